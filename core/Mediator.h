@@ -1,0 +1,96 @@
+#pragma once
+// The message bus. Notify queues one delivery per subscriber; the bus hands
+// out exactly one queued delivery per frame, oldest first, from one queue
+// shared by the whole run. A delivery to a subscriber destroyed since it was
+// queued is dropped and the next one goes out instead.
+#include "core/MediatorMessage.h"
+#include "core/Singleton.h"
+#include "engine/Value.h"
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace core {
+
+// A bus handler: a callable with one untyped argument. Built from a method of
+// an object it has identity (same method on the same object compares equal)
+// and, when the object is a scene object or component, a lifetime.
+class MediatorHandler {
+public:
+    using Function = std::function<void(const engine::Value&)>;
+
+    MediatorHandler(Function fn) : fn_(std::move(fn)) {}
+    // A plain callable whose calls end when `owner` is destroyed.
+    MediatorHandler(const engine::Object* owner, Function fn) : fn_(std::move(fn)) { Bind(owner); }
+
+    template <class C> MediatorHandler(C* target, void (C::*method)(const engine::Value&)) {
+        fn_ = [target, method](const engine::Value& v) { (target->*method)(v); };
+        target_ = target;
+        method_.assign(typeid(method).name());
+        method_.append(reinterpret_cast<const char*>(&method), sizeof method);
+        if constexpr (std::is_base_of_v<engine::Object, C>) Bind(target);
+        if constexpr (std::is_base_of_v<engine::Component, C>) component_ = target;
+    }
+
+    void operator()(const engine::Value& args) const { fn_(args); }
+    bool SameMethod(const MediatorHandler& o) const { return !method_.empty() && method_ == o.method_; }
+    friend bool operator==(const MediatorHandler& a, const MediatorHandler& b) {
+        return a.SameMethod(b) && a.target_ == b.target_;
+    }
+    // False once the object it is bound to has been destroyed.
+    bool Alive() const { return !bound_ || (life_ && life_->alive); }
+    const engine::Component* Subscriber() const { return component_; }
+
+private:
+    void Bind(const engine::Object* owner) {
+        if (!owner) return;
+        bound_ = true;
+        life_ = owner->LifetimeHandle();
+    }
+
+    Function fn_;
+    const void* target_ = nullptr;
+    std::string method_;
+    engine::LifetimeRef life_;
+    bool bound_ = false;
+    const engine::Component* component_ = nullptr;
+};
+
+class Mediator : public Singleton<Mediator> {
+public:
+    void Register(MediatorMessage token, MediatorHandler function);
+    // Skips the registration when the list already holds a handler calling
+    // the same method, whichever object it is bound to.
+    void Register(MediatorMessage token, const void* subscriber, MediatorHandler function);
+    // Empties the whole list of `token`, every subscriber's.
+    void Unregister(MediatorMessage token);
+    void Unregister(MediatorMessage token, const MediatorHandler& function);
+    void Notify(MediatorMessage token, engine::Value args = {});
+
+    // Deliveries still queued, whatever their subscriber's state.
+    static size_t Pending();
+    size_t SubscriberCount(MediatorMessage token) const;
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    struct Delivery {
+        MediatorHandler handler;
+        engine::Value args;
+    };
+    struct Queue {
+        std::deque<Delivery> current;
+        uint64_t lastDeliveryFrame = 0;
+    };
+    static Queue& SharedQueue();
+
+    std::map<MediatorMessage, std::vector<MediatorHandler>> actions;
+};
+
+} // namespace core

@@ -1,0 +1,132 @@
+#pragma once
+// Helpers shared by the whole lab: state IDs, timing and fill constants,
+// equation symbols, colour, text and list helpers. Everything is static.
+#include "engine/Math.h"
+#include "engine/Routine.h"
+#include "engine/Value.h"
+#include "engine/ui/CanvasScaler.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class Transform;
+}
+
+namespace core {
+
+class Utils {
+public:
+    Utils() = delete;
+
+    // IDs of the state table; note solid is 1 and liquid 2.
+    static constexpr int State_Solid = 1;
+    static constexpr int State_Liquid = 2;
+    static constexpr int State_Air = 3;
+    static constexpr int State_Wax = 4;
+    static constexpr int State_Glue = 5;
+    // Mercury is the one liquid the reaction engine treats apart.
+    static constexpr int MercuryID = 80;
+
+    // Fill levels are fractions of the vessel's height; times are seconds,
+    // except ReactTime, which is milliseconds.
+    static constexpr float GlueUpperBound = 0.4f;
+    static constexpr float WaxUpperBound = 0.4f;
+    static constexpr float LiquidUpperBound = 0.3f;
+    static constexpr float LiquidRisingTime = 1.0f;
+    static constexpr float SpillTime = 2.0f;
+    static constexpr float fadeTime = 1.0f;
+    static constexpr float LiquidBoilingTime = 10.0f;
+    static constexpr float FireTime = 5.0f;
+    static constexpr float ReactTime = 2000.0f;
+    static constexpr float WaitForThermalTime = 10.0f;
+
+    static inline const std::string RightArrow = "→";
+    static inline const std::string UpArrow = "↑";
+    static inline const std::string DownArrow = "↓";
+    static inline const std::string Degree = "°";
+    // Resource folder of the custom phenomenon templates (name kept as shipped).
+    static inline const std::string CustomPhenomenaPath = "CustomPhenomenoms";
+
+    static inline const std::string LiquidShader = "Molarion/Liquid";
+    static inline const std::string TransparentLiquidShader = "Molarion/TransparentLiquid";
+    static inline const std::string SolidShader = "Molarion/Powder";
+
+    // --- colour
+
+    // "#AARRGGBB" (alpha first) read from the first '#'; no '#' gives
+    // transparent black. Throws std::invalid_argument when fewer than eight
+    // characters follow the '#' or a piece is not hexadecimal.
+    static engine::Color CreateColor(std::string_view text);
+    // Above an intensity of 1 every channel, alpha too, is scaled by
+    // 2^intensity; otherwise the colour is returned as it is.
+    static engine::Vec4 ColorToVector4(engine::Color color, float intensity);
+    static engine::Color GetHDRColor(engine::Color color, float intensity);
+    // Halves red, green and blue; keeps alpha.
+    static engine::Color GetDarkerColor(engine::Color color);
+    static engine::Color Vector4ToColor(engine::Vec4 v);
+
+    // --- screen
+
+    // Landscape and portrait get their reference layouts; the other
+    // orientations leave the scaler as it is.
+    static void ChangeScaler(engine::ui::CanvasScaler& scaler, engine::ui::ScreenOrientation orientation);
+
+    // --- text
+
+    // UTF-8 text, trimmed of Unicode white space; empty gives false. Letters
+    // are the L* categories, digits Nd.
+    static bool IsLetter(std::string_view text);
+    static bool IsLetterOrNumber(std::string_view text);
+    // Drops every "<...>" that closes before the next line break.
+    static std::string StripTags(std::string_view text);
+
+    // --- lists and values
+
+    // A list (or a text, read as its characters) to the elements whose text
+    // form is a whole 32-bit decimal integer; anything else gives empty.
+    static std::vector<int32_t> ObjectToListInt(const engine::Value& value);
+
+    // Fisher-Yates walk driven by the cryptographic generator.
+    template <class T> static void Shuffle(std::vector<T>& list);
+
+    // --- misc
+
+    // Milliseconds since 1970-01-01 00:00:00 UTC.
+    static int64_t GetUnixTimestamp();
+    // Destroys the scene object of every direct child.
+    static void DestroyAllChildren(engine::Transform& parent);
+    // Waits that many seconds of game time and ends.
+    static engine::Routine Wait(float seconds);
+
+private:
+    // libsodium draws, initialising the library once on first use.
+    static uint8_t RandomByte();
+    static uint32_t RandomBelow(uint32_t bound);
+};
+
+template <class T> void Utils::Shuffle(std::vector<T>& list) {
+    size_t n = list.size();
+    while (n > 1) {
+        size_t k;
+        if (n <= 255) {
+            // Rejecting the top of the byte range keeps b mod n uniform.
+            uint8_t b;
+            do {
+                b = RandomByte();
+            } while (b >= n * (255 / n));
+            k = b % n;
+        } else {
+            // Past 255 items no byte is ever accepted (255 div n is 0).
+            k = RandomBelow(static_cast<uint32_t>(n));
+        }
+        --n;
+        std::iter_swap(list.begin() + static_cast<std::ptrdiff_t>(k), list.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+}
+
+} // namespace core

@@ -1,0 +1,798 @@
+#include "engine/Engine.h"
+
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cxxabi.h>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+std::atomic<Engine*> g_current{nullptr};
+std::atomic<uint64_t> g_generation{0};
+
+struct SceneEntry {
+    Engine::SceneBuilder build;
+    std::function<void()> prepare;
+};
+std::map<std::string, SceneEntry>& SceneRegistry() {
+    static std::map<std::string, SceneEntry> registry;
+    return registry;
+}
+
+// The outermost frame of a top-level task: catches and logs what escapes.
+struct Detached {
+    struct promise_type {
+        std::shared_ptr<detail::TaskContext> context;
+        Detached get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_never final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+Detached RunDetached(Task<void> task, std::shared_ptr<detail::TaskContext> ctx) {
+    try {
+        co_await task;
+    } catch (const std::exception& e) {
+        Log::Exception(ctx->ownerName.empty() ? std::string("Task raised: ") + e.what()
+                                              : "Task of '" + ctx->ownerName + "' raised: " + e.what());
+    } catch (...) {
+        Log::Exception(ctx->ownerName.empty() ? std::string("Task raised an unknown exception")
+                                              : "Task of '" + ctx->ownerName + "' raised an unknown exception");
+    }
+    ctx->finished = true;
+    if (Engine::HasCurrent()) Engine::Current().TaskFinished();
+}
+
+constexpr double kTimeEpsilon = 1e-9;
+} // namespace
+
+// ---------------------------------------------------------------- names
+
+std::string TypeName(const std::type_info& type) {
+    int status = 0;
+    char* raw = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string full = (status == 0 && raw) ? raw : type.name();
+    std::free(raw);
+    size_t angle = full.find('<');
+    size_t colon = full.rfind("::", angle);
+    return colon == std::string::npos ? full : full.substr(colon + 2);
+}
+
+void LogHookException(const Component* c, const char* hook, const char* what) {
+    Log::Exception(std::string(hook) + " of " + TypeName(typeid(*c)) + " on '" + c->Name() + "' raised: " + what);
+}
+
+// ---------------------------------------------------------------- transform
+
+size_t Transform::SiblingIndex() const {
+    if (!parent_) return 0;
+    auto& s = parent_->children_;
+    return static_cast<size_t>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetSiblingIndex(size_t index) {
+    if (!parent_) return;
+    auto& s = parent_->children_;
+    s.erase(std::find(s.begin(), s.end(), this));
+    s.insert(s.begin() + static_cast<std::ptrdiff_t>(std::min(index, s.size())), this);
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(SIZE_MAX); }
+
+void Transform::SetParent(Transform* parent) {
+    if (parent == parent_) return;
+    for (auto* p = parent; p; p = p->parent_)
+        if (p == this) {
+            Log::Error("Cannot make '" + owner_.Name() + "' a child of its own descendant");
+            return;
+        }
+    if (parent_) std::erase(parent_->children_, this);
+    parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(this);
+        owner_.engine_.MoveToScene(owner_, parent->owner_.scene_);
+    }
+    owner_.engine_.UpdateHierarchy(owner_, parent ? parent->owner_.activeInHierarchy_ : true);
+}
+
+Vec3 Transform::Position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+
+void Transform::SetPosition(Vec3 world) {
+    if (!parent_) {
+        localPosition = world;
+        return;
+    }
+    // Undo the parent's placement: inverse rotation, then inverse scale.
+    Quat r = parent_->Rotation();
+    Quat inv{-r.x, -r.y, -r.z, r.w};
+    Vec3 d = inv.Rotate(world - parent_->Position());
+    Vec3 s = parent_->LossyScale();
+    localPosition = {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
+}
+
+Quat Transform::Rotation() const { return parent_ ? parent_->Rotation() * localRotation : localRotation; }
+
+Vec3 Transform::LossyScale() const { return parent_ ? parent_->LossyScale().Scale(localScale) : localScale; }
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    Vec3 p = localRotation.Rotate(local.Scale(localScale)) + localPosition;
+    return parent_ ? parent_->TransformPoint(p) : p;
+}
+
+// ---------------------------------------------------------------- scene object
+
+SceneObject::SceneObject(Engine& engine, std::string name) : transform(*this), engine_(engine), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf_ == active || !IsAlive()) return;
+    activeSelf_ = active;
+    auto* parent = transform.Parent();
+    engine_.UpdateHierarchy(*this, parent ? parent->Owner().activeInHierarchy_ : true);
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> c, const std::function<void()>& init) {
+    Component* raw = c.get();
+    raw->object_ = this;
+    components_.push_back(std::move(c));
+    engine_.AttachComponent(*this, raw, init);
+}
+
+// ---------------------------------------------------------------- component
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled || !IsAlive()) return;
+    enabled_ = enabled;
+    if (!awoken_ || !object_->ActiveInHierarchy()) return;
+    Engine& e = object_->GetEngine();
+    if (enabled) {
+        e.Activate(this);
+    } else if (enabledCalled_) {
+        enabledCalled_ = false;
+        e.SafeCall(this, "OnDisable", [&] { OnDisable(); });
+    }
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    auto h = routine.Release();
+    if (!h) return {};
+    if (!IsAlive() || !object_->ActiveInHierarchy()) {
+        h.destroy();
+        Log::Warning("Routine couldn't be started because '" + Name() + "' is inactive");
+        return {};
+    }
+    auto st = std::make_shared<detail::RoutineState>();
+    st->owner = this;
+    st->root = h;
+    h.promise().state = st.get();
+    routines_.push_back(st);
+    object_->GetEngine().ResumeRoutine(st.get(), h);
+    return RoutineHandle(st);
+}
+
+void Component::StopRoutine(const RoutineHandle& handle) {
+    if (auto& st = handle.State(); st && st->owner == this) object_->GetEngine().EndRoutine(st);
+}
+
+void Component::StopAllRoutines() {
+    auto copy = routines_;
+    for (auto& st : copy) object_->GetEngine().EndRoutine(st);
+}
+
+void Component::StartTask(Task<void> task) const { object_->GetEngine().StartTopLevelTask(std::move(task), this); }
+
+bool RoutineHandle::IsRunning() const { return state_ && state_->running; }
+
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handle h) noexcept {
+    auto c = h.promise().continuation;
+    return c ? c : std::noop_coroutine();
+}
+
+namespace detail {
+void ScheduleRoutine(RoutineState* state, std::coroutine_handle<> h, WaitKind kind, double until,
+                     std::function<bool()> pred) {
+    if (!state) throw std::logic_error("a routine must be started with StartRoutine before it waits");
+    Engine::Current().ScheduleRoutine(state, h, kind, until, std::move(pred));
+}
+
+void PostResume(std::shared_ptr<TaskContext> ctx, std::coroutine_handle<> h) {
+    Engine* e = g_current.load();
+    if (!e) return;
+    e->Post([ctx = std::move(ctx), h] {
+        if (Engine::HasCurrent()) Engine::Current().ResumeTask(ctx, h);
+    });
+}
+
+void ScheduleDelay(std::shared_ptr<TaskContext> ctx, std::coroutine_handle<> h, double ms) {
+    Engine::Current().ScheduleDelay(std::move(ctx), h, ms);
+}
+} // namespace detail
+
+void StartTask(Task<void> task, const Component* owner) { Engine::Current().StartTopLevelTask(std::move(task), owner); }
+
+void PostToBackground(std::function<void()> work) { Engine::Current().PostToBackground(std::move(work)); }
+
+// ---------------------------------------------------------------- engine
+
+Engine::Engine() {
+    Engine* expected = nullptr;
+    if (!g_current.compare_exchange_strong(expected, this)) throw std::logic_error("only one Engine may exist at a time");
+    ++g_generation;
+    mainThread_ = std::this_thread::get_id();
+    startReal_ = std::chrono::steady_clock::now();
+    scenes_.push_back(std::make_unique<Scene>(Scene{0, "DontDestroyOnLoad", true}));
+    persistent_ = scenes_.back().get();
+    scenes_.push_back(std::make_unique<Scene>(Scene{nextSceneHandle_++, "Untitled", false}));
+    active_ = scenes_.back().get();
+}
+
+Engine::~Engine() {
+    if (!quitting_) Quit();
+    // Tear down as a closing game does: every object gets its disable and
+    // destroy hooks, roots in creation order.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        SceneObject* o = objects_[i].get();
+        if (o->IsAlive() && !o->transform.Parent()) DestroyNow(o);
+    }
+    // Tasks still suspended are dropped with their frames.
+    for (auto& ctx : liveContexts_)
+        if (!ctx->finished && !ctx->cancelled && ctx->root) {
+            ctx->cancelled = true;
+            ctx->root.destroy();
+        }
+    liveContexts_.clear();
+    {
+        std::lock_guard lock(bgMutex_);
+        bgStop_ = true;
+        bgQueue_.clear();
+    }
+    bgCv_.notify_all();
+    for (auto& t : bgThreads_) t.join();
+    {
+        std::lock_guard lock(postMutex_);
+        posted_.clear();
+    }
+    timers_ = {};
+    frameWaits_.clear();
+    fixedWaits_.clear();
+    endWaits_.clear();
+    components_.clear();
+    objects_.clear();
+    g_current = nullptr;
+}
+
+Engine& Engine::Current() {
+    Engine* e = g_current.load();
+    if (!e) throw std::logic_error("no Engine is running");
+    return *e;
+}
+
+bool Engine::HasCurrent() { return g_current.load() != nullptr; }
+
+uint64_t Engine::Generation() { return g_generation.load(); }
+
+double Engine::RealtimeSinceStartup() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startReal_).count();
+}
+
+SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+    SceneObject* obj = objects_.back().get();
+    obj->scene_ = active_;
+    if (parent) obj->transform.SetParent(parent);
+    return obj;
+}
+
+SceneObject* Engine::Find(const std::string& name) const {
+    for (auto& o : objects_)
+        if (o->IsAlive() && o->activeInHierarchy_ && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Engine::Objects() const {
+    std::vector<SceneObject*> out;
+    for (auto& o : objects_)
+        if (o->IsAlive()) out.push_back(o.get());
+    return out;
+}
+
+void Engine::MoveToScene(SceneObject& obj, Scene* scene) {
+    obj.scene_ = scene;
+    for (auto* child : obj.transform.children_) MoveToScene(child->owner_, scene);
+}
+
+void Engine::DontDestroyOnLoad(SceneObject* obj) {
+    if (!obj || !obj->IsAlive()) return;
+    SceneObject* root = obj;
+    while (root->transform.Parent()) root = &root->transform.Parent()->Owner();
+    MoveToScene(*root, persistent_);
+}
+
+void Engine::AttachComponent(SceneObject& obj, Component* c, const std::function<void()>& init) {
+    components_.push_back(c);
+    SafeCall(c, "init", init);
+    if (obj.activeInHierarchy_) Activate(c);
+}
+
+void Engine::UpdateHierarchy(SceneObject& obj, bool parentActive) {
+    bool active = parentActive && obj.activeSelf_ && obj.IsAlive();
+    if (active == obj.activeInHierarchy_) return;
+    obj.activeInHierarchy_ = active;
+    auto& comps = obj.components_;
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (!c->IsAlive()) continue;
+        if (active)
+            Activate(c);
+        else
+            Deactivate(c);
+    }
+    auto children = obj.transform.children_;
+    for (auto* child : children) UpdateHierarchy(child->owner_, obj.activeInHierarchy_);
+}
+
+void Engine::Activate(Component* c) {
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        SafeCall(c, "Awake", [&] { c->Awake(); });
+    }
+    if (c->IsAlive() && c->enabled_ && c->object_->activeInHierarchy_ && !c->enabledCalled_) {
+        c->enabledCalled_ = true;
+        SafeCall(c, "OnEnable", [&] { c->OnEnable(); });
+    }
+    if (!c->started_) pendingStart_.push_back(c);
+}
+
+void Engine::Deactivate(Component* c) {
+    if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
+    }
+    c->StopAllRoutines();
+}
+
+void Engine::Destroy(SceneObject* obj, float delay) {
+    if (!obj || !obj->IsAlive()) return;
+    if (delay <= 0) obj->destroying_ = true;
+    destroyQueue_.push_back({Ref<SceneObject>(obj), {}, time_ + std::max(0.0f, delay)});
+}
+
+void Engine::Destroy(Component* c, float delay) {
+    if (!c || !c->IsAlive()) return;
+    destroyQueue_.push_back({{}, Ref<Component>(c), time_ + std::max(0.0f, delay)});
+}
+
+void Engine::DestroyNow(SceneObject* obj) {
+    if (!obj->IsAlive()) return;
+    obj->destroying_ = true;
+    if (obj->activeInHierarchy_)
+        for (auto& c : obj->components_)
+            if (c->IsAlive()) Deactivate(c.get());
+    auto children = obj->transform.children_;
+    for (auto* child : children) DestroyNow(&child->owner_);
+    for (auto& c : obj->components_) {
+        if (!c->IsAlive()) continue;
+        c->StopAllRoutines();
+        if (c->awoken_) SafeCall(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
+        c->MarkDead();
+    }
+    obj->activeInHierarchy_ = false;
+    obj->MarkDead();
+    if (auto* p = obj->transform.parent_) std::erase(p->children_, &obj->transform);
+    obj->transform.parent_ = nullptr;
+    needsCompact_ = true;
+}
+
+void Engine::DestroyComponentNow(Component* c) {
+    if (!c->IsAlive()) return;
+    if (c->object_->activeInHierarchy_) Deactivate(c);
+    c->StopAllRoutines();
+    if (c->awoken_) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
+    c->MarkDead();
+    needsCompact_ = true;
+}
+
+void Engine::Compact() {
+    if (!needsCompact_) return;
+    needsCompact_ = false;
+    std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
+    std::erase_if(pendingStart_, [](Component* c) { return !c->IsAlive(); });
+    for (auto& o : objects_)
+        std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
+    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o->IsAlive(); });
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::RegisterScene(const std::string& name, SceneBuilder build, std::function<void()> prepareInBackground) {
+    SceneRegistry()[name] = SceneEntry{std::move(build), std::move(prepareInBackground)};
+}
+
+bool Engine::IsSceneRegistered(const std::string& name) { return SceneRegistry().count(name) > 0; }
+
+bool Engine::LoadScene(const std::string& name) {
+    auto it = SceneRegistry().find(name);
+    if (it == SceneRegistry().end()) {
+        Log::Error("Scene '" + name + "' couldn't be loaded because it has not been registered");
+        return false;
+    }
+    if (it->second.prepare) it->second.prepare();
+    ApplySceneLoad(name);
+    return true;
+}
+
+std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
+    auto it = SceneRegistry().find(name);
+    if (it == SceneRegistry().end()) {
+        Log::Error("Scene '" + name + "' couldn't be loaded because it has not been registered");
+        return nullptr;
+    }
+    auto load = std::make_shared<SceneLoad>();
+    load->name = name;
+    loads_.push_back(load);
+    if (auto prepare = it->second.prepare) {
+        PostToBackground([this, load, prepare] {
+            prepare();
+            Post([load] { load->ready = true; });
+        });
+    } else {
+        load->ready = true;
+    }
+    return load;
+}
+
+void Engine::UnloadScenes() {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        SceneObject* o = objects_[i].get();
+        if (o->IsAlive() && !o->transform.Parent() && o->scene_ != persistent_) DestroyNow(o);
+    }
+    std::erase_if(scenes_, [this](const std::unique_ptr<Scene>& s) { return s.get() != persistent_; });
+    active_ = nullptr;
+    Compact();
+}
+
+void Engine::ApplySceneLoad(const std::string& name) {
+    UnloadScenes();
+    scenes_.push_back(std::make_unique<Scene>(Scene{nextSceneHandle_++, name, false}));
+    active_ = scenes_.back().get();
+    auto it = SceneRegistry().find(name);
+    if (it != SceneRegistry().end() && it->second.build) {
+        try {
+            it->second.build(*active_);
+        } catch (const std::exception& e) {
+            Log::Exception("Building scene '" + name + "' raised: " + e.what());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- routines
+
+void Engine::ScheduleRoutine(detail::RoutineState* st, std::coroutine_handle<> h, detail::WaitKind kind, double arg,
+                             std::function<bool()> pred) {
+    WaitingEntry w{st->shared_from_this(), h, kind, 0, std::move(pred), frameCount_, fixedSteps_};
+    if (kind == detail::WaitKind::Seconds) w.until = time_ + arg;
+    switch (kind) {
+    case detail::WaitKind::FixedStep: fixedWaits_.push_back(std::move(w)); break;
+    case detail::WaitKind::EndOfFrame: endWaits_.push_back(std::move(w)); break;
+    default: frameWaits_.push_back(std::move(w)); break;
+    }
+}
+
+void Engine::ResumeRoutine(detail::RoutineState* st, std::coroutine_handle<> h) {
+    if (!st->running) return;
+    auto keep = st->shared_from_this();
+    st->executing = true;
+    h.resume();
+    st->executing = false;
+    if (!st->running) {
+        // Stopped from inside its own step: its frame goes now.
+        if (st->root) {
+            auto root = std::exchange(st->root, {});
+            root.destroy();
+        }
+        return;
+    }
+    if (st->root.done()) {
+        if (auto error = st->root.promise().error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                LogHookException(st->owner, "Routine", e.what());
+            } catch (...) {
+                LogHookException(st->owner, "Routine", "unknown exception");
+            }
+        }
+        EndRoutine(keep);
+    }
+}
+
+void Engine::EndRoutine(const std::shared_ptr<detail::RoutineState>& st) {
+    auto keep = st;
+    if (st->running) {
+        st->running = false;
+        if (!st->executing && st->root) {
+            auto root = std::exchange(st->root, {});
+            root.destroy();
+        }
+    }
+    if (st->owner) std::erase(st->owner->routines_, keep);
+}
+
+bool Engine::Ready(WaitingEntry& w) {
+    switch (w.kind) {
+    case detail::WaitKind::NextFrame: return w.frame < frameCount_;
+    case detail::WaitKind::Seconds: return w.frame < frameCount_ && time_ + kTimeEpsilon >= w.until;
+    case detail::WaitKind::Until: {
+        if (w.frame >= frameCount_) return false;
+        try {
+            return w.pred();
+        } catch (const std::exception& e) {
+            LogHookException(w.state->owner, "WaitUntil", e.what());
+        } catch (...) {
+            LogHookException(w.state->owner, "WaitUntil", "unknown exception");
+        }
+        EndRoutine(w.state);
+        return false;
+    }
+    case detail::WaitKind::FixedStep: return w.fixedStep < fixedSteps_;
+    case detail::WaitKind::EndOfFrame: return true;
+    }
+    return false;
+}
+
+void Engine::RunWaits(std::vector<WaitingEntry>& list) {
+    std::vector<WaitingEntry> current;
+    current.swap(list);
+    std::vector<WaitingEntry> kept;
+    for (auto& w : current) {
+        if (!w.state->running) continue;
+        if (Ready(w))
+            ResumeRoutine(w.state.get(), w.handle);
+        else if (w.state->running)
+            kept.push_back(std::move(w));
+    }
+    if (!kept.empty()) {
+        // Waits that are still pending keep their place before the new ones.
+        for (auto& w : list) kept.push_back(std::move(w));
+        list.swap(kept);
+    }
+}
+
+// ---------------------------------------------------------------- tasks
+
+void Engine::StartTopLevelTask(Task<void> task, const Component* owner) {
+    auto ctx = std::make_shared<detail::TaskContext>();
+    if (owner) {
+        ctx->hasOwner = true;
+        ctx->owner = owner->LifetimeHandle();
+        ctx->ownerName = owner->Name();
+        if (!owner->IsAlive()) return;
+    }
+    auto d = RunDetached(std::move(task), ctx);
+    d.handle.promise().context = ctx;
+    ctx->root = d.handle;
+    ++liveTasks_;
+    std::erase_if(liveContexts_, [](const auto& c) { return c->finished || c->cancelled; });
+    liveContexts_.push_back(ctx);
+    d.handle.resume();
+}
+
+void Engine::ScheduleDelay(std::shared_ptr<detail::TaskContext> ctx, std::coroutine_handle<> h, double ms) {
+    timers_.push(Timer{time_ + std::max(0.0, ms) / 1000.0, timerSeq_++, std::move(ctx), h});
+}
+
+void Engine::ResumeTask(const std::shared_ptr<detail::TaskContext>& ctx, std::coroutine_handle<> h) {
+    if (ctx) {
+        if (ctx->finished || ctx->cancelled) return;
+        if (ctx->OwnerGone()) {
+            ctx->cancelled = true;
+            if (ctx->root) ctx->root.destroy();
+            --liveTasks_;
+            return;
+        }
+    }
+    h.resume();
+}
+
+void Engine::Post(std::function<void()> fn) {
+    std::lock_guard lock(postMutex_);
+    posted_.push_back(std::move(fn));
+}
+
+void Engine::PostToBackground(std::function<void()> work) {
+    std::lock_guard lock(bgMutex_);
+    if (bgThreads_.empty())
+        for (int i = 0; i < 2; ++i) bgThreads_.emplace_back([this] { BackgroundWorker(); });
+    bgQueue_.push_back(std::move(work));
+    bgCv_.notify_one();
+}
+
+void Engine::BackgroundWorker() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(bgMutex_);
+            bgCv_.wait(lock, [this] { return bgStop_ || !bgQueue_.empty(); });
+            if (bgStop_) return;
+            work = std::move(bgQueue_.front());
+            bgQueue_.pop_front();
+            ++bgBusy_;
+        }
+        try {
+            work();
+        } catch (const std::exception& e) {
+            std::string what = e.what();
+            Post([what] { Log::Exception("Background work raised: " + what); });
+        } catch (...) {
+            Post([] { Log::Exception("Background work raised an unknown exception"); });
+        }
+        {
+            std::lock_guard lock(bgMutex_);
+            --bgBusy_;
+        }
+        bgDoneCv_.notify_all();
+    }
+}
+
+void Engine::WaitForBackground() {
+    std::unique_lock lock(bgMutex_);
+    bgDoneCv_.wait(lock, [this] { return bgStop_ || (bgQueue_.empty() && bgBusy_ == 0); });
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::Step(double dt) {
+    if (!(dt >= 0)) dt = 0;
+    ++frameCount_;
+    time_ += dt;
+    deltaTime_ = dt;
+
+    phase_ = FramePhase::Input;
+    OnInput.Raise();
+
+    phase_ = FramePhase::SceneLoads;
+    for (size_t i = 0; i < loads_.size();) {
+        auto load = loads_[i];
+        if (!load->ready) {
+            ++i;
+            continue;
+        }
+        loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(i));
+        ApplySceneLoad(load->name);
+        load->isDone = true;
+    }
+
+    phase_ = FramePhase::Start;
+    {
+        std::vector<Component*> starting;
+        starting.swap(pendingStart_);
+        for (auto* c : starting) {
+            if (!c->IsAlive() || c->started_) continue;
+            if (!c->IsActiveAndEnabled()) continue; // comes back when activated
+            c->started_ = true;
+            SafeCall(c, "Start", [&] { c->Start(); });
+        }
+    }
+
+    phase_ = FramePhase::FixedUpdate;
+    auto target = static_cast<uint64_t>(std::floor(time_ / kFixedStep + 1e-7));
+    while (fixedSteps_ < target) {
+        ++fixedSteps_;
+        fixedTime_ = static_cast<double>(fixedSteps_) * kFixedStep;
+        inFixed_ = true;
+        for (size_t i = 0, n = components_.size(); i < n; ++i) {
+            Component* c = components_[i];
+            if (c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && c->IsAlive())
+                SafeCall(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+        }
+        RunWaits(fixedWaits_);
+        inFixed_ = false;
+    }
+
+    phase_ = FramePhase::Update;
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && c->IsAlive())
+            SafeCall(c, "Update", [c] { c->Update(); });
+    }
+
+    phase_ = FramePhase::Routines;
+    RunWaits(frameWaits_);
+
+    phase_ = FramePhase::Tasks;
+    // Delays that start during this phase wait for the next frame at least.
+    const uint64_t seqLimit = timerSeq_;
+    while (!timers_.empty() && timers_.top().due <= time_ + kTimeEpsilon && timers_.top().seq < seqLimit) {
+        Timer t = timers_.top();
+        timers_.pop();
+        ResumeTask(t.ctx, t.h);
+    }
+    {
+        std::deque<std::function<void()>> work;
+        {
+            std::lock_guard lock(postMutex_);
+            work.swap(posted_);
+        }
+        for (auto& fn : work) {
+            try {
+                fn();
+            } catch (const std::exception& e) {
+                Log::Exception(std::string("Main-thread work raised: ") + e.what());
+            }
+        }
+    }
+
+    phase_ = FramePhase::Draw;
+    OnDraw.Raise();
+
+    phase_ = FramePhase::EndOfFrame;
+    RunWaits(endWaits_);
+
+    phase_ = FramePhase::Destroy;
+    if (!destroyQueue_.empty()) {
+        std::vector<PendingDestroy> due;
+        std::vector<PendingDestroy> later;
+        for (auto& d : destroyQueue_) (d.due <= time_ + kTimeEpsilon ? due : later).push_back(std::move(d));
+        destroyQueue_.swap(later);
+        for (auto& d : due) {
+            if (auto* o = d.obj.Get()) DestroyNow(o);
+            if (auto* c = d.comp.Get()) DestroyComponentNow(c);
+        }
+    }
+    Compact();
+    phase_ = FramePhase::Idle;
+}
+
+// ---------------------------------------------------------------- application
+
+void Engine::SetApplicationPaused(bool paused) {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->IsAlive() && c->awoken_) SafeCall(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+    }
+}
+
+void Engine::Quit() {
+    if (quitting_) return;
+    quitting_ = true;
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->IsAlive() && c->awoken_) SafeCall(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+    }
+}
+
+bool Engine::IsIdle() const {
+    auto anyRunning = [](const std::vector<WaitingEntry>& l) {
+        return std::any_of(l.begin(), l.end(), [](const WaitingEntry& w) { return w.state->running; });
+    };
+    if (anyRunning(frameWaits_) || anyRunning(fixedWaits_) || anyRunning(endWaits_)) return false;
+    if (!timers_.empty() || liveTasks_ > 0 || !loads_.empty() || !destroyQueue_.empty()) return false;
+    {
+        std::lock_guard lock(postMutex_);
+        if (!posted_.empty()) return false;
+    }
+    {
+        std::lock_guard lock(bgMutex_);
+        if (!bgQueue_.empty() || bgBusy_ > 0) return false;
+    }
+    for (auto& probe : busyProbes_)
+        if (probe()) return false;
+    return true;
+}
+
+SettingsStore& Engine::Settings() {
+    if (!settings_) settings_ = SettingsStore::InMemory();
+    return *settings_;
+}
+
+void Engine::SetSettings(std::unique_ptr<SettingsStore> store) { settings_ = std::move(store); }
+
+} // namespace engine

@@ -1,0 +1,279 @@
+#pragma once
+// The engine: owns every scene object, runs the frame, keeps the clock and the
+// schedulers of routines and tasks. One engine exists at a time; free
+// functions below act on it. A new engine is a new "process" for the
+// process-wide state of the game (see ProcessLocal).
+#include "engine/Event.h"
+#include "engine/SceneObject.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <queue>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+class SettingsStore;
+
+struct Scene {
+    int handle = 0;
+    std::string name;
+    bool persistent = false;
+};
+
+// Progress of a background scene load.
+struct SceneLoad {
+    std::string name;
+    bool isDone = false;
+    bool ready = false; // background part finished; applied in the next frame
+};
+
+// What the frame is doing; tests use it to check where code runs.
+enum class FramePhase {
+    Idle, Input, SceneLoads, Start, FixedUpdate, Update, Routines, Tasks, Draw, EndOfFrame, Destroy
+};
+
+struct WaitingEntry {
+    std::shared_ptr<detail::RoutineState> state;
+    std::coroutine_handle<> handle;
+    detail::WaitKind kind;
+    double until;
+    std::function<bool()> pred;
+    uint64_t frame;     // frame in which the wait began
+    uint64_t fixedStep; // fixed step in which the wait began
+};
+
+class Engine {
+public:
+    static constexpr double kFixedStep = 0.02;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+    // Increases with every engine created; process-wide game state keys on it.
+    static uint64_t Generation();
+
+    // --- objects
+    SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
+    void Destroy(SceneObject* obj, float delay = 0);
+    void Destroy(Component* c, float delay = 0);
+    void DontDestroyOnLoad(SceneObject* obj);
+
+    template <class T> T* FindObjectOfType() const {
+        for (auto* c : components_)
+            if (c && c->IsAlive() && c->object_->ActiveInHierarchy())
+                if (auto t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto* c : components_)
+            if (c && c->IsAlive() && (includeInactive || c->object_->ActiveInHierarchy()))
+                if (auto t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    SceneObject* Find(const std::string& name) const;
+    std::vector<SceneObject*> Objects() const;
+
+    // --- scenes
+    using SceneBuilder = std::function<void(Scene&)>;
+    // Registered builders are process-wide, so scene code can register itself.
+    static void RegisterScene(const std::string& name, SceneBuilder build,
+                              std::function<void()> prepareInBackground = {});
+    static bool IsSceneRegistered(const std::string& name);
+    // Replaces every loaded scene but the persistent set, now.
+    bool LoadScene(const std::string& name);
+    // Prepares in the background; applied in the scene phase of a later frame.
+    std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
+    Scene* ActiveScene() const { return active_; }
+    const Scene& PersistentScene() const { return *persistent_; }
+
+    // --- frame
+    void Step(double dt);
+    FramePhase Phase() const { return phase_; }
+    bool InFrame() const { return phase_ != FramePhase::Idle; }
+    bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
+    Event<> OnInput;
+    Event<> OnDraw;
+
+    // --- clock
+    double Time() const { return time_; }
+    double DeltaTime() const { return inFixed_ ? kFixedStep : deltaTime_; }
+    double FixedTime() const { return fixedTime_; }
+    uint64_t FrameCount() const { return frameCount_; }
+    uint64_t FixedStepCount() const { return fixedSteps_; }
+    double RealtimeSinceStartup() const;
+
+    // --- application
+    void SetApplicationPaused(bool paused);
+    void Quit();
+    bool IsQuitting() const { return quitting_; }
+
+    // Something outside the engine (the bus) may keep the game busy.
+    void AddBusyProbe(std::function<bool()> probe) { busyProbes_.push_back(std::move(probe)); }
+    // True when nothing is waiting: no routine, task, load, destruction,
+    // queued main-thread work or busy probe.
+    bool IsIdle() const;
+
+    // Thread-safe: runs `fn` on the main thread in the task phase.
+    void Post(std::function<void()> fn);
+    void PostToBackground(std::function<void()> work);
+    // Blocks until every piece of background work has finished.
+    void WaitForBackground();
+
+    SettingsStore& Settings();
+    void SetSettings(std::unique_ptr<SettingsStore> store);
+
+    // Runs one hook of one component, logging what it throws.
+    template <class F> void SafeCall(Component* c, const char* hook, F&& f);
+
+    // internals used by routines and tasks
+    void ScheduleRoutine(detail::RoutineState* st, std::coroutine_handle<> h, detail::WaitKind kind, double arg,
+                         std::function<bool()> pred);
+    void ScheduleDelay(std::shared_ptr<detail::TaskContext> ctx, std::coroutine_handle<> h, double ms);
+    void ResumeRoutine(detail::RoutineState* st, std::coroutine_handle<> h);
+    void ResumeTask(const std::shared_ptr<detail::TaskContext>& ctx, std::coroutine_handle<> h);
+    void EndRoutine(const std::shared_ptr<detail::RoutineState>& st);
+    void StartTopLevelTask(Task<void> task, const Component* owner);
+    int LiveTasks() const { return liveTasks_; }
+    void TaskFinished() { --liveTasks_; }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Transform;
+
+    void AttachComponent(SceneObject& obj, Component* c, const std::function<void()>& init);
+    void UpdateHierarchy(SceneObject& obj, bool parentActive);
+    void Activate(Component* c);
+    void Deactivate(Component* c);
+    void DestroyNow(SceneObject* obj);
+    void DestroyComponentNow(Component* c);
+    void ApplySceneLoad(const std::string& name);
+    void UnloadScenes();
+    void RunWaits(std::vector<WaitingEntry>& list);
+    bool Ready(WaitingEntry& w);
+    void MoveToScene(SceneObject& obj, Scene* scene);
+    void Compact();
+    void BackgroundWorker();
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<Component*> components_;
+    std::vector<Component*> pendingStart_;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* persistent_ = nullptr;
+    Scene* active_ = nullptr;
+    int nextSceneHandle_ = 1;
+    std::vector<std::shared_ptr<SceneLoad>> loads_;
+
+    struct PendingDestroy {
+        Ref<SceneObject> obj;
+        Ref<Component> comp;
+        double due;
+    };
+    std::vector<PendingDestroy> destroyQueue_;
+    bool needsCompact_ = false;
+
+    FramePhase phase_ = FramePhase::Idle;
+    double time_ = 0, deltaTime_ = 0, fixedTime_ = 0;
+    uint64_t frameCount_ = 0, fixedSteps_ = 0;
+    bool inFixed_ = false;
+    bool quitting_ = false;
+    std::chrono::steady_clock::time_point startReal_;
+    std::thread::id mainThread_;
+
+    // routines
+    std::vector<WaitingEntry> frameWaits_, fixedWaits_, endWaits_;
+    // tasks
+    struct Timer {
+        double due;
+        uint64_t seq;
+        std::shared_ptr<detail::TaskContext> ctx;
+        std::coroutine_handle<> h;
+        bool operator>(const Timer& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+    };
+    std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
+    uint64_t timerSeq_ = 0;
+    int liveTasks_ = 0;
+    std::vector<std::shared_ptr<detail::TaskContext>> liveContexts_;
+
+    mutable std::mutex postMutex_;
+    std::deque<std::function<void()>> posted_;
+
+    std::vector<std::function<bool()>> busyProbes_;
+    std::unique_ptr<SettingsStore> settings_;
+
+    // background workers
+    mutable std::mutex bgMutex_;
+    std::condition_variable bgCv_;
+    std::condition_variable bgDoneCv_;
+    std::deque<std::function<void()>> bgQueue_;
+    std::vector<std::thread> bgThreads_;
+    std::atomic<int> bgBusy_{0};
+    bool bgStop_ = false;
+};
+
+void LogHookException(const Component* c, const char* hook, const char* what);
+
+template <class F> void Engine::SafeCall(Component* c, const char* hook, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        LogHookException(c, hook, e.what());
+    } catch (...) {
+        LogHookException(c, hook, "unknown exception");
+    }
+}
+
+// Free functions on the current engine.
+inline SceneObject* CreateObject(std::string name, Transform* parent = nullptr) {
+    return Engine::Current().CreateObject(std::move(name), parent);
+}
+inline void Destroy(SceneObject* obj, float delay = 0) { Engine::Current().Destroy(obj, delay); }
+inline void Destroy(Component* c, float delay = 0) { Engine::Current().Destroy(c, delay); }
+inline void DontDestroyOnLoad(SceneObject* obj) { Engine::Current().DontDestroyOnLoad(obj); }
+template <class T> T* FindObjectOfType() { return Engine::Current().FindObjectOfType<T>(); }
+template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    return Engine::Current().FindObjectsOfType<T>(includeInactive);
+}
+
+// The game clock, read from the current engine.
+struct Time {
+    static double Now() { return Engine::Current().Time(); }
+    static float DeltaTime() { return static_cast<float>(Engine::Current().DeltaTime()); }
+    static float FixedDeltaTime() { return static_cast<float>(Engine::kFixedStep); }
+    static uint64_t FrameCount() { return Engine::Current().FrameCount(); }
+};
+
+// A process-wide value of the game, reset when a new engine starts (each test
+// builds a new engine, which stands for a new run of the game).
+template <class T> class ProcessLocal {
+public:
+    T& Get() {
+        uint64_t g = Engine::Generation();
+        if (g != generation_) {
+            value_ = T{};
+            generation_ = g;
+        }
+        return value_;
+    }
+
+private:
+    T value_{};
+    uint64_t generation_ = 0;
+};
+
+} // namespace engine

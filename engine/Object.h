@@ -1,0 +1,67 @@
+#pragma once
+// Lifetime and weak handles. Every scene object and component owns a shared
+// lifetime flag; a Ref reads the flag before handing out its target, so code
+// that outlives its target (events, the bus, routines, task continuations)
+// sees an empty handle instead of a dangling pointer.
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+namespace engine {
+
+struct Lifetime {
+    bool alive = true;
+};
+using LifetimeRef = std::shared_ptr<Lifetime>;
+
+class Object {
+public:
+    Object() : life_(std::make_shared<Lifetime>()) {}
+    virtual ~Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    bool IsAlive() const { return life_->alive; }
+    const LifetimeRef& LifetimeHandle() const { return life_; }
+
+protected:
+    void MarkDead() { life_->alive = false; }
+
+private:
+    LifetimeRef life_;
+    friend class Engine;
+};
+
+template <class T> class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* target) : ptr_(target) {
+        if (target) life_ = target->LifetimeHandle();
+    }
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+
+    T* Get() const { return (life_ && life_->alive) ? ptr_ : nullptr; }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    void Reset() {
+        life_.reset();
+        ptr_ = nullptr;
+    }
+    // Two handles are equal when they name the same target (live or not).
+    friend bool operator==(const Ref& a, const Ref& b) { return a.ptr_ == b.ptr_; }
+    friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
+
+private:
+    LifetimeRef life_;
+    T* ptr_ = nullptr;
+};
+
+// The unqualified type name ("Datas" for core::Datas).
+std::string TypeName(const std::type_info& type);
+template <class T> std::string TypeName() { return TypeName(typeid(T)); }
+
+} // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+// Text resources of the game, looked up by path inside the data folder.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Resources {
+public:
+    // Until set, the data folder is what ResolveDataFolder finds without arguments.
+    static void SetDataFolder(const std::filesystem::path& folder);
+    static std::filesystem::path DataFolder();
+    // Picks "--data DIR" (or "--data=DIR"), else $MOLARION_DATA, else the
+    // installed folder; makes it the data folder and returns it.
+    static std::filesystem::path ResolveDataFolder(int argc, char** argv);
+    // Where the build installs the game data.
+    static std::filesystem::path InstalledDataFolder();
+
+    // "Data/nguyen_to" is looked for as given, then with .txt, .csv, .xml,
+    // .json appended. The bytes come back unchanged (CR LF stays). Missing
+    // files and paths that would leave the data folder give nullopt and a warning.
+    static std::optional<std::string> LoadText(std::string_view path);
+};
+
+} // namespace engine

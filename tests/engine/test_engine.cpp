@@ -1,0 +1,332 @@
+#include "engine/Engine.h"
+#include "engine/HeadlessRunner.h"
+#include "engine/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+// Records every hook it receives into a shared journal.
+struct Journal {
+    std::vector<std::string> lines;
+    void Add(const std::string& s) { lines.push_back(s); }
+};
+
+struct Probe : Component {
+    Journal* journal = nullptr;
+    std::string tagName = "p";
+    void Say(const char* hook) {
+        if (journal) journal->Add(tagName + "." + hook);
+    }
+    void Awake() override { Say("Awake"); }
+    void OnEnable() override { Say("OnEnable"); }
+    void Start() override { Say("Start"); }
+    void Update() override { Say("Update"); }
+    void FixedUpdate() override { Say("FixedUpdate"); }
+    void OnDisable() override { Say("OnDisable"); }
+    void OnDestroy() override { Say("OnDestroy"); }
+    void OnApplicationQuit() override { Say("OnApplicationQuit"); }
+};
+
+struct Counter : Component {
+    int updates = 0, fixed = 0;
+    void Update() override { ++updates; }
+    void FixedUpdate() override { ++fixed; }
+};
+
+struct Thrower : Component {
+    int updates = 0;
+    void Update() override {
+        ++updates;
+        throw std::runtime_error("boom");
+    }
+};
+
+Probe* AddProbe(SceneObject* obj, Journal& j, std::string name = "p") {
+    return obj->AddComponent<Probe>([&](Probe& p) {
+        p.journal = &j;
+        p.tagName = std::move(name);
+    });
+}
+
+} // namespace
+
+TEST(Engine, LifecycleOrderFromCreationToDestruction) {
+    Journal j;
+    Engine e;
+    HeadlessRunner run(e, 0.02);
+    auto* obj = e.CreateObject("thing");
+    AddProbe(obj, j);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"p.Awake", "p.OnEnable"}));
+    run.Frame(); // one fixed step per frame
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"p.Awake", "p.OnEnable", "p.Start", "p.FixedUpdate", "p.Update"}));
+    j.lines.clear();
+    e.Destroy(obj);
+    EXPECT_TRUE(j.lines.empty()) << "destruction waits for the end of the frame";
+    run.Frame();
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"p.FixedUpdate", "p.Update", "p.OnDisable", "p.OnDestroy"}));
+}
+
+TEST(Engine, StartRunsOnceAndOnlyWhenActive) {
+    Journal j;
+    Engine e;
+    HeadlessRunner run(e);
+    auto* obj = e.CreateObject("sleeper");
+    obj->SetActive(false);
+    auto* p = AddProbe(obj, j);
+    run.Frames(3);
+    EXPECT_TRUE(j.lines.empty()) << "no hook at all while the object is inactive";
+    obj->SetActive(true);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"p.Awake", "p.OnEnable"}));
+    run.Frame();
+    obj->SetActive(false);
+    obj->SetActive(true);
+    run.Frame();
+    int starts = 0;
+    for (auto& l : j.lines) starts += l == "p.Start";
+    EXPECT_EQ(starts, 1);
+    p->SetEnabled(false);
+    j.lines.clear();
+    run.Frame();
+    EXPECT_EQ(j.lines, std::vector<std::string>{}) << "a disabled component gets no Update";
+}
+
+TEST(Engine, DeactivatingAParentDisablesTheSubtree) {
+    Journal j;
+    Engine e;
+    auto* parent = e.CreateObject("parent");
+    auto* child = e.CreateObject("child", &parent->transform);
+    AddProbe(child, j, "c");
+    j.lines.clear();
+    parent->SetActive(false);
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    EXPECT_TRUE(child->ActiveSelf());
+    EXPECT_EQ(j.lines, std::vector<std::string>{"c.OnDisable"});
+    parent->SetActive(true);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"c.OnDisable", "c.OnEnable"}));
+}
+
+TEST(Engine, RefsReadEmptyAfterDestructionAndDelayedDestroyWaits) {
+    Engine e;
+    HeadlessRunner run(e, 0.1);
+    auto* a = e.CreateObject("a");
+    auto* child = e.CreateObject("child", &a->transform);
+    auto* comp = child->AddComponent<Counter>();
+    Ref<SceneObject> ra(a), rchild(child);
+    Ref<Counter> rcomp(comp);
+    Ref<Component> rbase = rcomp;
+    e.Destroy(a, 0.5f);
+    run.Frames(4); // 0.4 s
+    EXPECT_TRUE(ra);
+    EXPECT_TRUE(rcomp);
+    run.Frame(); // 0.5 s
+    EXPECT_FALSE(ra);
+    EXPECT_FALSE(rchild) << "children go with their parent";
+    EXPECT_FALSE(rcomp);
+    EXPECT_FALSE(rbase);
+    EXPECT_EQ(rcomp.Get(), nullptr);
+    EXPECT_TRUE(e.Objects().empty());
+}
+
+TEST(Engine, DestroyingOneComponentKeepsTheObject) {
+    Engine e;
+    HeadlessRunner run(e);
+    auto* obj = e.CreateObject("obj");
+    auto* c = obj->AddComponent<Counter>();
+    Ref<Counter> rc(c);
+    run.Frame();
+    e.Destroy(c);
+    run.Frame();
+    EXPECT_FALSE(rc);
+    EXPECT_EQ(obj->GetComponent<Counter>(), nullptr);
+    EXPECT_TRUE(Ref<SceneObject>(obj));
+}
+
+TEST(Engine, FindsFirstLiveComponentAndAllWithInactiveOnRequest) {
+    Engine e;
+    HeadlessRunner run(e);
+    auto* first = e.CreateObject("first")->AddComponent<Counter>();
+    auto* hidden = e.CreateObject("hidden");
+    auto* second = hidden->AddComponent<Counter>();
+    hidden->SetActive(false);
+    EXPECT_EQ(e.FindObjectOfType<Counter>(), first);
+    EXPECT_EQ(e.FindObjectsOfType<Counter>().size(), 1u);
+    EXPECT_EQ(e.FindObjectsOfType<Counter>(true), (std::vector<Counter*>{first, second}));
+    e.Destroy(&first->Owner());
+    run.Frame();
+    EXPECT_EQ(e.FindObjectOfType<Counter>(), nullptr) << "the other one is inactive";
+    hidden->SetActive(true);
+    EXPECT_EQ(e.FindObjectOfType<Counter>(), second);
+    EXPECT_EQ(e.Find("hidden"), hidden);
+}
+
+TEST(Engine, FixedStepsPerSimulatedSecondAreFiftyWhateverTheFrameDuration) {
+    for (double dt : {1.0 / 60, 1.0 / 30, 1.0 / 144, 0.007, 0.02, 0.03, 0.1, 0.25, 1.0}) {
+        Engine e;
+        auto* c = e.CreateObject("c")->AddComponent<Counter>();
+        HeadlessRunner run(e, dt);
+        run.RunFor(10.0);
+        // Every fixed step that the elapsed game time holds has run, no more.
+        EXPECT_EQ(e.FixedStepCount(), static_cast<uint64_t>(std::floor(e.Time() / 0.02 + 1e-7))) << dt;
+        EXPECT_GE(e.FixedStepCount(), 500u) << dt;
+        EXPECT_LE(e.FixedStepCount(), 500u + static_cast<uint64_t>(dt / 0.02)) << dt;
+        EXPECT_EQ(static_cast<uint64_t>(c->fixed), e.FixedStepCount()) << dt;
+    }
+}
+
+TEST(Engine, FrameOrderOfThePhases) {
+    Journal j;
+    Engine e;
+    HeadlessRunner run(e, 0.02);
+    struct Phases : Component {
+        Journal* j = nullptr;
+        void Start() override {
+            j->Add("Start");
+            StartRoutine(Frame());
+            StartRoutine(Fixed());
+            StartRoutine(End());
+            StartTask(Later());
+        }
+        void FixedUpdate() override { j->Add("FixedUpdate"); }
+        void Update() override { j->Add("Update"); }
+        Routine Frame() {
+            for (;;) {
+                co_await NextFrame{};
+                j->Add("routine:frame");
+            }
+        }
+        Routine Fixed() {
+            for (;;) {
+                co_await NextFixedStep{};
+                j->Add("routine:fixed");
+            }
+        }
+        Routine End() {
+            for (;;) {
+                co_await EndOfFrame{};
+                j->Add("routine:end");
+            }
+        }
+        Task<void> Later() {
+            for (;;) {
+                co_await Delay{0};
+                j->Add("task");
+            }
+        }
+    };
+    auto* p = e.CreateObject("p")->AddComponent<Phases>([&](Phases& x) { x.j = &j; });
+    e.OnInput.Subscribe([&] { j.Add("input"); });
+    e.OnDraw.Subscribe([&] { j.Add("draw"); });
+    run.Frame();
+    j.lines.clear();
+    auto* victim = e.CreateObject("victim");
+    e.Destroy(victim);
+    Ref<SceneObject> rv(victim);
+    e.OnDraw.Subscribe(p, [&] { j.Add(rv ? "victim alive at draw" : "victim gone at draw"); });
+    run.Frame();
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"input", "FixedUpdate", "routine:fixed", "Update", "routine:frame",
+                                                 "task", "draw", "victim alive at draw", "routine:end"}));
+    EXPECT_FALSE(rv);
+}
+
+TEST(Engine, ExceptionInAHookIsLoggedWithTheObjectNameAndTheFrameGoesOn) {
+    Engine e;
+    HeadlessRunner run(e);
+    LogCapture log;
+    auto* bad = e.CreateObject("Burner")->AddComponent<Thrower>();
+    auto* good = e.CreateObject("other")->AddComponent<Counter>();
+    run.Frames(2);
+    EXPECT_EQ(bad->updates, 2);
+    EXPECT_EQ(good->updates, 2);
+    EXPECT_TRUE(log.Contains(LogLevel::Exception, "Update of Thrower on 'Burner' raised: boom"));
+    EXPECT_EQ(log.Count(LogLevel::Exception), 2u);
+}
+
+TEST(Engine, SceneLoadReplacesLoadedScenesAndKeepsThePersistentSet) {
+    Engine::RegisterScene("TestA", [](Scene&) { CreateObject("in A")->AddComponent<Counter>(); });
+    bool prepared = false;
+    Engine::RegisterScene(
+        "TestB", [](Scene&) { CreateObject("in B"); }, [&prepared] { prepared = true; });
+    Engine e;
+    HeadlessRunner run(e);
+    LogCapture log;
+    auto* keeper = e.CreateObject("keeper");
+    auto* keptChild = e.CreateObject("kept child", &keeper->transform);
+    e.DontDestroyOnLoad(keptChild); // moves its root
+    auto* loose = e.CreateObject("loose");
+    Ref<SceneObject> rLoose(loose), rKeeper(keeper), rKeptChild(keptChild);
+
+    ASSERT_TRUE(e.LoadScene("TestA"));
+    EXPECT_FALSE(rLoose);
+    EXPECT_TRUE(rKeeper);
+    EXPECT_TRUE(rKeptChild);
+    ASSERT_NE(e.Find("in A"), nullptr);
+    EXPECT_EQ(e.ActiveScene()->name, "TestA");
+
+    auto load = e.LoadSceneAsync("TestB");
+    ASSERT_TRUE(load);
+    EXPECT_FALSE(load->isDone);
+    EXPECT_TRUE(run.RunUntilIdle(5));
+    EXPECT_TRUE(load->isDone);
+    EXPECT_TRUE(prepared);
+    EXPECT_EQ(e.Find("in A"), nullptr);
+    EXPECT_NE(e.Find("in B"), nullptr);
+    EXPECT_TRUE(rKeeper);
+
+    EXPECT_EQ(e.LoadSceneAsync("Nowhere"), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Scene 'Nowhere' couldn't be loaded because it has not been registered"));
+}
+
+TEST(Engine, QuitCallsTheQuitHookAndTeardownDestroysEverything) {
+    Journal j;
+    {
+        Engine e;
+        AddProbe(e.CreateObject("p"), j);
+        e.Quit();
+        EXPECT_TRUE(e.IsQuitting());
+    }
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"p.Awake", "p.OnEnable", "p.OnApplicationQuit", "p.OnDisable",
+                                                 "p.OnDestroy"}));
+}
+
+TEST(Engine, PlacementFollowsTheParent) {
+    Engine e;
+    auto* parent = e.CreateObject("parent");
+    auto* child = e.CreateObject("child", &parent->transform);
+    parent->transform.localPosition = {1, 2, 3};
+    parent->transform.localScale = {2, 2, 2};
+    child->transform.localPosition = {1, 0, 0};
+    EXPECT_EQ(child->transform.Position(), (Vec3{3, 2, 3}));
+    child->transform.SetPosition({0, 0, 0});
+    EXPECT_EQ(child->transform.localPosition, (Vec3{-0.5f, -1, -1.5f}));
+    auto* second = e.CreateObject("second", &parent->transform);
+    second->transform.SetSiblingIndex(0);
+    EXPECT_EQ(parent->transform.GetChild(0), &second->transform);
+    parent->transform.SetParent(&child->transform); // a cycle: refused
+    EXPECT_EQ(parent->transform.Parent(), nullptr);
+}
+
+TEST(Event, OwnerBoundListenersAreDroppedWithTheirOwner) {
+    Engine e;
+    HeadlessRunner run(e);
+    Event<int> ev;
+    int plain = 0, bound = 0;
+    auto* owner = e.CreateObject("owner");
+    int id = ev.Subscribe([&](int v) { plain += v; });
+    ev.Subscribe(owner, [&](int v) { bound += v; });
+    EXPECT_TRUE(ev.HasSubscribers());
+    ev.Raise(2);
+    e.Destroy(owner);
+    run.Frame();
+    ev.Raise(3);
+    EXPECT_EQ(plain, 5);
+    EXPECT_EQ(bound, 2);
+    ev.Unsubscribe(id);
+    EXPECT_FALSE(ev.HasSubscribers());
+}

@@ -1,0 +1,155 @@
+#include "engine/Resources.h"
+
+#include "engine/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::LogCapture;
+using engine::LogLevel;
+using engine::Resources;
+
+void WriteAll(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A data folder of its own, inside a scratch root that also holds a file
+// outside the data folder; the previous data folder comes back afterwards.
+class ResourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "molarion-resources-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        data = root / "data";
+        previous = Resources::DataFolder();
+        Resources::SetDataFolder(data);
+
+        WriteAll(root / "secret.txt", "outside");
+        WriteAll(data / "Data/nguyen_to.csv", "Z,Symbol\r\n1,H\r\n");
+        WriteAll(data / "Data/exact", "as given");
+        WriteAll(data / "Data/exact.txt", "with txt");
+        WriteAll(data / "Data/both.txt", "txt");
+        WriteAll(data / "Data/both.csv", "csv");
+        WriteAll(data / "Data/markup.xml", "<a/>");
+        WriteAll(data / "Data/markup.json", "{}");
+        WriteAll(data / "Data/only.json", "[1]");
+        fs::create_directories(data / "Data/folder.txt"); // a folder is not a resource
+        WriteAll(data / "Data/folder.csv", "file");
+        WriteAll(data / "Data/raw.txt", std::string("a\r\nb\0\xff\r", 7));
+    }
+    void TearDown() override {
+        Resources::SetDataFolder(previous);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    fs::path root, data, previous;
+};
+
+TEST_F(ResourcesTest, FindsTheFileAsGivenOrWithTheFirstExtension) {
+    struct Case {
+        const char* path;
+        const char* text;
+    } cases[] = {
+        {"Data/nguyen_to", "Z,Symbol\r\n1,H\r\n"},
+        {"Data/nguyen_to.csv", "Z,Symbol\r\n1,H\r\n"},
+        {"Data/exact", "as given"},
+        {"Data/exact.txt", "with txt"},
+        {"Data/both", "txt"},
+        {"Data/markup", "<a/>"},
+        {"Data/only", "[1]"},
+        {"Data/folder", "file"},
+        {"./Data/only", "[1]"},
+    };
+    LogCapture log;
+    for (const auto& c : cases) {
+        auto text = Resources::LoadText(c.path);
+        ASSERT_TRUE(text.has_value()) << c.path;
+        EXPECT_EQ(*text, c.text) << c.path;
+    }
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+}
+
+TEST_F(ResourcesTest, KeepsTheBytesExactly) {
+    EXPECT_EQ(Resources::LoadText("Data/raw"), std::string("a\r\nb\0\xff\r", 7));
+}
+
+TEST_F(ResourcesTest, MissingResourceGivesNothingAndNamesThePath) {
+    LogCapture log;
+    EXPECT_EQ(Resources::LoadText("Data/missing"), std::nullopt);
+    EXPECT_EQ(Resources::LoadText("Nowhere/nguyen_to"), std::nullopt);
+    EXPECT_EQ(log.Texts(LogLevel::Warning),
+              (std::vector<std::string>{"Resource not found: " + (data / "Data/missing").string(),
+                                        "Resource not found: " + (data / "Nowhere/nguyen_to").string()}));
+}
+
+TEST_F(ResourcesTest, PathsLeavingTheDataFolderAreRejected) {
+    // Each of these names an existing file outside the data folder.
+    const std::string paths[] = {"../secret", "../secret.txt", "Data/../../secret", (root / "secret.txt").string()};
+    for (const auto& path : paths) {
+        LogCapture log;
+        EXPECT_EQ(Resources::LoadText(path), std::nullopt) << path;
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1u) << path;
+        EXPECT_TRUE(log.ContainsSubstring(LogLevel::Warning, path)) << path;
+    }
+}
+
+class EnvVar {
+public:
+    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        Set(value);
+    }
+    ~EnvVar() { Set(old_); }
+
+private:
+    void Set(const std::optional<std::string>& value) {
+        if (value)
+            setenv(name_, value->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(ResourcesTest, DataFolderComesFromArgumentThenEnvironmentThenInstall) {
+    ASSERT_FALSE(Resources::InstalledDataFolder().empty());
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> env;
+        fs::path expected;
+        bool warns;
+    } cases[] = {
+        {{"--data", "/from/arg"}, "/from/env", "/from/arg", false},
+        {{"--verbose", "--data=/from/eq"}, "/from/env", "/from/eq", false},
+        {{"--verbose"}, "/from/env", "/from/env", false},
+        {{}, "", Resources::InstalledDataFolder(), false},
+        {{}, std::nullopt, Resources::InstalledDataFolder(), false},
+        {{"--data"}, "/from/env", "/from/env", true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.expected.string());
+        EnvVar env("MOLARION_DATA", c.env);
+        std::string program = "molarion";
+        std::vector<char*> argv{program.data()};
+        for (auto& a : c.args) argv.push_back(a.data());
+        LogCapture log;
+        EXPECT_EQ(Resources::ResolveDataFolder(static_cast<int>(argv.size()), argv.data()), c.expected);
+        EXPECT_EQ(Resources::DataFolder(), c.expected);
+        EXPECT_EQ(log.Count(LogLevel::Warning), c.warns ? 1u : 0u);
+    }
+}
+
+} // namespace
