@@ -656,7 +656,9 @@ void Engine::Step(double dt) {
     deltaTime_ = dt;
 
     phase_ = FramePhase::Input;
+    keysDown_.clear();
     OnInput.Raise();
+    keysDown_.swap(queuedKeys_);
 
     phase_ = FramePhase::SceneLoads;
     for (size_t i = 0; i < loads_.size();) {
@@ -749,6 +751,12 @@ void Engine::Step(double dt) {
     }
     Compact();
     phase_ = FramePhase::Idle;
+}
+
+void Engine::PressKey(std::string key) { queuedKeys_.push_back(std::move(key)); }
+
+bool Engine::GetKeyDown(std::string_view key) const {
+    return std::find(keysDown_.begin(), keysDown_.end(), key) != keysDown_.end();
 }
 
 // ---------------------------------------------------------------- application

@@ -109,6 +109,11 @@ public:
     Event<> OnInput;
     Event<> OnDraw;
 
+    // Keys, by lower-case name ("space", "w", "e", "escape"). A press queued
+    // by the front end or a test reads as down during the next frame only.
+    void PressKey(std::string key);
+    bool GetKeyDown(std::string_view key) const;
+
     // --- clock
     double Time() const { return time_; }
     double DeltaTime() const { return inFixed_ ? kFixedStep : deltaTime_; }
@@ -214,6 +219,7 @@ private:
     std::deque<std::function<void()>> posted_;
 
     std::vector<std::function<bool()>> busyProbes_;
+    std::vector<std::string> queuedKeys_, keysDown_;
     std::unique_ptr<SettingsStore> settings_;
 
     // background workers
