@@ -23,41 +23,46 @@ class MediatorHandler {
 public:
     using Function = std::function<void(const engine::Value&)>;
 
-    MediatorHandler(Function fn) : fn_(std::move(fn)) {}
+    MediatorHandler(Function fn) : impl_(std::make_shared<Impl>()) { impl_->fn = std::move(fn); }
     // A plain callable whose calls end when `owner` is destroyed.
-    MediatorHandler(const engine::Object* owner, Function fn) : fn_(std::move(fn)) { Bind(owner); }
+    MediatorHandler(const engine::Object* owner, Function fn) : MediatorHandler(std::move(fn)) { Bind(owner); }
 
-    template <class C> MediatorHandler(C* target, void (C::*method)(const engine::Value&)) {
-        fn_ = [target, method](const engine::Value& v) { (target->*method)(v); };
-        target_ = target;
-        method_.assign(typeid(method).name());
-        method_.append(reinterpret_cast<const char*>(&method), sizeof method);
+    template <class C> MediatorHandler(C* target, void (C::*method)(const engine::Value&))
+        : impl_(std::make_shared<Impl>()) {
+        impl_->fn = [target, method](const engine::Value& v) { (target->*method)(v); };
+        impl_->target = target;
+        impl_->method.assign(typeid(method).name());
+        impl_->method.append(reinterpret_cast<const char*>(&method), sizeof method);
         if constexpr (std::is_base_of_v<engine::Object, C>) Bind(target);
-        if constexpr (std::is_base_of_v<engine::Component, C>) component_ = target;
+        if constexpr (std::is_base_of_v<engine::Component, C>) impl_->component = target;
     }
 
-    void operator()(const engine::Value& args) const { fn_(args); }
-    bool SameMethod(const MediatorHandler& o) const { return !method_.empty() && method_ == o.method_; }
+    void operator()(const engine::Value& args) const { impl_->fn(args); }
+    bool SameMethod(const MediatorHandler& o) const { return !impl_->method.empty() && impl_->method == o.impl_->method; }
     friend bool operator==(const MediatorHandler& a, const MediatorHandler& b) {
-        return a.SameMethod(b) && a.target_ == b.target_;
+        return a.SameMethod(b) && a.impl_->target == b.impl_->target;
     }
     // False once the object it is bound to has been destroyed.
-    bool Alive() const { return !bound_ || (life_ && life_->alive); }
-    const engine::Component* Subscriber() const { return component_; }
+    bool Alive() const { return !impl_->bound || (impl_->life && impl_->life->alive); }
+    const engine::Component* Subscriber() const { return impl_->component; }
 
 private:
+    // Shared, so that queueing a delivery copies a pointer, not the callable.
+    struct Impl {
+        Function fn;
+        const void* target = nullptr;
+        std::string method;
+        engine::LifetimeRef life;
+        bool bound = false;
+        const engine::Component* component = nullptr;
+    };
     void Bind(const engine::Object* owner) {
         if (!owner) return;
-        bound_ = true;
-        life_ = owner->LifetimeHandle();
+        impl_->bound = true;
+        impl_->life = owner->LifetimeHandle();
     }
 
-    Function fn_;
-    const void* target_ = nullptr;
-    std::string method_;
-    engine::LifetimeRef life_;
-    bool bound_ = false;
-    const engine::Component* component_ = nullptr;
+    std::shared_ptr<Impl> impl_;
 };
 
 class Mediator : public Singleton<Mediator> {

@@ -692,7 +692,7 @@ void Engine::Step(double dt) {
         inFixed_ = true;
         for (size_t i = 0, n = components_.size(); i < n; ++i) {
             Component* c = components_[i];
-            if (c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && c->IsAlive())
+            if (c->hasFixedUpdate_ && c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && c->IsAlive())
                 SafeCall(c, "FixedUpdate", [c] { c->FixedUpdate(); });
         }
         RunWaits(fixedWaits_);
@@ -702,7 +702,7 @@ void Engine::Step(double dt) {
     phase_ = FramePhase::Update;
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         Component* c = components_[i];
-        if (c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && c->IsAlive())
+        if (c->hasUpdate_ && c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && c->IsAlive())
             SafeCall(c, "Update", [c] { c->Update(); });
     }
 

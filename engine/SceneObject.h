@@ -76,6 +76,11 @@ public:
     template <class T> T* AddComponent(std::function<void(T&)> init = {}) {
         auto owned = std::make_unique<T>();
         T* c = owned.get();
+        // The frame skips the per-frame hooks a type does not define.
+        if constexpr (requires { &T::Update; })
+            c->hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+        if constexpr (requires { &T::FixedUpdate; })
+            c->hasFixedUpdate_ = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
         Attach(std::move(owned), [&] {
             if (init) init(*c);
         });
@@ -147,6 +152,8 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false; // OnEnable ran and OnDisable has not yet
+    bool hasUpdate_ = true;
+    bool hasFixedUpdate_ = true;
     std::vector<std::shared_ptr<detail::RoutineState>> routines_;
     friend class Engine;
     friend class SceneObject;
