@@ -1,5 +1,7 @@
 #pragma once
 // Callback lists with one typed argument, for listeners set in scene data.
+#include "core/Element.h"
+#include "core/Question.h"
 #include "engine/Event.h"
 #include "engine/Material.h"
 #include "engine/SceneObject.h"
@@ -9,14 +11,11 @@
 
 namespace core {
 
-class Element;
-class Question;
-
 using IntEvent = engine::Event<int32_t>;
 using QuestionEvent = engine::Event<const Question&>;
 using ElementEvent = engine::Event<const Element&>;
 using MaterialEvent = engine::Event<engine::Material&>;
-using ListElementEvent = engine::Event<const std::vector<Element*>&>;
+using ListElementEvent = engine::Event<const std::vector<ElementPtr>&>;
 using SceneObjectEvent = engine::Event<engine::SceneObject*>;
 
 } // namespace core
