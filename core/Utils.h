@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,53 @@ class Transform;
 }
 
 namespace core {
+
+class Element;
+class Reaction;
+class ReactionInput;
+
+// Every subset of a list, produced one at a time in mask order: the subset of
+// mask m holds the items at the positions whose bit is set, in list order.
+template <class T> class SubsetRange {
+public:
+    explicit SubsetRange(std::vector<T> data) : data_(std::move(data)) {}
+    class iterator {
+    public:
+        using value_type = std::vector<T>;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const std::vector<T>* data, int64_t mask) : data_(data), mask_(mask) {}
+        std::vector<T> operator*() const {
+            std::vector<T> subset;
+            for (size_t i = 0; i < data_->size(); ++i)
+                if (mask_ & (int64_t{1} << i)) subset.push_back((*data_)[i]);
+            return subset;
+        }
+        iterator& operator++() {
+            ++mask_;
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return mask_ == o.mask_; }
+
+    private:
+        const std::vector<T>* data_ = nullptr;
+        int64_t mask_ = 0;
+    };
+    iterator begin() const { return iterator(&data_, 0); }
+    iterator end() const { return iterator(&data_, int64_t{1} << data_.size()); }
+    size_t size() const { return size_t{1} << data_.size(); }
+
+private:
+    std::vector<T> data_;
+};
+
+// A required argument was missing; names it, e.g. "source".
+class ArgumentMissingError : public std::invalid_argument {
+public:
+    explicit ArgumentMissingError(const std::string& name)
+        : std::invalid_argument("Value cannot be null. (Parameter '" + name + "')"), paramName(name) {}
+    std::string paramName;
+};
 
 class Utils {
 public:
@@ -102,6 +151,31 @@ public:
     static void DestroyAllChildren(engine::Transform& parent);
     // Waits that many seconds of game time and ends.
     static engine::Routine Wait(float seconds);
+
+    // --- reaction matching
+
+    // Every subset of `source` (which must not be null), lazily, in mask
+    // order; at most 30 items.
+    template <class T> static SubsetRange<T> Combinations(const std::vector<T>* source) {
+        if (!source) throw ArgumentMissingError("source");
+        if (source->size() > 30) throw std::length_error("Combinations: more than 30 items");
+        return SubsetRange<T>(*source);
+    }
+    // Does the subset consist exactly of the reaction inputs?
+    static bool CheckContainElements(const std::vector<std::shared_ptr<Element>>& src,
+                                     const std::vector<std::shared_ptr<ReactionInput>>& input);
+    // The reactions that subsets of `src` can run, with the full-set preference.
+    static std::vector<std::shared_ptr<Reaction>> FindAllAvaiableReaction(const std::vector<std::shared_ptr<Element>>& src);
+    // Is there any reaction for any subset of two or more substances?
+    static bool CheckCanReact(const std::vector<std::shared_ptr<Element>>& src);
+    // Some output or input is a liquid other than mercury.
+    static bool CheckReactionHasWater(const Reaction& reaction);
+    // Some output is mercury in the liquid state.
+    static bool CheckReactionCreateHg(const Reaction& reaction);
+    // Some substance is liquid (mercury included).
+    static bool CheckContainerHasLiquid(const std::vector<std::shared_ptr<Element>>& elements);
+    // Colourless gases are drawn apart: their alpha is below 1.
+    static bool IsTransparentAir(engine::Color color) { return color.a < 1.0f; }
 
 private:
     // libsodium draws, initialising the library once on first use.
