@@ -1,0 +1,95 @@
+// molarion-data: builds the game's data tables from data/source and checks
+// the tables the game loads.
+//   molarion-data build [--source DIR] [--out DIR]
+//   molarion-data check [--data DIR]
+#include "engine/Log.h"
+#include "tools/Check.h"
+#include "tools/Tables.h"
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: molarion-data build [--source DIR] [--out DIR]\n"
+                 "       molarion-data check [--data DIR]\n";
+    return 2;
+}
+
+// The repository holding data/source: the current folder or one above it,
+// else the tree this program was built from.
+fs::path RepoRoot() {
+    std::error_code ec;
+    for (fs::path dir = fs::current_path(ec); !dir.empty(); dir = dir.parent_path()) {
+        if (fs::is_directory(dir / "data" / "source", ec)) return dir;
+        if (dir == dir.parent_path()) break;
+    }
+#ifdef MOLARION_SOURCE_DIR
+    return MOLARION_SOURCE_DIR;
+#else
+    return fs::current_path(ec);
+#endif
+}
+
+int Build(const fs::path& source, const fs::path& out) {
+    tools::BuildResult result = tools::BuildFromFolder(source);
+    for (const auto& w : result.warnings) std::cerr << "warning: " << w.Text() << "\n";
+    for (const auto& e : result.errors) std::cerr << "error: " << e.Text() << "\n";
+    if (!result.Ok()) {
+        std::cerr << result.errors.size() << " error(s) in " << source.string() << "; nothing written\n";
+        return 1;
+    }
+    if (std::string error = tools::WriteTables(result.tables, out); !error.empty()) {
+        std::cerr << "error: " << error << "\n";
+        return 1;
+    }
+    std::cout << "wrote " << result.tables.size() << " tables to " << out.string() << "\n";
+    return 0;
+}
+
+int Check(const fs::path& data) {
+    engine::Log::SetConsoleEnabled(false); // the loader's lines come back as failures
+    tools::CheckReport report = tools::CheckFolder(data);
+    std::cout << report.FiguresText();
+    if (report.Ok()) return 0;
+    for (const auto& f : report.failures) std::cout << "FAIL " << f << "\n";
+    std::cout << report.failures.size() << " failure(s)\n";
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    std::string_view command = argv[1];
+    std::map<std::string, fs::path> options;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if ((arg == "--source" || arg == "--out" || arg == "--data") && i + 1 < argc)
+            options[arg] = argv[++i];
+        else
+            return Usage();
+    }
+    auto option = [&](const std::string& name) -> std::optional<fs::path> {
+        auto it = options.find(name);
+        if (it == options.end()) return std::nullopt;
+        return it->second;
+    };
+    if (command == "build") {
+        if (options.contains("--data")) return Usage();
+        fs::path root = RepoRoot();
+        return Build(option("--source").value_or(root / "data" / "source"), option("--out").value_or(root / "data" / "Data"));
+    }
+    if (command == "check") {
+        if (options.contains("--source") || options.contains("--out")) return Usage();
+        return Check(option("--data").value_or(RepoRoot() / "data" / "Data"));
+    }
+    return Usage();
+}

@@ -1,0 +1,216 @@
+#include "tools/Check.h"
+#include "tools/Tables.h"
+
+#include "engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixture = fs::path(MOLARION_SOURCE_DIR) / "tests/tools/fixture";
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "molarion-data-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    fs::path path;
+};
+
+Tables BuildFixture() {
+    BuildResult r = BuildFromFolder(kFixture);
+    for (const auto& e : r.errors) ADD_FAILURE() << e.Text();
+    for (const auto& w : r.warnings) ADD_FAILURE() << w.Text();
+    return r.tables;
+}
+
+// Loads tables held in memory the way CheckFolder loads files.
+CheckReport CheckTables(const Tables& tables) {
+    engine::Engine engine;
+    core::Datas store;
+    std::vector<engine::LogLine> log;
+    {
+        engine::LogCapture capture;
+        store.Load([&](std::string_view resource) -> std::optional<std::string> {
+            std::string name(resource.substr(resource.find('/') + 1));
+            for (const char* ext : {".txt", ".xml"})
+                if (auto it = tables.find(name + ext); it != tables.end()) return it->second;
+            return std::nullopt;
+        });
+        log = capture.Lines();
+    }
+    return CheckStore(store, log);
+}
+
+bool Reports(const CheckReport& r, const std::string& part) {
+    for (const auto& f : r.failures)
+        if (f.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::string Failures(const CheckReport& r) {
+    std::string s;
+    for (const auto& f : r.failures) s += f + "\n";
+    return s;
+}
+
+TEST(Build, TwoBuildsWriteIdenticalBytes) {
+    TempDir first, second;
+    ASSERT_FALSE(first.path.empty());
+    ASSERT_FALSE(second.path.empty());
+    ASSERT_EQ(WriteTables(BuildFixture(), first.path), "");
+    ASSERT_EQ(WriteTables(BuildFixture(), second.path), "");
+    for (const auto& name : TableFileNames()) {
+        ASSERT_TRUE(fs::is_regular_file(first.path / name)) << name;
+        std::string bytes = ReadAll(first.path / name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        EXPECT_EQ(bytes, ReadAll(second.path / name)) << name;
+    }
+    // No temporaries left beside the tables.
+    EXPECT_EQ(std::distance(fs::directory_iterator(first.path), fs::directory_iterator{}),
+              static_cast<std::ptrdiff_t>(TableFileNames().size()));
+}
+
+TEST(Build, SubstanceFilesAndReactionFilesAreReadInNameOrder) {
+    Tables t = BuildFixture();
+    const std::string& substances = t["nguyen_to.txt"];
+    EXPECT_LT(substances.find(",367,H2O,"), substances.find(",119,NaOH,"));
+    const std::string& reactions = t["phan_ung.txt"];
+    EXPECT_LT(reactions.find("\r\n2,"), reactions.find("\r\n3,"));
+}
+
+TEST(Build, AnErrorWritesNothing) {
+    TempDir source, out;
+    fs::copy(kFixture, source.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ofstream(source.path / "reactions/c.txt") << "9 | 2K(s) -> K2(s) | |\n";
+    BuildResult r = BuildFromFolder(source.path);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].Text(), "reactions/c.txt:1: unknown formula 'K2' (not in the substance files)");
+    EXPECT_TRUE(r.tables.empty());
+}
+
+TEST(Build, MissingRequiredFileIsNamed) {
+    TempDir source;
+    BuildResult r = BuildFromFolder(source.path);
+    ASSERT_FALSE(r.Ok());
+    EXPECT_EQ(r.errors[0].file, "states.txt");
+}
+
+TEST(Check, FixtureLoadsCleanThroughTheGameLoader) {
+    TempDir out;
+    ASSERT_EQ(WriteTables(BuildFixture(), out.path), "");
+    CheckReport r = CheckFolder(out.path);
+    EXPECT_TRUE(r.Ok()) << Failures(r);
+    EXPECT_EQ(r.figures.substances, 13u);
+    EXPECT_EQ(r.figures.stateRows, 16u);
+    EXPECT_EQ(r.figures.reactions, 4u);
+    EXPECT_EQ(r.figures.balancedReactions, 4u);
+    EXPECT_EQ(r.figures.questions, 3u);
+    // Reaction 1 needs sodium, which is not free; reaction 4 needs only water.
+    EXPECT_EQ(r.figures.freeQuestions, 1u);
+    EXPECT_EQ(r.figures.languageKeys, 5u);
+    EXPECT_EQ(r.figures.quotes, 2u);
+    EXPECT_NE(r.FiguresText().find("free questions: 1\n"), std::string::npos);
+}
+
+TEST(Check, MissingTableIsAFailure) {
+    TempDir out;
+    Tables t = BuildFixture();
+    t.erase("hien_tuong.txt");
+    ASSERT_EQ(WriteTables(t, out.path), "");
+    CheckReport r = CheckFolder(out.path);
+    EXPECT_TRUE(Reports(r, "Data/hien_tuong: no table")) << Failures(r);
+}
+
+// Replaces one row of a table by another; the test fails when the row is not there.
+void Replace(Tables& t, const std::string& table, const std::string& from, const std::string& to) {
+    std::string& text = t[table];
+    size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << table << " has no " << from;
+    text.replace(at, from.size(), to);
+}
+
+struct CheckFault {
+    std::string table, from, to;
+    std::string failure;
+};
+
+void PrintTo(const CheckFault& c, std::ostream* os) { *os << c.table << ": " << c.to; }
+
+class CheckFaults : public ::testing::TestWithParam<CheckFault> {};
+
+TEST_P(CheckFaults, AreNamedByRow) {
+    const auto& c = GetParam();
+    Tables t = BuildFixture();
+    ASSERT_NO_FATAL_FAILURE(Replace(t, c.table, c.from, c.to));
+    CheckReport r = CheckTables(t);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(Reports(r, c.failure)) << Failures(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CheckFaults,
+    ::testing::Values(
+        // 2Na + 2H2O -> 2NaOH + H2 with the hydrogen's factor doubled.
+        CheckFault{"output.txt", "\r\n2,1,1,1,H2,3\r\n", "\r\n2,1,1,2,H2,3\r\n", "reaction 1: does not balance (H: 4 -> 6)"},
+        CheckFault{"input.txt", "\r\n1,1,11,2,Na,1\r\n", "\r\n1,1,11,2,Na,3\r\n",
+                   "reaction 1 input row 1: Na has no substance-state row for state 3"},
+        CheckFault{"input.txt", "\r\n1,1,11,2,Na,1\r\n", "\r\n1,1,999,2,Na,1\r\n", "reaction 1 input row 1: no substance"},
+        CheckFault{"input.txt", "\r\n1,1,11,2,Na,1\r\n", "\r\n1,1,11,2,Na,9\r\n", "reaction 1 input row 1: no state"},
+        CheckFault{"nguyen_to.txt", ",15,P red,", ",15,P Xx,", "reaction 3: P Xx: unknown word 'Xx'"},
+        CheckFault{"question.txt", "\r\n4,0,1,", "\r\n4,0,2,", "question 3: destination position 2 outside the 2 outputs"},
+        CheckFault{"question.txt", "\r\n4,0,1,", "\r\n4,-1,1,", "question 3: source position -1"},
+        CheckFault{"question.txt", "\r\n4,0,1,", "\r\n99,0,1,", "question 3: no reaction"},
+        CheckFault{"phan_ung.txt", "\r\n4,", "\r\n3,", "phan_ung row 5: duplicate ID 3 (first in row 4)"},
+        CheckFault{"lang.txt", "\r\nred,", "\r\nwhite,", "lang row 4: duplicate ID white"},
+        CheckFault{"lang.txt", "\r\npure,", "\r\npurer,", "language key pure: missing"},
+        CheckFault{"lang.txt", ",OK\r\n", ", \r\n", "language key common_ok: needs both"},
+        CheckFault{"nguyen_to.txt", ",80,Hg,", ",81,Hg,", "substance 80: missing"},
+        CheckFault{"the_tung_chat.txt", ",,#FFB0B0B0", ",,#FFB0", "loader error: Data/the_tung_chat"},
+        CheckFault{"quotes.xml", "id=\"2\"", "id=\"1\"", "quote 2: duplicate ID 1"},
+        CheckFault{"hien_tuong.txt", "\r\n1,1,1,gas", "\r\n1,1,77,gas", "hien_tuong row 1: unknown phenomenon 77"}));
+
+TEST(Check, TranslatedSymbolWordsStillBalance) {
+    Tables t = BuildFixture();
+    ASSERT_NO_FATAL_FAILURE(Replace(t, "nguyen_to.txt", ",15,P red,", ",15,P đỏ,"));
+    CheckReport r = CheckTables(t);
+    EXPECT_TRUE(r.Ok()) << Failures(r);
+    EXPECT_EQ(r.figures.balancedReactions, 4u);
+}
+
+// The shipped tables must be what data/source builds to.
+TEST(ShippedData, TablesAreUpToDateWithTheSource) {
+    const fs::path root(MOLARION_SOURCE_DIR);
+    if (!fs::exists(root / "data/Data/nguyen_to.txt")) GTEST_SKIP() << "no generated tables in data/Data yet";
+    BuildResult r = BuildFromFolder(root / "data/source");
+    for (const auto& e : r.errors) ADD_FAILURE() << e.Text();
+    ASSERT_TRUE(r.Ok());
+    for (const auto& [name, bytes] : r.tables)
+        EXPECT_TRUE(ReadAll(root / "data" / "Data" / name) == bytes) << "data/Data/" << name << " is stale: run molarion-data build";
+}
+
+} // namespace
+} // namespace tools

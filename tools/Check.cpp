@@ -1,0 +1,297 @@
+#include "tools/Check.h"
+
+#include "engine/Engine.h"
+#include "tools/Formula.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Blank(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+// The loader's view of a raw table: rows at CR LF, fields at commas.
+std::vector<std::vector<std::string>> Rows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find("\r\n", start);
+        std::string row = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!row.empty()) {
+            std::vector<std::string> fields;
+            size_t f = 0;
+            while (true) {
+                size_t comma = row.find(',', f);
+                fields.push_back(row.substr(f, comma == std::string::npos ? std::string::npos : comma - f));
+                if (comma == std::string::npos) break;
+                f = comma + 1;
+            }
+            rows.push_back(std::move(fields));
+        }
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    return rows;
+}
+
+std::optional<int32_t> Integer(std::string s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(s.begin());
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    if (!s.empty() && s.front() == '+') s.erase(s.begin());
+    int32_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+// Duplicate keys in a raw table: the loader keeps both rows, and the first
+// one wins every lookup, so a second row is always a mistake.
+void DuplicateKeys(const std::string& text, std::string_view table, size_t keyField, bool numeric,
+                   std::vector<std::string>& failures) {
+    std::map<std::string, size_t> seen;
+    size_t rowNumber = 0;
+    for (const auto& row : Rows(text)) {
+        ++rowNumber;
+        if (row.size() <= keyField) continue;
+        std::string key = row[keyField];
+        if (numeric) {
+            auto n = Integer(key);
+            if (!n) continue;
+            key = std::to_string(*n);
+        } else if (Blank(key)) {
+            continue;
+        }
+        auto [it, added] = seen.try_emplace(key, rowNumber);
+        if (!added)
+            failures.push_back(std::string(table) + " row " + std::to_string(rowNumber) + ": duplicate ID " + key +
+                               " (first in row " + std::to_string(it->second) + ")");
+    }
+}
+
+std::string Label(int32_t reactionId) { return "reaction " + std::to_string(reactionId); }
+
+// The symbol words and their translations, as the language table has them.
+std::vector<std::string> SymbolWords(const core::Datas& store) {
+    std::vector<std::string> words = DefaultSymbolWords();
+    for (const char* key : {"hd", "white", "red", "pure"}) {
+        auto it = store.allLanguages.find(key);
+        if (it == store.allLanguages.end()) continue;
+        for (const auto& w : {it->second.Eng, it->second.Vietnam})
+            if (!Blank(w) && std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+    }
+    return words;
+}
+
+template <class Side>
+bool CheckSide(const core::Reaction& r, const std::vector<std::shared_ptr<Side>>& side, std::string_view what,
+               std::vector<BalanceTerm>& terms, std::vector<std::string>& failures) {
+    bool complete = true;
+    for (const auto& term : side) {
+        if (!term) continue;
+        std::string where = Label(r.ID) + " " + std::string(what) + " row " + std::to_string(term->ID);
+        if (!term->Element) {
+            failures.push_back(where + ": no substance");
+            complete = false;
+            continue;
+        }
+        if (!term->State) {
+            failures.push_back(where + ": no state");
+            complete = false;
+        } else {
+            const auto& details = term->Element->AvaiableStateDetails;
+            bool listed = std::any_of(details.begin(), details.end(),
+                                      [&](const auto& d) { return d && d->StateID == term->State->ID; });
+            if (!listed)
+                failures.push_back(where + ": " + term->Element->Symbol + " has no substance-state row for state " +
+                                   std::to_string(term->State->ID));
+        }
+        terms.push_back({term->Factor, term->Element->Symbol});
+    }
+    return complete;
+}
+
+} // namespace
+
+std::string CheckReport::FiguresText() const {
+    const Figures& f = figures;
+    std::ostringstream out;
+    out << "substances: " << f.substances << "\n"
+        << "states rows: " << f.stateRows << "\n"
+        << "reactions: " << f.reactions << "\n"
+        << "balanced reactions: " << f.balancedReactions << "\n"
+        << "questions: " << f.questions << "\n"
+        << "free questions: " << f.freeQuestions << "\n"
+        << "language keys: " << f.languageKeys << "\n"
+        << "quotes: " << f.quotes << "\n";
+    return out.str();
+}
+
+std::optional<std::string> ReadTable(const fs::path& dir, std::string_view resource) {
+    std::string_view name = resource;
+    if (name.starts_with("Data/")) name.remove_prefix(5);
+    for (const char* ext : {".txt", ".xml"}) {
+        std::ifstream in(dir / (std::string(name) + ext), std::ios::binary);
+        if (!in) continue;
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return std::move(bytes).str();
+    }
+    return std::nullopt;
+}
+
+size_t CountFreeQuestions(const core::Datas& store) {
+    size_t count = 0;
+    for (const auto& q : store.allQuestions) {
+        if (!q || !q->Reaction) continue;
+        const auto& inputs = q->Reaction->Inputs;
+        if (std::all_of(inputs.begin(), inputs.end(), [](const auto& in) { return in && in->Element && in->Element->IsFree; }))
+            ++count;
+    }
+    return count;
+}
+
+void CheckCustomTemplates(const core::Datas& store, std::vector<std::string>& failures) {
+    (void)store;
+    (void)failures;
+}
+
+CheckReport CheckStore(const core::Datas& store, const std::vector<engine::LogLine>& log) {
+    CheckReport report;
+    auto& fail = report.failures;
+
+    for (const auto& line : log)
+        if (line.level != engine::LogLevel::Info)
+            fail.push_back(std::string("loader ") + engine::ToString(line.level) + ": " + line.text);
+
+    // Rows the loader takes without complaint but that can never be right.
+    DuplicateKeys(store.elementsListData, "nguyen_to", 1, true, fail);
+    DuplicateKeys(store.inputListData, "input", 0, true, fail);
+    DuplicateKeys(store.outputListData, "output", 0, true, fail);
+    DuplicateKeys(store.reactListData, "phan_ung", 0, true, fail);
+    DuplicateKeys(store.stateListData, "the", 0, true, fail);
+    DuplicateKeys(store.elementStateData, "the_tung_chat", 0, true, fail);
+    DuplicateKeys(store.phenomenonTypeData, "loai_hien_tuong", 0, true, fail);
+    DuplicateKeys(store.reactionPhenomenonListData, "hien_tuong", 0, true, fail);
+    DuplicateKeys(store.languages, "lang", 0, false, fail);
+    {
+        std::map<int32_t, size_t> seen;
+        for (size_t i = 0; i < store.allQuotes.size(); ++i) {
+            if (!store.allQuotes[i]) continue;
+            auto [it, added] = seen.try_emplace(store.allQuotes[i]->ID, i + 1);
+            if (!added)
+                fail.push_back("quote " + std::to_string(i + 1) + ": duplicate ID " + std::to_string(it->first) +
+                               " (first in quote " + std::to_string(it->second) + ")");
+        }
+    }
+
+    // Substances and reactions the loader dropped.
+    std::set<int32_t> loadedElements, loadedReactions;
+    for (const auto& e : store.allElements)
+        if (e) loadedElements.insert(e->ID);
+    for (const auto& r : store.allReactions)
+        if (r) loadedReactions.insert(r->ID);
+    for (const auto& row : Rows(store.elementsListData))
+        if (row.size() > 1)
+            if (auto id = Integer(row[1]); id && !loadedElements.contains(*id))
+                fail.push_back("substance " + std::to_string(*id) + ": not loaded (no substance-state row)");
+    for (const auto& row : Rows(store.reactListData))
+        if (!row.empty())
+            if (auto id = Integer(row[0]); id && !loadedReactions.contains(*id))
+                fail.push_back(Label(*id) + ": not loaded (no input or no output)");
+
+    std::set<int32_t> phenomenonTypes;
+    for (const auto& p : store.allPhenomenonTypes)
+        if (p) phenomenonTypes.insert(p->ID);
+    for (const auto& p : store.allReactionPhenomenons)
+        if (p && !phenomenonTypes.contains(p->PhenomenonID))
+            fail.push_back("hien_tuong row " + std::to_string(p->ID) + ": unknown phenomenon " +
+                           std::to_string(p->PhenomenonID));
+
+    const std::vector<std::string> words = SymbolWords(store);
+    for (const auto& r : store.allReactions) {
+        if (!r) continue;
+        std::vector<BalanceTerm> left, right;
+        bool complete = CheckSide(*r, r->Inputs, "input", left, fail);
+        complete = CheckSide(*r, r->Outputs, "output", right, fail) && complete;
+        if (!complete) continue;
+        BalanceResult balance = CheckBalance(left, right, words);
+        if (!balance.Ok())
+            fail.push_back(Label(r->ID) + ": " + balance.error);
+        else if (!balance.Balanced())
+            fail.push_back(Label(r->ID) + ": does not balance (" + balance.Difference() + ")");
+        else
+            ++report.figures.balancedReactions;
+    }
+
+    for (const auto& q : store.allQuestions) {
+        if (!q) continue;
+        std::string where = "question " + std::to_string(q->Number);
+        if (!q->Reaction) {
+            fail.push_back(where + ": no reaction");
+            continue;
+        }
+        if (q->SourceElement < 0 || static_cast<size_t>(q->SourceElement) >= q->Reaction->Inputs.size())
+            fail.push_back(where + ": source position " + std::to_string(q->SourceElement) + " outside the " +
+                           std::to_string(q->Reaction->Inputs.size()) + " inputs of " + Label(q->Reaction->ID));
+        if (q->DestinationElement < 0 || static_cast<size_t>(q->DestinationElement) >= q->Reaction->Outputs.size())
+            fail.push_back(where + ": destination position " + std::to_string(q->DestinationElement) +
+                           " outside the " + std::to_string(q->Reaction->Outputs.size()) + " outputs of " +
+                           Label(q->Reaction->ID));
+    }
+
+    // The lab and the quiz refer to these substances by ID.
+    for (int32_t id : {367, 80, 3, 11, 19, 20, 56})
+        if (!loadedElements.contains(id)) fail.push_back("substance " + std::to_string(id) + ": missing");
+
+    for (const char* key : {"hd", "white", "red", "pure"})
+        if (!store.allLanguages.contains(key)) fail.push_back(std::string("language key ") + key + ": missing");
+    for (const auto& [key, entry] : store.allLanguages)
+        if (Blank(entry.Eng) || Blank(entry.Vietnam))
+            fail.push_back("language key " + key + ": needs both the English and the Vietnamese text");
+
+    CheckCustomTemplates(store, fail);
+
+    report.figures.substances = store.allElements.size();
+    report.figures.stateRows = store.allElementState.size();
+    report.figures.reactions = store.allReactions.size();
+    report.figures.questions = store.allQuestions.size();
+    report.figures.freeQuestions = CountFreeQuestions(store);
+    report.figures.languageKeys = store.allLanguages.size();
+    report.figures.quotes = store.allQuotes.size();
+    return report;
+}
+
+CheckReport CheckFolder(const fs::path& dir) {
+    std::unique_ptr<engine::Engine> engine;
+    if (!engine::Engine::HasCurrent()) engine = std::make_unique<engine::Engine>();
+
+    CheckReport missing;
+    auto reader = [&](std::string_view resource) {
+        auto text = ReadTable(dir, resource);
+        if (!text) missing.failures.push_back(std::string(resource) + ": no table in " + dir.string());
+        return text;
+    };
+    core::Datas store;
+    std::vector<engine::LogLine> log;
+    {
+        engine::LogCapture capture;
+        store.Load(reader);
+        log = capture.Lines();
+    }
+    CheckReport report = CheckStore(store, log);
+    report.failures.insert(report.failures.begin(), missing.failures.begin(), missing.failures.end());
+    return report;
+}
+
+} // namespace tools
