@@ -165,7 +165,12 @@ public:
     static bool CheckContainElements(const std::vector<std::shared_ptr<Element>>& src,
                                      const std::vector<std::shared_ptr<ReactionInput>>& input);
     // The reactions that subsets of `src` can run, with the full-set preference.
+    // Looks up, for each subset, only the reactions made of exactly its
+    // substances; same reactions, order and log lines as the reference below.
     static std::vector<std::shared_ptr<Reaction>> FindAllAvaiableReaction(const std::vector<std::shared_ptr<Element>>& src);
+    // The straightforward search: every subset against every reaction.
+    static std::vector<std::shared_ptr<Reaction>> FindAllAvaiableReactionReference(
+        const std::vector<std::shared_ptr<Element>>& src);
     // Is there any reaction for any subset of two or more substances?
     static bool CheckCanReact(const std::vector<std::shared_ptr<Element>>& src);
     // Some output or input is a liquid other than mercury.
