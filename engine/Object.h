@@ -4,6 +4,7 @@
 // that outlives its target (events, the bus, routines, task continuations)
 // sees an empty handle instead of a dangling pointer.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 
@@ -45,7 +46,11 @@ public:
 
     T* Get() const { return (life_ && life_->alive) ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    T& operator*() const {
+        T* p = Get();
+        if (!p) throw std::logic_error("empty Ref dereferenced");
+        return *p;
+    }
     explicit operator bool() const { return Get() != nullptr; }
     void Reset() {
         life_.reset();
