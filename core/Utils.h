@@ -152,6 +152,17 @@ public:
     // Waits that many seconds of game time and ends.
     static engine::Routine Wait(float seconds);
 
+    // --- formula text
+
+    // Every numeric character (Unicode numeric categories) wrapped on its own
+    // in <sub>...</sub>: Ca(OH)2 gives Ca(OH)<sub>2</sub>.
+    static std::string GetElementSymbol(std::string_view originSymbol);
+    // Coefficient (only from 2 up) and formula text of one side's term.
+    static std::string TermText(int32_t factor, std::string_view symbol);
+    // "2Na + 2H<sub>2</sub>O → 2NaOH + H<sub>2</sub>↑": gas outputs get the up
+    // arrow, solid outputs the down arrow.
+    static std::string GetReactionEquation(const Reaction& reaction);
+
     // --- reaction matching
 
     // Every subset of `source` (which must not be null), lazily, in mask

@@ -1,0 +1,59 @@
+#include "chemistry/CurrentReactionUI.h"
+
+#include "chemistry/ReactEquationText.h"
+#include "core/Mediator.h"
+#include "core/Utils.h"
+#include "engine/Log.h"
+#include "engine/ui/Text.h"
+
+namespace chemistry {
+
+using core::MediatorMessage;
+using ReactionVector = std::vector<core::ReactionPtr>;
+
+engine::Value CurrentReactionUI::ReactionListArgument(std::shared_ptr<const ReactionVector> list) {
+    const size_t n = list ? list->size() : 0;
+    return engine::Value::FromObject(std::move(list), std::to_string(n) + " reactions");
+}
+
+const ReactionVector* CurrentReactionUI::ReactionList(const engine::Value& args) {
+    if (auto p = args.AsObject<std::shared_ptr<const ReactionVector>>()) return p->get();
+    if (auto p = args.AsObject<std::shared_ptr<ReactionVector>>()) return p->get();
+    return nullptr;
+}
+
+void CurrentReactionUI::Awake() {
+    if (auto* bus = core::Mediator::Instance()) {
+        bus->Register(MediatorMessage::ShowEquation, core::MediatorHandler(this, &CurrentReactionUI::OnShowEquation));
+        bus->Register(MediatorMessage::HideEquation, core::MediatorHandler(this, &CurrentReactionUI::OnHideEquation));
+    }
+}
+
+void CurrentReactionUI::OnDestroy() {
+    if (auto* bus = core::Mediator::Instance()) {
+        bus->Unregister(MediatorMessage::ShowEquation);
+        bus->Unregister(MediatorMessage::HideEquation);
+    }
+}
+
+void CurrentReactionUI::OnShowEquation(const engine::Value& args) {
+    const auto* list = ReactionList(args);
+    if (!list) return;
+    engine::Log::Info("show equation for " + std::to_string(list->size()) + " reactions");
+    ClearAll();
+    std::vector<core::ReactionPtr> shown;
+    for (auto& reaction : *list) {
+        if (!reaction || core::Contains(shown, reaction)) continue;
+        shown.push_back(reaction);
+        engine::SceneObject* label = labelTemplate.Instantiate(&GetTransform());
+        if (!label) continue;
+        if (auto* eq = label->GetComponent<ReactEquationText>()) eq->ProcessReaction(*reaction);
+    }
+    engine::ui::RebuildLayoutImmediate(Owner());
+}
+
+void CurrentReactionUI::OnHideEquation(const engine::Value&) { ClearAll(); }
+
+void CurrentReactionUI::ClearAll() { core::Utils::DestroyAllChildren(GetTransform()); }
+
+} // namespace chemistry

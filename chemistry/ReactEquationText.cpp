@@ -1,0 +1,111 @@
+#include "chemistry/ReactEquationText.h"
+
+#include "core/Utils.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace chemistry {
+
+using core::Utils;
+
+namespace {
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Shortest decimal form; the bounds come from integers, so 100, not 100.0.
+std::string Number(double v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+}
+
+void Set(const engine::Ref<engine::ui::Text>& label, const std::string& value) {
+    if (auto* t = label.Get()) t->text = value;
+}
+
+const std::string& SymbolOf(const core::ElementPtr& e) {
+    static const std::string empty;
+    return e ? e->Symbol : empty;
+}
+} // namespace
+
+void ReactEquationText::Awake() {
+    if (!text) text = GetComponent<engine::ui::Text>();
+}
+
+bool ReactEquationText::TemperatureLabel(const core::Reaction& r, std::string& out) {
+    const double lo = r.MinThermal, hi = r.MaxThermal;
+    const std::string degreeC = Utils::Degree + "C";
+    if (!r.UseThermal) {
+        out = " ";
+    } else if (lo == kInf && hi == kInf) {
+        out = "t" + Utils::Degree;
+    } else if (hi == kInf && std::isfinite(lo)) {
+        out = ">" + Number(lo) + degreeC;
+    } else if (lo == -kInf && std::isfinite(hi)) {
+        out = "<" + Number(hi) + degreeC;
+    } else if (std::isfinite(lo) && std::isfinite(hi)) {
+        out = lo == hi ? Number(lo) + degreeC : Number(lo) + " - " + Number(hi) + degreeC;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string ReactEquationText::LightLabel(const core::Reaction& r) {
+    if (r.UseCatalyst) return r.UseLight ? "xt, a/s" : "xt";
+    return r.UseLight ? "a/s" : "";
+}
+
+std::string ReactEquationText::OutputsLabel(const core::Reaction& r) {
+    // The left side's width: an input with parentheses counts twice. Each
+    // line then holds 5 - w outputs.
+    int w = 0;
+    for (auto& in : r.Inputs) w += SymbolOf(in->Element).find('(') != std::string::npos ? 2 : 1;
+    std::string out;
+    int s = 0;
+    const int n = static_cast<int>(r.Outputs.size());
+    for (int i = 0; i < n; ++i) {
+        const auto& o = r.Outputs[static_cast<size_t>(i)];
+        out += Utils::TermText(o->Factor, SymbolOf(o->Element));
+        const int state = o->State ? o->State->ID : 0;
+        if (state == Utils::State_Air) out += Utils::UpArrow;
+        if (state == Utils::State_Solid || state == Utils::State_Glue) out += Utils::DownArrow;
+        if (i != n - 1) out += " + ";
+        if (i == s + 4 - w) {
+            out += "\r\n";
+            s = i + 1;
+        }
+    }
+    return out;
+}
+
+void ReactEquationText::ProcessReaction(const core::Reaction& reaction) {
+    std::string inputs;
+    for (size_t i = 0; i < reaction.Inputs.size(); ++i) {
+        if (i) inputs += " + ";
+        inputs += Utils::TermText(reaction.Inputs[i]->Factor, SymbolOf(reaction.Inputs[i]->Element));
+    }
+    Set(inputsText, inputs);
+    Set(outputText, OutputsLabel(reaction));
+    std::string temperature;
+    if (TemperatureLabel(reaction, temperature)) Set(temperatureText, temperature);
+    Set(lightText, LightLabel(reaction));
+    engine::ui::RebuildLayoutImmediate(Owner());
+}
+
+void ReactEquationText::ProcessQuestion(const core::Question& question) {
+    Set(temperatureText, "");
+    Set(lightText, "");
+    const auto& r = question.Reaction;
+    if (!r) return;
+    const int src = question.SourceElement, dst = question.DestinationElement;
+    if (src >= 0 && dst >= 0 && src < static_cast<int>(r->Inputs.size()) && dst < static_cast<int>(r->Outputs.size())) {
+        Set(inputsText, Utils::GetElementSymbol(SymbolOf(r->Inputs[static_cast<size_t>(src)]->Element)));
+        Set(outputText, Utils::GetElementSymbol(SymbolOf(r->Outputs[static_cast<size_t>(dst)]->Element)));
+    }
+}
+
+void ReactEquationText::HideEquation() { Set(text, ""); }
+
+} // namespace chemistry

@@ -1,0 +1,36 @@
+#pragma once
+// One equation label of the equation panel: inputs, arrow, outputs, and the
+// temperature, light and catalyst annotations.
+#include "core/Question.h"
+#include "core/Reaction.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/Text.h"
+
+namespace chemistry {
+
+class ReactEquationText : public engine::Component {
+public:
+    engine::Ref<engine::ui::Text> inputsText;
+    engine::Ref<engine::ui::Text> outputText;
+    engine::Ref<engine::ui::Text> arrowText; // comes with the scene; never changed
+    engine::Ref<engine::ui::Text> temperatureText;
+    engine::Ref<engine::ui::Text> lightText;
+    engine::Ref<engine::ui::Text> text; // the component's own label
+    float showTime = 0;
+
+    void ProcessReaction(const core::Reaction& reaction);
+    void ProcessQuestion(const core::Question& question);
+    void HideEquation();
+
+    // The annotation of a reaction's temperature range; false when the
+    // bounds make no sense and the label should stay as it is.
+    static bool TemperatureLabel(const core::Reaction& reaction, std::string& out);
+    static std::string LightLabel(const core::Reaction& reaction);
+    // The right side, with arrows and the line breaks the label uses.
+    static std::string OutputsLabel(const core::Reaction& reaction);
+
+protected:
+    void Awake() override;
+};
+
+} // namespace chemistry

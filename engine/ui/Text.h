@@ -1,0 +1,53 @@
+#pragma once
+// Retained widgets, headless: a rectangle size that the layout pass fills in,
+// text labels with the small markup the game uses ("<sub>...</sub>" drawn as
+// subscripts, CR LF as a line break), and a vertical stack. The window front
+// end draws them; tests read the texts and sizes.
+#include "engine/Math.h"
+#include "engine/SceneObject.h"
+
+#include <string>
+#include <string_view>
+
+namespace engine::ui {
+
+// The rectangle of a widget as the last layout pass left it.
+class RectSize : public Component {
+public:
+    Vec2 size{};
+    int rebuilds = 0; // how many layout passes touched it
+};
+
+class Text : public Component {
+public:
+    std::string text;
+    float fontSize = 28;
+    Color color = Color::Black();
+
+    // Lines of the text as drawn: markup removed, split at CR LF.
+    std::vector<std::string> VisibleLines() const;
+    // The size the text asks for: widest line by line count, with a nominal
+    // glyph size (the front end measures real glyphs when it draws).
+    Vec2 PreferredSize() const;
+};
+
+// Children stacked top to bottom; its height is the sum of theirs.
+class VerticalLayout : public Component {
+public:
+    float spacing = 0;
+};
+
+// Children side by side, left to right; its width is the sum of theirs.
+class HorizontalLayout : public Component {
+public:
+    float spacing = 0;
+};
+
+// Recomputes the rectangles of `root` and everything under it at once, so
+// that sizes fit new texts in the same frame.
+void RebuildLayoutImmediate(SceneObject& root);
+
+// Counts characters of UTF-8 text (code points).
+size_t Utf8Length(std::string_view text);
+
+} // namespace engine::ui
