@@ -1,14 +1,22 @@
 #include "chemistry/ReactController.h"
 
+#include "chemistry/CurrentReactionUI.h"
+#include "chemistry/ReactionSoundController.h"
 #include "core/Datas.h"
+#include "core/Mediator.h"
 #include "core/Utils.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
+#include "lab/ContainerController.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
 namespace chemistry {
+
+using core::Utils;
+using engine::Log;
 
 namespace {
 constexpr int kWaterID = 367;
@@ -22,36 +30,247 @@ constexpr std::array<std::pair<int, const char*>, 5> kWaterMetals{{
     {56, "contain water and Ba"},
 }};
 
-core::ElementPtr FirstWithID(const std::vector<core::ElementPtr>& list, int id) {
+core::ElementPtr FirstWithID(const ElementList& list, int id) {
     for (auto& e : list)
         if (e && e->ID == id) return e;
     return nullptr;
+}
+
+bool ContainsID(const ElementList& list, int id) { return FirstWithID(list, id) != nullptr; }
+
+bool IsSolvent(const core::Element& e) {
+    return e.CurrentState && e.CurrentState->ID == Utils::State_Liquid && e.ID != Utils::MercuryID;
+}
+
+core::ElementStatesPtr StateByID(int id) {
+    auto* datas = core::Datas::Instance();
+    return datas ? datas->GetState(id) : nullptr;
 }
 } // namespace
 
 void ReactController::Awake() {
     state = core::ReactionState::Start;
+    container = GetComponent<lab::ContainerController>();
+    sound = GetComponent<ReactionSoundController>();
     doneReactions.clear();
 }
 
-std::vector<core::ReactionPtr> ReactController::FindAllAvaiableReact(const std::vector<core::ElementPtr>& eles) {
-    std::vector<core::ReactionPtr> found = core::Utils::FindAllAvaiableReaction(eles);
+void ReactController::FixedUpdate() {
+    // Bubbles nobody stopped end ten seconds after they started.
+    const double now = Owner().GetEngine().Time();
+    if (bubleStartTime > 0 && now - bubleStartTime > 10) {
+        if (auto* b = bubbleEffect.Get()) b->Stop();
+        if (OnAirEnd.HasSubscribers()) OnAirEnd.Raise();
+        bubleStartTime = 0;
+    }
+}
+
+// ---------------------------------------------------------------- the run
+
+void ReactController::React(const ElementList& eles) {
+    Log::Info("start react: ");
+    state = core::ReactionState::Start;
+    const bool solvent = std::any_of(eles.begin(), eles.end(), [](const auto& e) { return e && IsSolvent(*e); });
+    ElementList soluble;
+    for (auto& e : eles)
+        if (e && e->CurrentState && e->CurrentState->ID == Utils::State_Solid && e->CanDissolve) soluble.push_back(e);
+    if (!solvent || soluble.empty()) {
+        Log::Info("không có chất rắn tan");
+        ProcessReact(eles);
+        return;
+    }
+    Log::Info("có chất rắn tan");
+    auto liquid = StateByID(Utils::State_Liquid);
+    std::vector<int> ids;
+    for (auto& e : soluble) {
+        e->CurrentState = liquid;
+        ids.push_back(e->ID);
+        // The vessel never calls these back: the run below waits for the heaps.
+        SolidDissolve(e->ID, [this, eles] { ProcessReact(eles); });
+    }
+    // The dissolved solution should react: once the last heap of these
+    // substances has dissolved, or at once when none of them has a heap.
+    auto heapsLeft = [this, ids] {
+        if (!container) return false;
+        for (auto& s : container->solids)
+            if (auto* obj = s.Get())
+                if (auto* p = obj->GetComponent<lab::PowderController>())
+                    if (std::find(ids.begin(), ids.end(), p->elementID) != ids.end()) return true;
+        return false;
+    };
+    if (!heapsLeft()) {
+        ProcessReact(eles);
+        return;
+    }
+    StartRoutine([](ReactController* self, ElementList list, std::function<bool()> left) -> engine::Routine {
+        co_await engine::WaitUntil{[left] { return !left(); }};
+        self->ProcessReact(list);
+    }(this, eles, heapsLeft));
+}
+
+void ReactController::SolidDissolve(int eleID, Action callback) {
+    Log::Info("solid dissolve: " + std::to_string(eleID));
+    if (container) container->SolidFadeOut(eleID, std::move(callback));
+}
+
+void ReactController::ProcessReact(const ElementList& eles) {
+    Log::Info("process react");
+    state = core::ReactionState::Reacting;
+    ReactionList reactions = FindAllAvaiableReact(eles);
+    if (!reactions.empty()) {
+        StartTask(RealReact(eles, std::move(reactions)));
+        return;
+    }
+    Log::Info("không có phản ứng nào");
+    ProcessAir(eles, eles);
+    ProcessLiquid(eles, eles);
+    ProcessSolid(eles, eles);
+    ProcessWax(eles, eles);
+    ProcessGlue(eles, eles);
+    UpdateResult(eles, eles);
+    state = core::ReactionState::Start;
+}
+
+engine::Task<void> ReactController::RealReact(ElementList src, ReactionList reactions) {
+    const auto active = std::count_if(reactions.begin(), reactions.end(), [](const auto& r) { return r->CanReact; });
+    ReactionList backup = reactions;
+    Log::Info("diễn ra phản ứng");
+    ReactPhenomenom(reactions);
+    ElementList result = FindResult(src, reactions);
+    if (active > 0) co_await engine::Delay{Utils::ReactTime};
+    UpdateElementsState(src, result, backup);
+    state = core::ReactionState::Done;
+    UpdateResult(src, result);
+    state = core::ReactionState::Start;
+    Log::Info("phản ứng kết thúc");
+}
+
+ElementList ReactController::FindResult(const ElementList& src, ReactionList& reactions) {
+    Log::Info("tìm các chất tạo thành");
+    ElementList consumed, produced;
+    for (auto& reaction : reactions) {
+        Log::Info(reaction->CanReact ? "True" : "False");
+        if (!reaction->CanReact) continue;
+        if (!core::Contains(doneReactions, reaction)) doneReactions.push_back(reaction);
+        for (auto& in : reaction->Inputs) {
+            if (!in->Element || ContainsID(consumed, in->Element->ID)) continue;
+            if (in->State) in->Element->CurrentState = StateByID(in->State->ID);
+            consumed.push_back(in->Element);
+        }
+        for (auto& out : reaction->Outputs) {
+            if (!out->Element || ContainsID(produced, out->Element->ID)) continue;
+            if (out->State) out->Element->CurrentState = StateByID(out->State->ID);
+            produced.push_back(out->Element);
+        }
+    }
+    std::erase_if(reactions, [](const auto& r) { return r->CanReact; });
+    for (auto& e : src)
+        if (e && !ContainsID(consumed, e->ID) && !ContainsID(produced, e->ID)) produced.push_back(e);
+    return produced;
+}
+
+void ReactController::UpdateElementsState(const ElementList& src, const ElementList& result, const ReactionList& reactions) {
+    Log::Info("update trạng thái");
+    ProcessLiquid(src, result);
+    ProcessSolid(src, result, reactions);
+    ProcessAir(src, result);
+    ProcessWax(src, result);
+    ProcessGlue(src, result);
+}
+
+void ReactController::ProcessSolid(const ElementList&, const ElementList&, const ReactionList& reactions) {
+    for (auto& reaction : reactions) {
+        if (!reaction->CanReact) continue;
+        std::vector<int> ids;
+        for (auto& in : reaction->Inputs)
+            if (in->Element && in->State && in->State->ID == Utils::State_Solid) ids.push_back(in->Element->ID);
+        if (container) container->SolidFadeOut(ids, nullptr);
+        Log::Info("dissolve count: " + std::to_string(ids.size()));
+        ElementList solids;
+        for (auto& out : reaction->Outputs)
+            if (out->Element && out->State && out->State->ID == Utils::State_Solid)
+                solids.push_back(core::Element::Copy(*out->Element));
+        if (container) container->CreateSolid(solids, false, nullptr);
+        Log::Info("create count: " + std::to_string(solids.size()));
+    }
+}
+
+void ReactController::UpdateResult(const ElementList&, const ElementList& result) {
+    Log::Info("update kết quả");
+    if (container) container->UpdateReactResult(result);
+    ShowReactionsEquation();
+}
+
+void ReactController::ShowReactionsEquation() {
+    // The panel gets the record as it is now; a shared copy, so a delivery
+    // that comes after this vessel is gone still reads valid reactions.
+    if (auto* bus = core::Mediator::Instance())
+        bus->Notify(core::MediatorMessage::ShowEquation,
+                    CurrentReactionUI::ReactionListArgument(std::make_shared<const ReactionList>(doneReactions)));
+}
+
+void ReactController::HideReactionEquation() {
+    if (auto* bus = core::Mediator::Instance()) bus->Notify(core::MediatorMessage::HideEquation);
+}
+
+engine::Routine ReactController::WaitForThermal(ReactionList reactions, Action callback) {
+    Log::Info(std::string("use temp: ") + (useTemperature ? "True" : "False"));
+    const double start = Owner().GetEngine().Time();
+    bool heated = false;
+    while (Owner().GetEngine().Time() - start < Utils::WaitForThermalTime) {
+        if (!useTemperature) {
+            co_await engine::EndOfFrame{};
+            continue;
+        }
+        for (auto& r : reactions)
+            if (r->UseThermal) r->CanReact = true;
+        heated = true;
+        Log::Info("đã có nhiệt");
+        break;
+    }
+    if (!heated) Log::Info("hết thời gian chờ mà không có nhiệt");
+    if (callback) callback();
+}
+
+void ReactController::UseTemperature() {
+    if (useTemperature) return;
+    Log::Info("use temperature on " + Name());
+    useTemperature = true;
+    if (state == core::ReactionState::Start && container) React(container->elements);
+}
+
+void ReactController::UnusedTemperature() {
+    if (!useTemperature) return;
+    Log::Info("not use temperature on " + Name());
+    useTemperature = false;
+}
+
+void ReactController::Refresh() {
+    doneReactions.clear();
+    state = core::ReactionState::Start;
+    if (auto* b = bubbleEffect.Get()) b->Stop();
+}
+
+// ---------------------------------------------------------------- matching
+
+ReactionList ReactController::FindAllAvaiableReact(const ElementList& eles) {
+    ReactionList found = Utils::FindAllAvaiableReaction(eles);
     auto* datas = core::Datas::Instance();
     const bool anyLiquid = std::any_of(eles.begin(), eles.end(), [](const core::ElementPtr& e) {
-        return e && e->CurrentState && e->CurrentState->ID == core::Utils::State_Liquid;
+        return e && e->CurrentState && e->CurrentState->ID == Utils::State_Liquid;
     });
     if (anyLiquid && datas) {
-        engine::Log::Info("contain water");
+        Log::Info("contain water");
         // The pair is matched in the states the table's shared records hold
         // now, not in the vessel's own states.
         core::ElementPtr water = FirstWithID(datas->allElements, kWaterID);
-        std::vector<core::ReactionPtr> extra;
+        ReactionList extra;
         for (auto& [metalID, line] : kWaterMetals) {
             if (!FirstWithID(eles, metalID)) continue;
-            engine::Log::Info(line);
+            Log::Info(line);
             core::ElementPtr metal = FirstWithID(datas->allElements, metalID);
             if (!metal || !water) continue; // a table without water or the metal has no such pair
-            auto pairResult = core::Utils::FindAllAvaiableReaction({metal, water});
+            auto pairResult = Utils::FindAllAvaiableReaction({metal, water});
             extra.insert(extra.end(), pairResult.begin(), pairResult.end());
         }
         for (auto& r : extra)

@@ -1,31 +1,136 @@
 #pragma once
-// The reaction engine of one vessel. This part holds the matching entry:
-// which reactions the vessel's contents run now, with the water-and-metal
-// rule and the burner as heat gate.
+// The reaction engine of one vessel. Each time the contents change or the
+// burner is lit it runs the contents once: dissolves soluble solids into a
+// present solvent, finds the reactions, plays their phenomena, works out the
+// products, waits while the reaction is shown, moves every phase's visuals
+// from the old contents to the new, hands the result to the vessel, records
+// the reactions done and tells the equation panel.
 #include "core/Element.h"
+#include "core/Events.h"
 #include "core/Reaction.h"
+#include "engine/Event.h"
+#include "engine/Routine.h"
 #include "engine/SceneObject.h"
+#include "engine/Task.h"
+#include "engine/Visuals.h"
 
+#include <functional>
 #include <vector>
+
+namespace lab {
+class ContainerController;
+}
 
 namespace chemistry {
 
+class ReactionSoundController;
+using Action = std::function<void()>;
+using ElementList = std::vector<core::ElementPtr>;
+using ReactionList = std::vector<core::ReactionPtr>;
+
 class ReactController : public engine::Component {
 public:
+    // --- scene-set effects
+    engine::Ref<engine::ParticleEffect> explosionParticle;
+    engine::Ref<engine::ParticleEffect> explosionWithFireworkEffect;
+    engine::Ref<engine::ParticleEffect> bubbleEffect;
+    engine::Ref<engine::ParticleEffect> fireEffect;
+    // Looked up on the same object when first activated.
+    ReactionSoundController* sound = nullptr;
+
     // Every reaction that has taken place in this vessel since the last
     // Refresh, each once, in the order of first occurrence.
-    std::vector<core::ReactionPtr> doneReactions;
+    ReactionList doneReactions;
+    engine::Event<> OnAirEnd;
     // The burner is on.
     bool useTemperature = false;
+    float temperature = 0;
+    lab::ContainerController* container = nullptr;
+
+    bool startChangeLiquidColor = false, startChangeWaxColor = false, startChangeGlueColor = false;
+    engine::Color liquidTargetColor = engine::Color::White();
+    engine::Color solidTargetColor = engine::Color::White();
+    engine::Color gasTargetColor = engine::Color::White();
+    engine::Color waxTargetColor = engine::Color::White();
+    engine::Color glueTargetColor = engine::Color::White();
+    float reactStartTime = 0;
+    float changeLiquidColorStartTime = 0, changeWaxColorStartTime = 0, changeGlueColorStartTime = 0;
+    float airStartTime = 0;
+    float bubleStartTime = 0;
     core::ReactionState state = core::ReactionState::Start;
+    bool isExplosive = false;
+
+    // --- the run
+    void React(const ElementList& eles);
+    void ProcessReact(const ElementList& eles);
+    engine::Task<void> RealReact(ElementList src, ReactionList reactions);
+    ElementList FindResult(const ElementList& src, ReactionList& reactions);
+    void UpdateElementsState(const ElementList& src, const ElementList& result, const ReactionList& reactions);
+    // The result-side solid step: dissolve the consumed solids' heaps, make
+    // the precipitates of the solid products.
+    void ProcessSolid(const ElementList& src, const ElementList& dst, const ReactionList& reactions);
+    void UpdateResult(const ElementList& src, const ElementList& result);
+    void ShowReactionsEquation();
+    void HideReactionEquation();
+    void UseTemperature();
+    void UnusedTemperature();
+    void SetTemperature(float temp) { temperature = temp; }
+    void Refresh();
+    void SolidDissolve(int eleID, Action callback);
+    engine::Routine WaitForThermal(ReactionList reactions, Action callback);
 
     // The full search: subsets of the vessel, then the reactions of water with
     // the five reactive metals whenever any liquid is present, without
     // duplicates; sets each reaction's CanReact from the heat gate.
-    std::vector<core::ReactionPtr> FindAllAvaiableReact(const std::vector<core::ElementPtr>& eles);
+    ReactionList FindAllAvaiableReact(const ElementList& eles);
+
+    // --- phenomena and colours
+    void ReactPhenomenom(const ReactionList& reactions);
+    void ProcessLiquid(const ElementList& src, const ElementList& dst);
+    void ProcessAir(const ElementList& src, const ElementList& dst);
+    void ProcessSolid(const ElementList& src, const ElementList& dst);
+    void ProcessWax(const ElementList& src, const ElementList& dst);
+    void ProcessGlue(const ElementList& src, const ElementList& dst);
+    engine::Color FindElementsColor(const ElementList& eles, int stateID);
+    void StartChangeLiquidColor(Action callback);
+    void StartChangeWaxColor(Action callback);
+    void StartChangeGlueColor(Action callback);
+    engine::Routine ProcessChangeLiquidColor(Action callback);
+    engine::Routine ProcessChangeWaxColor(Action callback);
+    engine::Routine ProcessChangeGlueColor(Action callback);
+    void StartChangeSolidColor() {}
+    void GenerateLiquid();
+    void HideLiquid(Action callback);
+    void GenerateWax();
+    void GenerateGlue();
+    void HideWax(Action callback);
+    void HideGlue(Action callback);
+    void SolidDissolve(const std::vector<int>& eleIDs, Action callback);
+    void CreateSolid(const ElementList& eles, bool isPrecipitate, Action callback);
+    void CreateSolid(Action) {}
+
+    // --- gas, fire, explosion, boiling
+    void StartGas(const ElementList& src, const ElementList& dst);
+    void GenerateGas();
+    void SetGasColor();
+    void StopGas();
+    void StartBubble();
+    void StopBubble();
+    void StartFire();
+    engine::Routine Fire(float time, Action callback);
+    void StartExplosive();
+    engine::Routine ExplosiveOnly(Action callback);
+    engine::Routine ExplosiveWithFireworks(Action callback);
+    void StartExplosiveWithFireworks();
+    void StartBoiling();
+
+    // The colour of a substance in its current state: its first row of the
+    // substance-state table for that state; none when it has no such row.
+    static bool ColorInCurrentState(const core::Element& e, engine::Color& out);
 
 protected:
     void Awake() override;
+    void FixedUpdate() override;
 };
 
 } // namespace chemistry

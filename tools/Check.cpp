@@ -1,5 +1,8 @@
 #include "tools/Check.h"
 
+#include "engine/Templates.h"
+#include "scenes/CustomPhenomena.h"
+
 #include "engine/Engine.h"
 #include "tools/Formula.h"
 
@@ -162,8 +165,12 @@ size_t CountFreeQuestions(const core::Datas& store) {
 }
 
 void CheckCustomTemplates(const core::Datas& store, std::vector<std::string>& failures) {
-    (void)store;
-    (void)failures;
+    // The lab plays a reaction's own effect from its template; none may be missing.
+    scenes::RegisterCustomPhenomena();
+    for (const auto& r : store.allReactions)
+        if (r->UseCustomPhenomena && !engine::Templates::Has(scenes::CustomEffectPath(r->ID)))
+            failures.push_back("reaction " + std::to_string(r->ID) + ": no custom phenomenon template " +
+                               scenes::CustomEffectPath(r->ID));
 }
 
 CheckReport CheckStore(const core::Datas& store, const std::vector<engine::LogLine>& log) {

@@ -3,6 +3,8 @@
 
 #include "engine/Engine.h"
 
+#include "engine/Templates.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,6 +66,13 @@ CheckReport CheckTables(const Tables& tables) {
     }
     return CheckStore(store, log);
 }
+
+// The fixture's custom reaction 4 has an effect of its own, as the game's do.
+const bool kFixtureEffect = [] {
+    engine::Templates::Register("CustomPhenomenoms/4",
+                                [](engine::Engine& e, engine::Transform* parent) { return e.CreateObject("fx", parent); });
+    return true;
+}();
 
 bool Reports(const CheckReport& r, const std::string& part) {
     for (const auto& f : r.failures)
@@ -192,6 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
         CheckFault{"the_tung_chat.txt", ",,#FFB0B0B0", ",,#FFB0", "loader error: Data/the_tung_chat"},
         CheckFault{"quotes.xml", "id=\"2\"", "id=\"1\"", "quote 2: duplicate ID 1"},
         CheckFault{"hien_tuong.txt", "\r\n1,1,1,gas", "\r\n1,1,77,gas", "hien_tuong row 1: unknown phenomenon 77"}));
+
+TEST(Check, ACustomReactionWithoutItsTemplateFails) {
+    ASSERT_TRUE(kFixtureEffect);
+    engine::Templates::Unregister("CustomPhenomenoms/4");
+    CheckReport r = CheckTables(BuildFixture());
+    engine::Templates::Register("CustomPhenomenoms/4",
+                                [](engine::Engine& e, engine::Transform* parent) { return e.CreateObject("fx", parent); });
+    EXPECT_TRUE(Reports(r, "reaction 4: no custom phenomenon template CustomPhenomenoms/4")) << Failures(r);
+}
 
 TEST(Check, TranslatedSymbolWordsStillBalance) {
     Tables t = BuildFixture();

@@ -1,0 +1,190 @@
+// The effects the reaction engine plays on its vessel: gas cloud and bubbles,
+// fire, explosion, sparks and fireworks, boiling, and their sounds.
+#include "chemistry/ReactController.h"
+
+#include "chemistry/ReactionSoundController.h"
+#include "core/Utils.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "lab/ContainerController.h"
+#include "lab/PhaseVisuals.h"
+
+#include <algorithm>
+
+namespace chemistry {
+
+namespace {
+
+using core::Utils;
+
+constexpr float kCheckInterval = 0.5f; // fire and fireworks test their time this often
+constexpr float kExplosionSoundTime = 0.15f;
+constexpr float kFireworksTime = 5.0f;
+
+bool InState(const core::ElementPtr& e, int stateID) {
+    return e && e->CurrentState && e->CurrentState->ID == stateID;
+}
+bool IsSolvent(const core::ElementPtr& e) { return InState(e, Utils::State_Liquid) && e->ID != Utils::MercuryID; }
+bool IsLiquidMercury(const core::ElementPtr& e) { return InState(e, Utils::State_Liquid) && e->ID == Utils::MercuryID; }
+
+bool HasGasRow(const core::Element& e, bool opaqueOnly) {
+    return std::any_of(e.AvaiableStateDetails.begin(), e.AvaiableStateDetails.end(),
+                       [&](const core::ElementState_DetailPtr& d) {
+                           return d && d->StateID == Utils::State_Air &&
+                                  (!opaqueOnly || !Utils::IsTransparentAir(d->Color));
+                       });
+}
+
+void Play(const engine::Ref<engine::ParticleEffect>& fx) {
+    if (auto* p = fx.Get()) p->Play();
+}
+void Stop(const engine::Ref<engine::ParticleEffect>& fx) {
+    if (auto* p = fx.Get()) p->Stop();
+}
+
+float Now() { return static_cast<float>(engine::Time::Now()); }
+
+} // namespace
+
+// --- gas
+
+void ReactController::StartGas(const ElementList& src, const ElementList& dst) {
+    // Mercury that was there only before the reaction does not count.
+    const bool hasLiquid = std::any_of(src.begin(), src.end(), IsSolvent) || std::any_of(dst.begin(), dst.end(), IsSolvent) ||
+                           std::any_of(dst.begin(), dst.end(), IsLiquidMercury);
+    ElementList gases;
+    for (const auto& e : dst)
+        if (InState(e, Utils::State_Air)) gases.push_back(e);
+
+    if (hasLiquid) {
+        engine::Log::Info("has liquid: ");
+        if (gases.empty()) return;
+        engine::Log::Info("has air");
+        airStartTime = Now();
+        const bool coloured =
+            std::any_of(gases.begin(), gases.end(), [](const core::ElementPtr& g) { return HasGasRow(*g, true); });
+        if (!coloured) {
+            // Colourless gases rise through the liquid as bubbles.
+            engine::Log::Info("bubble");
+            StartBubble();
+        } else {
+            engine::Log::Info("has color air");
+            StopBubble();
+            GenerateGas();
+        }
+        return;
+    }
+    if (gases.empty()) return;
+    airStartTime = Now();
+    // A dry vessel shows every gas that has a gas colour row, colourless ones too.
+    if (std::none_of(gases.begin(), gases.end(), [](const core::ElementPtr& g) { return HasGasRow(*g, false); })) return;
+    GenerateGas();
+}
+
+void ReactController::GenerateGas() {
+    engine::Log::Info("generate gas");
+    lab::VS_AirController* gas = container ? container->gasCtrl.Get() : nullptr;
+    if (!gas) {
+        engine::Log::Error("GenerateGas needs a vessel with a gas visual");
+        return;
+    }
+    gas->SetColor(gasTargetColor);
+    gas->Play();
+}
+
+void ReactController::SetGasColor() {
+    if (!container) return;
+    if (auto* gas = container->gasCtrl.Get()) gas->SetColor(gasTargetColor);
+}
+
+void ReactController::StopGas() {
+    Stop(bubbleEffect);
+    if (!container) return;
+    if (auto* gas = container->gasCtrl.Get()) gas->Stop();
+}
+
+void ReactController::StartBubble() {
+    bubleStartTime = Now();
+    Play(bubbleEffect);
+}
+
+void ReactController::StopBubble() {
+    Stop(bubbleEffect);
+    bubleStartTime = 0;
+}
+
+// --- fire
+
+void ReactController::StartFire() {
+    if (sound) sound->Play_Fire();
+    StartRoutine(Fire(Utils::FireTime, [this] {
+        if (sound) sound->Stop_Fire();
+    }));
+}
+
+engine::Routine ReactController::Fire(float time, Action callback) {
+    const double start = engine::Time::Now();
+    Play(fireEffect);
+    while (engine::Time::Now() - start < static_cast<double>(time)) co_await engine::WaitSeconds{kCheckInterval};
+    // Overlapping fires share the effect: the first to end puts it out.
+    Stop(fireEffect);
+    if (callback) callback();
+}
+
+// --- explosion
+
+void ReactController::StartExplosive() {
+    if (sound) sound->Play_Explosion();
+    StartRoutine(ExplosiveOnly([this] {
+        if (!sound) {
+            engine::Log::Error("explosion sound cannot be stopped: no reaction sound controller");
+            return;
+        }
+        sound->Stop_Explosion();
+    }));
+}
+
+engine::Routine ReactController::ExplosiveOnly(Action callback) {
+    // The particles play out by themselves; only the sound is cut.
+    Play(explosionParticle);
+    co_await engine::WaitSeconds{kExplosionSoundTime};
+    if (callback) callback();
+}
+
+engine::Routine ReactController::ExplosiveWithFireworks(Action callback) {
+    const double start = engine::Time::Now();
+    Play(explosionWithFireworkEffect);
+    while (engine::Time::Now() - start < static_cast<double>(kFireworksTime))
+        co_await engine::WaitSeconds{kCheckInterval};
+    Stop(explosionWithFireworkEffect);
+    if (callback) callback();
+}
+
+void ReactController::StartExplosiveWithFireworks() { StartRoutine(ExplosiveWithFireworks(nullptr)); }
+
+// --- boiling
+
+void ReactController::StartBoiling() {
+    if (!sound) {
+        engine::Log::Error("boiling needs the reaction sound controller");
+        return;
+    }
+    if (!container) {
+        engine::Log::Error("StartBoiling needs a vessel");
+        return;
+    }
+    sound->Play_Boiling();
+    // The vessel's boil may outlive this component.
+    engine::Ref<ReactController> self(this);
+    container->Boil([self] {
+        auto* rc = self.Get();
+        if (!rc) return;
+        if (!rc->sound) {
+            engine::Log::Error("boiling sound cannot be stopped: no reaction sound controller");
+            return;
+        }
+        rc->sound->Stop_Boiling();
+    });
+}
+
+} // namespace chemistry

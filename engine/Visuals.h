@@ -1,0 +1,100 @@
+#pragma once
+// Visual and audio models, simulated headless and drawn (or played) by the
+// window front end: particle effects, renderers with materials, the liquid
+// renderer of a vessel, physics bodies and sound sources. Components store
+// what the game asked for; nothing here knows chemistry.
+#include "engine/Material.h"
+#include "engine/Math.h"
+#include "engine/SceneObject.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Colour over a particle's lifetime: colour keys and alpha keys by time 0..1.
+struct Gradient {
+    struct ColorKey {
+        Color color;
+        float time;
+    };
+    struct AlphaKey {
+        float alpha;
+        float time;
+    };
+    std::vector<ColorKey> colorKeys;
+    std::vector<AlphaKey> alphaKeys;
+    Color Evaluate(float t) const;
+};
+
+class ParticleEffect : public Component {
+public:
+    Color startColor = Color::White();
+    Gradient colorOverLifetime;
+    float emissionRate = 30;  // particles per second while emitting
+    float lifetime = 1.5f;    // seconds a particle lives
+    bool playOnAwake = false;
+
+    void Play();
+    // Stops emitting; particles already out live on.
+    void Stop();
+    void StopAndClear();
+    bool IsEmitting() const { return emitting_; }
+    // True while emitting or while particles are still alive.
+    bool HasParticles() const { return emitting_ || live_ > 0; }
+    int LiveParticles() const { return static_cast<int>(live_); }
+    int PlayCount() const { return plays_; }
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    bool emitting_ = false;
+    float live_ = 0;
+    int plays_ = 0;
+};
+
+// The material of a particle effect or a mesh on the same object.
+class Renderer : public Component {
+public:
+    Material material;
+};
+
+// Liquid drawn inside a vessel.
+class LiquidRenderer : public Component {
+public:
+    float fill = 0;
+    Color mainColor = Color::White();
+    Color secondaryColor = Color::White();
+    Color foamColor = Color::White();
+    bool reactsToMovement = true;
+    float waveFrequency = 1;
+    float turbulence = 0;
+    float sparkleIntensity = 0;
+    float speed = 1;
+    bool smoke = false;
+};
+
+class PhysicsBody : public Component {
+public:
+    bool isKinematic = false;
+    // Moves the body (and its object) to a world position within the step.
+    void MovePosition(Vec3 world);
+};
+
+class AudioSource : public Component {
+public:
+    std::string clip;
+    bool loop = false;
+    void Play();
+    void Stop();
+    bool IsPlaying() const { return playing_; }
+    int PlayCount() const { return plays_; }
+
+private:
+    bool playing_ = false;
+    int plays_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,176 @@
+#include "scenes/HeadlessLab.h"
+
+#include "chemistry/ReactEquationText.h"
+#include "core/Datas.h"
+#include "core/Mediator.h"
+#include "core/Utils.h"
+#include "engine/HeadlessRunner.h"
+#include "engine/Log.h"
+
+#include <cstdlib>
+
+namespace scenes {
+
+namespace {
+const char* kStates[] = {"", "solid", "liquid", "gas", "wax", "glue"};
+
+std::string Plain(const std::string& text) {
+    std::string out = core::Utils::StripTags(text);
+    // Line breaks of the label read as spaces on one line.
+    std::string flat;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out.compare(i, 2, "\r\n") == 0) {
+            if (!flat.empty() && flat.back() != ' ') flat += ' ';
+            ++i;
+        } else {
+            flat += out[i];
+        }
+    }
+    while (!flat.empty() && flat.back() == ' ') flat.pop_back();
+    return flat;
+}
+} // namespace
+
+std::string StateName(int stateID) { return stateID >= 1 && stateID <= 5 ? kStates[stateID] : "unknown"; }
+
+int StateID(const std::string& name) {
+    for (int i = 1; i <= 5; ++i)
+        if (name == kStates[i]) return i;
+    return 0;
+}
+
+std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args, std::string& error) {
+    LabOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                error = a + " needs " + what;
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        if (a == "--json") {
+            o.json = true;
+        } else if (a == "--data") {
+            auto v = value("a folder");
+            if (!v) return std::nullopt;
+            o.dataDir = *v;
+        } else if (a == "--burner") {
+            auto v = value("on or off");
+            if (!v) return std::nullopt;
+            if (*v != "on" && *v != "off") {
+                error = "--burner takes on or off, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.steps.push_back({LabStep::Burner, {}, 0, *v == "on", 0});
+        } else if (a == "--wait") {
+            auto v = value("a number of seconds");
+            if (!v) return std::nullopt;
+            char* end = nullptr;
+            double s = std::strtod(v->c_str(), &end);
+            if (v->empty() || *end != '\0' || !(s >= 0) || s > 86400) {
+                error = "--wait takes seconds, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.steps.push_back({LabStep::Wait, {}, 0, false, s});
+        } else if (!a.empty() && a[0] == '-') {
+            error = "unknown option '" + a + "'";
+            return std::nullopt;
+        } else {
+            LabStep step{LabStep::Add, a, 0, false, 0};
+            if (auto at = a.rfind('@'); at != std::string::npos) {
+                step.formula = a.substr(0, at);
+                std::string state = a.substr(at + 1);
+                step.state = StateID(state);
+                if (!step.state) {
+                    error = "unknown state '" + state + "' in '" + a + "' (solid, liquid, gas, wax or glue)";
+                    return std::nullopt;
+                }
+            }
+            if (step.formula.empty()) {
+                error = "empty formula in '" + a + "'";
+                return std::nullopt;
+            }
+            o.steps.push_back(step);
+        }
+    }
+    return o;
+}
+
+std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench, const std::vector<LabStep>& steps,
+                                std::string& error) {
+    auto* datas = core::Datas::Instance();
+    engine::LogCapture capture;
+    engine::HeadlessRunner runner(engine);
+    auto idle = [&] {
+        return bench.container->PendingAdds() == 0 && bench.reactor->state == core::ReactionState::Start &&
+               engine.LiveTasks() == 0 && core::Mediator::Pending() == 0;
+    };
+    for (const auto& step : steps) {
+        switch (step.kind) {
+        case LabStep::Add: {
+            core::ElementPtr found;
+            for (auto& e : datas->allElements)
+                if (e->Symbol == step.formula) {
+                    found = e;
+                    break;
+                }
+            if (!found) {
+                error = "unknown formula '" + step.formula + "'";
+                return std::nullopt;
+            }
+            core::ElementStatesPtr state;
+            for (auto& s : found->AvaiableStates)
+                if (s && (step.state == 0 || s->ID == step.state)) {
+                    state = s;
+                    break;
+                }
+            if (!state) {
+                error = step.formula + " has no " + StateName(step.state) + " state";
+                return std::nullopt;
+            }
+            // As the menu does: a fresh copy in the card's state.
+            auto copy = core::Element::Copy(*found);
+            copy->CurrentState = std::make_shared<core::ElementStates>(*state);
+            if (state->ID == core::Utils::State_Liquid && !bench.container->HasLiquid()) {
+                bench.container->SetLiquidFill(0);
+                bench.container->LiquidRising(core::Utils::LiquidUpperBound, 3, nullptr);
+            }
+            bench.container->AddElements(copy);
+            runner.Frame();
+            break;
+        }
+        case LabStep::Burner:
+            bench.container->ToggleFire(step.on);
+            runner.Frame();
+            break;
+        case LabStep::Wait:
+            runner.RunFor(step.seconds);
+            break;
+        }
+    }
+    // Until nothing waits: no add, no run, no bus delivery.
+    for (int frames = 0; frames < 60 * 600 && !idle(); ++frames) runner.Frame();
+    runner.Frame(); // the panel takes the last delivery
+
+    LabReport report;
+    for (auto& e : bench.container->elements) report.contents.push_back(e->Symbol);
+    report.reactions = bench.reactor->doneReactions;
+    for (auto* child : bench.equations->GetTransform().Children()) {
+        auto& obj = child->Owner();
+        if (obj.IsDestroying()) continue;
+        auto* eq = obj.GetComponent<chemistry::ReactEquationText>();
+        if (!eq) continue;
+        std::string line = Plain(eq->inputsText->text) + " → " + Plain(eq->outputText->text);
+        std::string conditions;
+        for (auto* t : {eq->temperatureText.Get(), eq->lightText.Get()})
+            if (t && !Plain(t->text).empty()) conditions += (conditions.empty() ? "" : ", ") + Plain(t->text);
+        if (!conditions.empty()) line += " (" + conditions + ")";
+        report.equations.push_back(line);
+    }
+    for (auto& l : capture.Lines()) report.log.push_back(l.text);
+    return report;
+}
+
+} // namespace scenes

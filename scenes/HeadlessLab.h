@@ -1,0 +1,43 @@
+#pragma once
+// The lab without a window: the real bench on the headless runner, driven by
+// steps as a player would make them.
+#include "scenes/LabBench.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scenes {
+
+struct LabStep {
+    enum Kind { Add, Burner, Wait } kind;
+    std::string formula; // Add
+    int state = 0;       // Add: 0 = the substance's first state
+    bool on = false;     // Burner
+    double seconds = 0;  // Wait
+};
+
+// Parses the command line; on a bad argument returns nullopt and sets `error`.
+struct LabOptions {
+    std::vector<LabStep> steps;
+    bool json = false;
+    std::string dataDir;
+};
+std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args, std::string& error);
+
+struct LabReport {
+    std::vector<std::string> contents;  // formulas
+    std::vector<std::string> equations; // as the panel shows them, tags removed
+    std::vector<core::ReactionPtr> reactions;
+    std::vector<std::string> log;
+};
+
+// Runs the steps on `bench` until the lab is idle. Unknown formula or state:
+// nullopt and `error` names it.
+std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench, const std::vector<LabStep>& steps,
+                                std::string& error);
+
+std::string StateName(int stateID);
+int StateID(const std::string& name);
+
+} // namespace scenes

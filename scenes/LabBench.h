@@ -1,0 +1,31 @@
+#pragma once
+// The lab bench as scene objects: the glass vessel with its reaction engine,
+// sounds, liquid and gas visuals and contents label, and the equation panel.
+// The lab scene and the headless lab build it the same way.
+#include "chemistry/CurrentReactionUI.h"
+#include "chemistry/ReactController.h"
+#include "chemistry/ReactionSoundController.h"
+#include "engine/Engine.h"
+#include "engine/ui/Text.h"
+#include "lab/ContainerController.h"
+
+namespace scenes {
+
+struct LabBench {
+    engine::SceneObject* vessel = nullptr;
+    lab::ContainerController* container = nullptr;
+    chemistry::ReactController* reactor = nullptr;
+    chemistry::ReactionSoundController* sound = nullptr;
+    chemistry::CurrentReactionUI* equations = nullptr;
+    engine::ui::Text* contents = nullptr;
+};
+
+inline constexpr const char* kPrecipitateTemplate = "Lab/Precipitate";
+inline constexpr const char* kEquationLabelTemplate = "Lab/EquationLabel";
+
+// The bench's templates: precipitate heap, equation label, custom effects.
+void RegisterLabTemplates();
+// Builds the bench in the active scene (registers the templates first).
+LabBench BuildLabBench(engine::Engine& engine);
+
+} // namespace scenes
