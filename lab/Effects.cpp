@@ -79,14 +79,15 @@ engine::Routine RandomCircleMovement::Circle() {
         const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
         dir = len > 0.00001f ? dir * (1.0f / len) : engine::Vec2{};
 
-        // The circle lies across the axis; the axis coordinate is kept.
+        // The circle lies across the axis, at the body's own height along it
+        // (adding the origin's coordinate too would climb a step every leg).
         Vec3 to{};
         if (Same(axis, {0, 1, 0}))
-            to = {origin.x + dir.x * radius, origin.y + from.y, origin.z + dir.y * radius};
+            to = {origin.x + dir.x * radius, from.y, origin.z + dir.y * radius};
         else if (Same(axis, {0, 0, 1}))
-            to = {origin.x + dir.x * radius, origin.y + dir.y * radius, origin.z + from.z};
+            to = {origin.x + dir.x * radius, origin.y + dir.y * radius, from.z};
         else if (Same(axis, {1, 0, 0}))
-            to = {origin.x + from.x, origin.y + dir.x * radius, origin.z + dir.y * radius};
+            to = {from.x, origin.y + dir.x * radius, origin.z + dir.y * radius};
 
         float travel = duration;
         if (useConstantSpeed) {

@@ -159,25 +159,21 @@ TEST(RandomCircle, TargetLiesOnTheCircleAcrossTheAxis) {
             m.duration = 0.5f;
             m.radius = 2;
         });
-        // Stop at the arrival: the next leg starts a frame later.
+        // Sample at the arrival: the next leg starts a frame later.
         const float oo[] = {o.x, o.y, o.z};
-        std::optional<Vec3> arrival;
-        while (!arrival && t.e.Time() < 1) {
-            t.run.Frame();
-            const Vec3 p = t.Position();
-            const float po[] = {p.x, p.y, p.z};
-            if (c.along < 0 ? p.Length() < 1e-5f : po[c.along] >= 2 * oo[c.along] - 1e-5f) arrival = p;
+        while (t.e.Time() < 0.5 - 1e-9) t.run.Frame();
+        const Vec3 arrival = t.Position();
+        if (c.along < 0) {
+            EXPECT_LT(arrival.Length(), 1e-5f) << "any other axis aims at the world origin";
+            continue;
         }
-        ASSERT_TRUE(arrival) << c.along;
-        EXPECT_NEAR(t.e.Time(), 0.5, kFrame + 1e-6) << c.along;
-        if (c.along < 0) continue;
-        const float po[] = {arrival->x, arrival->y, arrival->z};
+        const float po[] = {arrival.x, arrival.y, arrival.z};
         float across = 0;
         for (int i = 0; i < 3; ++i)
             if (i != c.along) across += (po[i] - oo[i]) * (po[i] - oo[i]);
         EXPECT_NEAR(std::sqrt(across), 2.0f, 1e-4f) << c.along;
-        // The kept coordinate is the origin's plus the start's.
-        EXPECT_NEAR(po[c.along], 2 * oo[c.along], 1e-5f) << c.along;
+        // Along the axis the body stays where it started: no climb per leg.
+        EXPECT_NEAR(po[c.along], oo[c.along], 1e-5f) << c.along;
     }
 }
 
