@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 
 using namespace chemtest;
@@ -308,26 +310,28 @@ TEST_F(Phenomena, LiquidTransitionEndsExactlyOnTargetTheFrameBeforeItStops) {
 TEST_F(Phenomena, WaxAndGlueTransitionsRunTheSameCountAndEnd) {
     struct Case {
         const char* name;
-        void (ReactController::*start)(chemistry::Action);
-        bool ReactController::*flag;
-        float ReactController::*counter;
+        std::function<void(ReactController&, chemistry::Action)> start;
+        std::function<bool(const ReactController&)> flag;
+        std::function<float(const ReactController&)> counter;
     };
     const std::vector<Case> cases{
-        {"wax", &ReactController::StartChangeWaxColor, &ReactController::startChangeWaxColor,
-         &ReactController::changeWaxColorStartTime},
-        {"glue", &ReactController::StartChangeGlueColor, &ReactController::startChangeGlueColor,
-         &ReactController::changeGlueColorStartTime},
+        {"wax", [](ReactController& r, chemistry::Action a) { r.StartChangeWaxColor(std::move(a)); },
+         [](const ReactController& r) { return r.startChangeWaxColor; },
+         [](const ReactController& r) { return r.changeWaxColorStartTime; }},
+        {"glue", [](ReactController& r, chemistry::Action a) { r.StartChangeGlueColor(std::move(a)); },
+         [](const ReactController& r) { return r.startChangeGlueColor; },
+         [](const ReactController& r) { return r.changeGlueColorStartTime; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int calls = 0;
-        (v.rc->*c.start)([&] { ++calls; });
-        EXPECT_TRUE(v.rc->*c.flag);
+        c.start(*v.rc, [&calls] { ++calls; });
+        EXPECT_TRUE(c.flag(*v.rc));
         run.Frames(333);
-        EXPECT_EQ(v.rc->*c.counter, 2000.0f);
-        EXPECT_TRUE(v.rc->*c.flag);
+        EXPECT_EQ(c.counter(*v.rc), 2000.0f);
+        EXPECT_TRUE(c.flag(*v.rc));
         run.Frame();
-        EXPECT_FALSE(v.rc->*c.flag);
+        EXPECT_FALSE(c.flag(*v.rc));
         EXPECT_EQ(calls, 1);
     }
 }

@@ -1,0 +1,39 @@
+#include "engine/Random.h"
+
+#include "engine/Engine.h"
+
+namespace engine {
+
+namespace {
+struct State {
+    std::mt19937 rng{20261223u};
+};
+} // namespace
+
+std::mt19937& Random::Generator() {
+    static ProcessLocal<State> state;
+    return state.Get().rng;
+}
+
+void Random::InitState(uint32_t seed) { Generator().seed(seed); }
+
+float Random::Value() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(Generator()); }
+
+float Random::Range(float min, float max) {
+    if (max < min) std::swap(min, max);
+    return std::uniform_real_distribution<float>(min, max)(Generator());
+}
+
+int Random::Range(int min, int max) {
+    if (max <= min) return min;
+    return std::uniform_int_distribution<int>(min, max - 1)(Generator());
+}
+
+void Random::InsideUnitCircle(float& x, float& y) {
+    do {
+        x = Range(-1.0f, 1.0f);
+        y = Range(-1.0f, 1.0f);
+    } while (x * x + y * y > 1.0f);
+}
+
+} // namespace engine

@@ -1,0 +1,186 @@
+#include "engine/ui/Widgets.h"
+
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::ui {
+
+namespace {
+
+// A new engine is a new run of the game, so it starts on the default screen.
+ProcessLocal<Screen> g_screen;
+
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// The nearest live component of type T on `t` or above it.
+template <class T> T* FindUpwards(const Transform* t) {
+    for (; t; t = t->Parent())
+        if (auto* c = t->Owner().GetComponent<T>()) return c;
+    return nullptr;
+}
+
+// Splits UTF-8 text into its characters (a lead byte and its continuations).
+std::vector<std::string> Utf8Characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        size_t j = i + 1;
+        while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
+        out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+// The first active object of that name carrying a T that `accept` takes.
+template <class T, class Accept> T* FindOnNamed(const Engine& engine, const std::string& name, Accept accept) {
+    for (auto* obj : engine.Objects()) {
+        if (!obj->ActiveInHierarchy() || obj->Name() != name) continue;
+        if (auto* c = obj->GetComponent<T>(); c && accept(*c)) return c;
+    }
+    return nullptr;
+}
+
+// Depth first in drawing order; the last hit is the one drawn on top.
+void CollectHit(const SceneObject& obj, Vec2 point, Button*& top) {
+    if (!obj.ActiveInHierarchy()) return;
+    for (auto* group : obj.GetComponents<CanvasGroup>())
+        if (group->Enabled() && !group->blocksRaycasts) return; // clicks pass through the whole subtree
+    if (auto* button = obj.GetComponent<Button>(); button && button->Interactable())
+        if (auto* rect = obj.GetComponent<RectTransform>(); rect && rect->ScreenRect().Contains(point)) top = button;
+    for (auto* child : obj.transform.Children()) CollectHit(child->Owner(), point, top);
+}
+
+} // namespace
+
+Screen& Screen::Current() { return g_screen.Get(); }
+
+float CanvasScaleFactor(const CanvasScaler& scaler, const Screen& screen) {
+    Vec2 ref = scaler.referenceResolution;
+    if (ref.x <= 0 || ref.y <= 0 || screen.width <= 0 || screen.height <= 0) return 1;
+    // Blending the logarithms keeps a half match fair: a screen twice as wide
+    // and half as high as the reference scales by 1, not by 1.25.
+    float logW = std::log(static_cast<float>(screen.width) / ref.x);
+    float logH = std::log(static_cast<float>(screen.height) / ref.y);
+    float match = Clamp01(scaler.matchWidthOrHeight);
+    return std::exp(logW + (logH - logW) * match);
+}
+
+// --------------------------------------------------------------- RectTransform
+
+float RectTransform::ScaleFactor() const {
+    for (const Transform* t = &GetTransform(); t; t = t->Parent())
+        if (auto* scaler = t->Owner().GetComponent<CanvasScaler>(); scaler && scaler->Enabled())
+            return CanvasScaleFactor(*scaler, Screen::Current());
+    return 1;
+}
+
+Rect RectTransform::ScreenRect() const {
+    const Transform& self = GetTransform();
+    Rect parent;
+    if (auto* up = FindUpwards<RectTransform>(self.Parent())) {
+        parent = up->ScreenRect();
+    } else {
+        const Screen& screen = Screen::Current();
+        parent = {0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+    }
+    float s = ScaleFactor();
+    Rect r;
+    r.x = parent.x + anchorMin.x * parent.width + (offsetMin.x + self.localPosition.x) * s;
+    r.y = parent.y + anchorMin.y * parent.height + (offsetMin.y + self.localPosition.y) * s;
+    r.width = (anchorMax.x - anchorMin.x) * parent.width + (offsetMax.x - offsetMin.x) * s;
+    r.height = (anchorMax.y - anchorMin.y) * parent.height + (offsetMax.y - offsetMin.y) * s;
+    return r;
+}
+
+// ---------------------------------------------------------------------- Button
+
+bool Button::Interactable() const {
+    if (!interactable || !Enabled() || !Owner().ActiveInHierarchy()) return false;
+    for (const Transform* t = &GetTransform(); t; t = t->Parent())
+        for (auto* group : t->Owner().GetComponents<CanvasGroup>())
+            if (group->Enabled() && !group->interactable) return false;
+    return true;
+}
+
+bool Button::Press() {
+    if (!Interactable()) return false;
+    onClick.Raise();
+    return true;
+}
+
+// ------------------------------------------------------------------ ScrollView
+
+void ScrollView::SetVerticalNormalizedPosition(float v) {
+    if (std::isnan(v)) return;
+    v = Clamp01(v);
+    if (v == vertical_) return;
+    vertical_ = v; // stored first, so a listener reads the new position
+    onValueChanged.Raise(Vec2{horizontal_, vertical_});
+}
+
+void ScrollView::SetHorizontalNormalizedPosition(float h) {
+    if (std::isnan(h)) return;
+    h = Clamp01(h);
+    if (h == horizontal_) return;
+    horizontal_ = h;
+    onValueChanged.Raise(Vec2{horizontal_, vertical_});
+}
+
+// ------------------------------------------------------------------- TextField
+
+void TextField::SetText(const std::string& t) {
+    if (t == text_) return;
+    text_ = t;
+    int length = static_cast<int>(Utf8Length(text_));
+    caretPosition = std::clamp(caretPosition, 0, length);
+    ForceLabelUpdate();
+    // A copy: a listener may set the text again, and the listeners after it
+    // must still see the value this change was raised with.
+    std::string value = text_;
+    onValueChanged.Raise(value);
+}
+
+void TextField::MoveTextEnd() { caretPosition = static_cast<int>(Utf8Length(text_)); }
+
+void TextField::ForceLabelUpdate() {
+    if (auto* label = textComponent.Get()) label->text = text_;
+}
+
+// -------------------------------------------------------------------- UiDriver
+
+bool UiDriver::Click(const std::string& name) {
+    auto* button = FindOnNamed<Button>(engine_, name, [](const Button& b) { return b.Interactable(); });
+    return button && button->Press();
+}
+
+bool UiDriver::Type(const std::string& field, const std::string& text) {
+    TextField* found = field.empty() ? engine_.FindObjectOfType<TextField>()
+                                     : FindOnNamed<TextField>(engine_, field, [](const TextField&) { return true; });
+    if (!found) return false;
+    Ref<TextField> target(found); // a listener may destroy the field between characters
+    for (const auto& ch : Utf8Characters(text)) {
+        if (!target) break;
+        // Appended to whatever the field holds now, so a listener's rewrite stays.
+        target->SetText(target->GetText() + ch);
+        target->MoveTextEnd();
+    }
+    return true;
+}
+
+bool UiDriver::Scroll(const std::string& name, float vertical) {
+    auto* view = FindOnNamed<ScrollView>(engine_, name, [](const ScrollView&) { return true; });
+    if (!view) return false;
+    view->SetVerticalNormalizedPosition(vertical);
+    return true;
+}
+
+Button* UiDriver::ButtonAt(Vec2 screenPoint) const {
+    Button* top = nullptr;
+    for (auto* obj : engine_.Objects())
+        if (!obj->transform.Parent()) CollectHit(*obj, screenPoint, top);
+    return top;
+}
+
+} // namespace engine::ui

@@ -1,0 +1,133 @@
+#pragma once
+// Retained widgets, headless. The window front end draws them and feeds them
+// input; tests and scripts drive them through the UiDriver.
+#include "engine/Event.h"
+#include "engine/Math.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Text.h"
+
+#include <string>
+#include <vector>
+
+namespace engine::ui {
+
+// Screen rectangle in pixels, origin at the bottom left.
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The screen the game draws on: size, orientation, safe area, platform.
+struct Screen {
+    int width = 1280;
+    int height = 720;
+    ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
+    Rect safeArea{0, 0, 1280, 720};
+    std::string operatingSystemFamily = "Linux"; // "Windows", "Android", ...
+    // The current engine's screen.
+    static Screen& Current();
+};
+
+// Canvas units to pixels: the reference resolution scaled to the screen,
+// blended in log space between matching its width (0) and its height (1).
+// 1 when the reference resolution or the screen is empty.
+float CanvasScaleFactor(const CanvasScaler& scaler, const Screen& screen);
+
+// A widget's placement: anchors (fractions of the parent rectangle) and
+// offsets of its corners from them, in canvas units; the local position
+// moves it as a whole.
+class RectTransform : public Component {
+public:
+    Vec2 anchorMin{0, 0};
+    Vec2 anchorMax{1, 1};
+    Vec2 offsetMin{0, 0};
+    Vec2 offsetMax{0, 0};
+    // The rectangle on the screen, from the parents' rectangles (the root is
+    // the screen). Offsets and the local position are in canvas units, scaled
+    // by the nearest CanvasScaler on this object or above it.
+    Rect ScreenRect() const;
+    // The canvas scale factor that applies here (1 without a scaler).
+    float ScaleFactor() const;
+};
+
+// Alpha and input of a panel and everything under it.
+class CanvasGroup : public Component {
+public:
+    float Alpha() const { return alpha_; }
+    void SetAlpha(float a) { alpha_ = a < 0 ? 0 : (a > 1 ? 1 : a); } // kept within 0..1
+    bool interactable = true;
+    bool blocksRaycasts = true;
+
+private:
+    float alpha_ = 1;
+};
+
+class Image : public Component {
+public:
+    Color color = Color::White();
+    std::string sprite; // picture name; the front end draws it
+};
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    Event<> onClick;
+    // Raises onClick when the button, and every panel group above it, takes input.
+    bool Press();
+    bool Interactable() const;
+};
+
+// A scrolling list; `content` holds the items.
+class ScrollView : public Component {
+public:
+    Ref<SceneObject> content;
+    // 1 at the top, 0 at the bottom.
+    float VerticalNormalizedPosition() const { return vertical_; }
+    void SetVerticalNormalizedPosition(float v); // raises onValueChanged when it changes
+    // 0 at the left, 1 at the right.
+    float HorizontalNormalizedPosition() const { return horizontal_; }
+    void SetHorizontalNormalizedPosition(float h); // raises onValueChanged when it changes
+    Event<Vec2> onValueChanged;                   // (horizontal, vertical)
+
+private:
+    float horizontal_ = 0;
+    float vertical_ = 1;
+};
+
+class TextField : public Component {
+public:
+    Ref<Text> textComponent;
+    const std::string& GetText() const { return text_; }
+    // Raises onValueChanged only when the text really changes.
+    void SetText(const std::string& t);
+    int caretPosition = 0;  // in characters
+    void MoveTextEnd();     // caret to the end of the line
+    void ForceLabelUpdate(); // the label shows the text now
+    Event<const std::string&> onValueChanged;
+
+private:
+    std::string text_;
+};
+
+// Drives widgets as a player would, by object name: what tests and
+// scripted runs use, headless or in the window.
+class UiDriver {
+public:
+    explicit UiDriver(Engine& engine) : engine_(engine) {}
+    // Presses the active button on the object of that name; false when there
+    // is none or it takes no input.
+    bool Click(const std::string& name);
+    // Types each character into the field (by object name, or the first
+    // active field when empty), one change per character.
+    bool Type(const std::string& field, const std::string& text);
+    bool Scroll(const std::string& name, float vertical);
+    // The topmost interactable button under a screen point.
+    Button* ButtonAt(Vec2 screenPoint) const;
+
+private:
+    Engine& engine_;
+};
+
+} // namespace engine::ui
