@@ -90,22 +90,25 @@ void ReactController::React(const ElementList& eles) {
     }
     // The dissolved solution should react: once the last heap of these
     // substances has dissolved, or at once when none of them has a heap.
-    auto heapsLeft = [this, ids] {
-        if (!container) return false;
-        for (auto& s : container->solids)
-            if (auto* obj = s.Get())
-                if (auto* p = obj->GetComponent<lab::PowderController>())
-                    if (std::find(ids.begin(), ids.end(), p->elementID) != ids.end()) return true;
-        return false;
-    };
-    if (!heapsLeft()) {
+    if (!HeapsLeft(ids)) {
         ProcessReact(eles);
         return;
     }
-    StartRoutine([](ReactController* self, ElementList list, std::function<bool()> left) -> engine::Routine {
-        co_await engine::WaitUntil{[left] { return !left(); }};
-        self->ProcessReact(list);
-    }(this, eles, heapsLeft));
+    StartRoutine(ProcessWhenDissolved(eles, ids));
+}
+
+bool ReactController::HeapsLeft(const std::vector<int>& ids) const {
+    if (!container) return false;
+    for (auto& s : container->solids)
+        if (auto* obj = s.Get())
+            if (auto* p = obj->GetComponent<lab::PowderController>())
+                if (std::find(ids.begin(), ids.end(), p->elementID) != ids.end()) return true;
+    return false;
+}
+
+engine::Routine ReactController::ProcessWhenDissolved(ElementList eles, std::vector<int> ids) {
+    while (HeapsLeft(ids)) co_await engine::NextFrame{};
+    ProcessReact(eles);
 }
 
 void ReactController::SolidDissolve(int eleID, Action callback) {

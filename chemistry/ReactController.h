@@ -131,6 +131,12 @@ public:
 protected:
     void Awake() override;
     void FixedUpdate() override;
+
+private:
+    // Whether the vessel still has a powder heap of any of these substances.
+    bool HeapsLeft(const std::vector<int>& ids) const;
+    // Runs the dissolved contents once their last heap has gone.
+    engine::Routine ProcessWhenDissolved(ElementList eles, std::vector<int> ids);
 };
 
 } // namespace chemistry

@@ -6,6 +6,8 @@
 #include "core/Utils.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
+#include "engine/ui/Widgets.h"
+#include "lab/ElementAvatar.h"
 
 #include <cstdlib>
 
@@ -98,6 +100,23 @@ std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args
     return o;
 }
 
+bool PressCard(engine::Engine& engine, LabBench& bench, const std::string& formula, int stateID) {
+    engine::ui::UiDriver driver(engine);
+    auto* panel = bench.menuPanel->GetComponent<engine::ui::CanvasGroup>();
+    if (panel && !panel->interactable) driver.Click(kMenuButtonName);
+    bench.search->SetText("");
+    driver.Type(kSearchFieldName, formula);
+    for (auto* child : bench.cards->transform.Children()) {
+        auto& card = child->Owner();
+        if (card.IsDestroying()) continue;
+        auto* avatar = card.GetComponent<lab::ElementAvatar>();
+        auto* button = card.GetComponent<engine::ui::Button>();
+        if (!avatar || !button || !avatar->element || !avatar->element->CurrentState) continue;
+        if (avatar->element->Symbol == formula && avatar->element->CurrentState->ID == stateID) return button->Press();
+    }
+    return false;
+}
+
 std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench, const std::vector<LabStep>& steps,
                                 std::string& error) {
     auto* datas = core::Datas::Instance();
@@ -130,14 +149,11 @@ std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench,
                 error = step.formula + " has no " + StateName(step.state) + " state";
                 return std::nullopt;
             }
-            // As the menu does: a fresh copy in the card's state.
-            auto copy = core::Element::Copy(*found);
-            copy->CurrentState = std::make_shared<core::ElementStates>(*state);
-            if (state->ID == core::Utils::State_Liquid && !bench.container->HasLiquid()) {
-                bench.container->SetLiquidFill(0);
-                bench.container->LiquidRising(core::Utils::LiquidUpperBound, 3, nullptr);
+            // As a player: open the menu, type the formula, press the card.
+            if (!PressCard(engine, bench, step.formula, state->ID)) {
+                error = "no card for " + step.formula + "@" + StateName(state->ID) + " in the menu";
+                return std::nullopt;
             }
-            bench.container->AddElements(copy);
             runner.Frame();
             break;
         }

@@ -3,8 +3,11 @@
 #include "chemistry/ReactEquationText.h"
 #include "engine/Templates.h"
 #include "engine/Visuals.h"
+#include "lab/Effects.h"
+#include "lab/ElementAvatar.h"
 #include "lab/PhaseVisuals.h"
 #include "scenes/CustomPhenomena.h"
+#include "ui/UIOpenClose_Alpha.h"
 
 namespace scenes {
 
@@ -77,9 +80,68 @@ engine::SceneObject* Precipitate(engine::Engine& e, engine::Transform* parent) {
     return heap;
 }
 
+engine::SceneObject* Widget(engine::Engine& e, const char* name, engine::Transform* parent, engine::Vec2 anchorMin,
+                           engine::Vec2 anchorMax) {
+    auto* obj = e.CreateObject(name, parent);
+    obj->AddComponent<engine::ui::RectTransform>([&](engine::ui::RectTransform& r) {
+        r.anchorMin = anchorMin;
+        r.anchorMax = anchorMax;
+    });
+    return obj;
+}
+
+engine::Ref<engine::ui::Image> Picture(engine::Engine& e, engine::Transform* parent, const char* name,
+                                       const char* sprite) {
+    auto* obj = Widget(e, name, parent, {0.15f, 0.3f}, {0.85f, 0.95f});
+    return obj->AddComponent<engine::ui::Image>([&](engine::ui::Image& i) { i.sprite = sprite; });
+}
+
+// A card: button, formula label and the four state pictures.
+engine::SceneObject* Card(engine::Engine& e, engine::Transform* parent) {
+    auto* card = Widget(e, "ElementCard", parent, {0, 0}, {0, 0});
+    card->GetComponent<engine::ui::RectTransform>()->offsetMax = {150, 190};
+    card->AddComponent<engine::ui::Image>([](engine::ui::Image& i) {
+        i.sprite = "card";
+        i.color = {0.95f, 0.96f, 0.98f, 1};
+    });
+    auto outer = Picture(e, &card->transform, "flask", "flask-outline");
+    auto inside = Picture(e, &card->transform, "flask liquid", "flask-liquid");
+    auto lump = Picture(e, &card->transform, "lump", "lump-0");
+    auto cloud = Picture(e, &card->transform, "cloud", "cloud");
+    auto* nameObj = Widget(e, "formula", &card->transform, {0, 0}, {1, 0.28f});
+    auto* label = nameObj->AddComponent<engine::ui::Text>([](engine::ui::Text& t) { t.fontSize = 26; });
+    auto* avatar = card->AddComponent<lab::ElementAvatar>([&](lab::ElementAvatar& a) {
+        a.elementName = label;
+        a.liquid_outerImage = outer;
+        a.liquid_insideImage = inside;
+        a.solid_image = lump;
+        a.air_image = cloud;
+        a.solid_sprites = {"lump-0", "lump-1", "lump-2", "lump-3"};
+    });
+    engine::Ref<lab::ElementAvatar> ref(avatar);
+    card->AddComponent<engine::ui::Button>()->onClick.Subscribe(avatar, [ref] {
+        if (auto* a = ref.Get()) a->Click();
+    });
+    return card;
+}
+
+engine::SceneObject* Powder(engine::Engine& e, engine::Transform* parent) {
+    auto* heap = e.CreateObject("Powder", parent);
+    heap->AddComponent<engine::Renderer>();
+    heap->AddComponent<engine::ParticleEffect>([](engine::ParticleEffect& p) {
+        p.emissionRate = 60;
+        p.lifetime = 2;
+        p.playOnAwake = true;
+    });
+    heap->AddComponent<lab::PowderController>();
+    return heap;
+}
+
 } // namespace
 
 void RegisterLabTemplates() {
+    engine::Templates::Register(kCardTemplate, Card);
+    engine::Templates::Register(kPowderTemplate, Powder);
     engine::Templates::Register(kPrecipitateTemplate, Precipitate);
     engine::Templates::Register(kEquationLabelTemplate, EquationLabel);
     RegisterCustomPhenomena();
@@ -142,7 +204,72 @@ LabBench BuildLabBench(engine::Engine& e) {
     bench.equations = panel->AddComponent<chemistry::CurrentReactionUI>(
         [](chemistry::CurrentReactionUI& p) { p.labelTemplate.path = kEquationLabelTemplate; });
 
+    // The pouring stream above the vessel.
+    auto* streamObj = e.CreateObject("Pouring stream", &vessel->transform);
+    streamObj->transform.localPosition = {0.3f, 1.6f, 0};
+    auto* mainStream = Effect(e, &streamObj->transform, "main stream", engine::Color::White(), 90, 0.7f);
+    auto* subStream = Effect(e, &streamObj->transform, "sub stream", engine::Color::White(), 40, 0.5f);
+    auto* splash = Effect(e, &streamObj->transform, "splash", engine::Color::White(), 30, 0.4f);
+    auto* stream = streamObj->AddComponent<engine::ParticleEffect>([](engine::ParticleEffect& p) { p.emissionRate = 0; });
+    streamObj->AddComponent<lab::Effect_LiquidPouring>([&](lab::Effect_LiquidPouring& l) {
+        l.mainStream = mainStream;
+        l.subStream = subStream;
+        l.splash = splash;
+    });
+
     vessel->SetActive(true);
+
+    // The substance menu: a fading panel with a search field over a grid of cards.
+    auto* canvas = Widget(e, "Canvas", nullptr, {0, 0}, {1, 1});
+    canvas->AddComponent<engine::ui::CanvasScaler>([](engine::ui::CanvasScaler& c) {
+        c.referenceResolution = {1280, 720};
+        c.matchWidthOrHeight = 1;
+    });
+    auto* opener = Widget(e, kMenuButtonName, &canvas->transform, {0.02f, 0.85f}, {0.12f, 0.97f});
+    opener->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.sprite = "menu"; });
+    auto* openButton = opener->AddComponent<engine::ui::Button>();
+
+    auto* menuPanel = Widget(e, "Substance menu", &canvas->transform, {0.55f, 0.05f}, {0.98f, 0.95f});
+    menuPanel->SetActive(false);
+    menuPanel->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.12f, 0.14f, 0.2f, 0.92f}; });
+    menuPanel->AddComponent<engine::ui::CanvasGroup>()->SetAlpha(0);
+    auto* fader = menuPanel->AddComponent<ui::UIOpenClose_Alpha>([](ui::UIOpenClose_Alpha& f) { f.fadeTime = 0.25f; });
+    engine::Ref<ui::UIOpenClose_Alpha> faderRef(fader);
+    openButton->onClick.Subscribe(fader, [faderRef] {
+        if (auto* f = faderRef.Get()) f->Toggle();
+    });
+
+    auto* fieldObj = Widget(e, kSearchFieldName, &menuPanel->transform, {0.04f, 0.88f}, {0.96f, 0.97f});
+    fieldObj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = engine::Color::White(); });
+    auto* fieldLabel = fieldObj->AddComponent<engine::ui::Text>([](engine::ui::Text& t) { t.fontSize = 28; });
+    auto* field = fieldObj->AddComponent<engine::ui::TextField>([&](engine::ui::TextField& f) { f.textComponent = fieldLabel; });
+
+    auto* scrollObj = Widget(e, "Cards", &menuPanel->transform, {0.02f, 0.02f}, {0.98f, 0.86f});
+    auto* content = Widget(e, "Card grid", &scrollObj->transform, {0, 0}, {1, 1});
+    auto* scroll = scrollObj->AddComponent<engine::ui::ScrollView>([&](engine::ui::ScrollView& v) { v.content = content; });
+
+    bench.menuPanel = menuPanel;
+    bench.search = field;
+    bench.scroll = scroll;
+    bench.cards = content;
+    bench.menu = menuPanel->AddComponent<lab::ElementListController>([&](lab::ElementListController& m) {
+        m.mainContainer = bench.container;
+        m.itemContainer = content;
+        m.avatarTemplate.path = kCardTemplate;
+        m.scrollRect = scroll;
+        m.searchText = field;
+        m.powderPourEffect.path = kPowderTemplate;
+        m.liquidPouring = stream;
+    });
+    // The field's change runs the typing aid, then the search.
+    engine::Ref<lab::ElementListController> menuRef(bench.menu);
+    field->onValueChanged.Subscribe(bench.menu, [menuRef](const std::string& text) {
+        if (auto* m = menuRef.Get()) {
+            m->ProcessSearchInput(text);
+            m->Search(text);
+        }
+    });
+    menuPanel->SetActive(true);
     return bench;
 }
 

@@ -7,7 +7,9 @@
 #include "chemistry/ReactionSoundController.h"
 #include "engine/Engine.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Widgets.h"
 #include "lab/ContainerController.h"
+#include "lab/ElementListController.h"
 
 namespace scenes {
 
@@ -18,7 +20,18 @@ struct LabBench {
     chemistry::ReactionSoundController* sound = nullptr;
     chemistry::CurrentReactionUI* equations = nullptr;
     engine::ui::Text* contents = nullptr;
+    // The substance menu, its panel and the button that opens it.
+    lab::ElementListController* menu = nullptr;
+    engine::SceneObject* menuPanel = nullptr;
+    engine::ui::TextField* search = nullptr;
+    engine::ui::ScrollView* scroll = nullptr;
+    engine::SceneObject* cards = nullptr;
 };
+
+inline constexpr const char* kMenuButtonName = "Open menu";
+inline constexpr const char* kSearchFieldName = "Search";
+inline constexpr const char* kCardTemplate = "Lab/ElementCard";
+inline constexpr const char* kPowderTemplate = "Lab/Powder";
 
 inline constexpr const char* kPrecipitateTemplate = "Lab/Precipitate";
 inline constexpr const char* kEquationLabelTemplate = "Lab/EquationLabel";

@@ -1,0 +1,33 @@
+#pragma once
+// A substance card: its formula and a picture of its state (a flask for a
+// liquid, wax or glue, a lump for a solid, a cloud for a gas) in its colour.
+#include "core/Element.h"
+#include "engine/Event.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Widgets.h"
+
+#include <string>
+#include <vector>
+
+namespace lab {
+
+class ElementAvatar : public engine::Component {
+public:
+    engine::Ref<engine::ui::Text> elementName;
+    engine::Ref<engine::ui::Image> liquid_outerImage;
+    engine::Ref<engine::ui::Image> liquid_insideImage;
+    engine::Ref<engine::ui::Image> solid_image;
+    engine::Ref<engine::ui::Image> air_image;
+    std::vector<std::string> solid_sprites;
+    core::ElementPtr element;
+    engine::Event<> OnClick;
+
+    void SetName(const std::string& name);
+    std::string GetElementName() const;
+    void SetElement(core::ElementPtr ele);
+    void SetColor(engine::Color color);
+    void Click();
+};
+
+} // namespace lab

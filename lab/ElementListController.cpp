@@ -1,0 +1,199 @@
+#include "lab/ElementListController.h"
+
+#include "account/GameManager.h"
+#include "core/Datas.h"
+#include "core/Utils.h"
+#include "engine/Random.h"
+#include "lab/ContainerController.h"
+#include "lab/Effects.h"
+#include "lab/ElementAvatar.h"
+#include "ui/IToggleBehaviour.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace lab {
+
+namespace {
+std::string Lower(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || (s[b] >= '\t' && s[b] <= '\r'))) ++b;
+    while (e > b && (s[e - 1] == ' ' || (s[e - 1] >= '\t' && s[e - 1] <= '\r'))) --e;
+    return s.substr(b, e - b);
+}
+
+// Start of the last UTF-8 character.
+size_t LastCharStart(const std::string& s) {
+    size_t i = s.size();
+    while (i > 0) {
+        --i;
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) break;
+    }
+    return i;
+}
+} // namespace
+
+void ElementListController::Awake() {
+    elements.clear();
+    auto* datas = core::Datas::Instance();
+    auto* game = account::GameManager::Instance();
+    if (datas) {
+        for (auto& substance : datas->allElements)
+            for (auto& detail : datas->allElementState) {
+                if (detail->ElementID != substance->ID) continue;
+                auto entry = core::Element::Copy(*substance);
+                auto state = datas->GetState(detail->StateID);
+                entry->CurrentState = state ? std::make_shared<core::ElementStates>(*state) : nullptr;
+                entry->IsOpened = game && std::find(game->opened.begin(), game->opened.end(), substance->ID) !=
+                                              game->opened.end();
+                elements.push_back(entry);
+            }
+    }
+    // Free substances first, and within each group the opened ones first.
+    std::stable_sort(elements.begin(), elements.end(), [](const core::ElementPtr& a, const core::ElementPtr& b) {
+        auto rank = [](const core::Element& e) { return (e.IsFree ? 0 : 2) + (e.IsOpened ? 0 : 1); };
+        return rank(*a) < rank(*b);
+    });
+    if (auto* scroll = scrollRect.Get())
+        scroll->onValueChanged.Subscribe(this, [this](engine::Vec2 position) { OnScroll(position); });
+    if (auto* items = itemContainer.Get()) core::Utils::DestroyAllChildren(items->transform);
+    CreateBatch(0);
+}
+
+void ElementListController::OnScroll(engine::Vec2 position) {
+    if (position.y < 0.1f && !searching) {
+        ++countLoad;
+        CreateBatch(static_cast<size_t>(countLoad) * kBatch);
+    }
+}
+
+void ElementListController::Search(const std::string&) {
+    auto* field = searchText.Get();
+    if (!field) return;
+    auto* items = itemContainer.Get();
+    const std::string& text = field->GetText();
+    if (text.empty()) {
+        searching = false;
+        countLoad = 0;
+        if (items) core::Utils::DestroyAllChildren(items->transform);
+        CreateBatch(0);
+        return;
+    }
+    searching = true;
+    if (items) core::Utils::DestroyAllChildren(items->transform);
+    const std::string query = Lower(core::Utils::StripTags(text));
+    for (size_t i = 0; i < elements.size(); ++i)
+        if (Lower(elements[i]->Symbol).find(query) != std::string::npos) CreateCard(i);
+}
+
+void ElementListController::ProcessSearchInput(const std::string& input) {
+    auto* field = searchText.Get();
+    if (!field) return;
+    const std::string trimmed = Trim(input);
+    if (!trimmed.empty()) {
+        const size_t at = LastCharStart(trimmed);
+        const std::string last = trimmed.substr(at);
+        const std::string head = trimmed.substr(0, at);
+        if (core::Utils::IsLetterOrNumber(last)) {
+            if (last.size() == 1 && last[0] >= '0' && last[0] <= '9') {
+                field->SetText(head + "<sub>" + last + "</sub>");
+            } else if (core::Utils::IsLetter(last)) {
+                const auto* s = reinterpret_cast<const uint8_t*>(last.data());
+                int32_t i = 0;
+                UChar32 c;
+                U8_NEXT(s, i, static_cast<int32_t>(last.size()), c);
+                UChar32 upper = u_toupper(c);
+                char buf[4];
+                int32_t n = 0;
+                UBool error = false;
+                U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, upper, error);
+                field->SetText(head + (error ? last : std::string(buf, static_cast<size_t>(n))));
+            }
+        }
+    }
+    field->MoveTextEnd();
+    field->ForceLabelUpdate();
+}
+
+void ElementListController::CreateBatch(size_t start) {
+    if (start >= elements.size()) return;
+    for (size_t i = start; i < start + kBatch && i < elements.size(); ++i) CreateCard(i);
+}
+
+void ElementListController::CreateCard(size_t i) {
+    auto* items = itemContainer.Get();
+    engine::SceneObject* card = avatarTemplate.Instantiate(items ? &items->transform : nullptr);
+    if (!card) return;
+    auto* avatar = card->GetComponent<ElementAvatar>();
+    if (!avatar) {
+        engine::Destroy(card); // a template without a card makes none
+        return;
+    }
+    avatar->OnClick.Subscribe(this, [this, i] { Press(i); });
+    const auto& entry = elements[i];
+    avatar->SetName(core::Utils::GetElementSymbol(entry->Symbol));
+    avatar->SetElement(core::Element::Copy(*entry));
+    if (!entry->AvaiableStateDetails.empty())
+        avatar->SetColor(entry->AvaiableStateDetails.front()->Color);
+    else
+        avatar->SetColor({engine::Random::Value(), engine::Random::Value(), engine::Random::Value(), 0.5f});
+}
+
+void ElementListController::Press(size_t i) {
+    if (i >= elements.size()) return;
+    if (auto* panel = Owner().GetComponent<ui::IToggleBehaviour>()) panel->Close();
+    const auto& entry = elements[i];
+    auto* datas = core::Datas::Instance();
+    if (!datas || !entry->CurrentState) return;
+    core::ElementState_DetailPtr detail;
+    for (auto& d : datas->allElementState)
+        if (d->ElementID == entry->ID && d->StateID == entry->CurrentState->ID) {
+            detail = d;
+            break;
+        }
+    if (!detail) return;
+    auto* vessel = mainContainer.Get();
+    const int state = entry->CurrentState->ID;
+    if (state == core::Utils::State_Solid) {
+        engine::SceneObject* heap = powderPourEffect.Instantiate(vessel ? &vessel->GetTransform() : nullptr);
+        if (heap) {
+            heap->transform.SetPosition(
+                {engine::Random::Range(-0.4f, 0.4f), 1.4f, engine::Random::Range(-0.4f, 0.4f)});
+            if (auto* powder = heap->GetComponent<PowderController>()) {
+                powder->elementID = entry->ID;
+                powder->SetColor(detail->Color);
+            }
+            if (vessel) vessel->AddSolid(heap);
+        }
+    } else if (state != core::Utils::State_Air) {
+        StartRoutine(Pour(detail->Color));
+    }
+    if (vessel) vessel->AddElements(core::Element::Copy(*entry));
+}
+
+engine::Routine ElementListController::Pour(engine::Color color) {
+    auto* stream = liquidPouring.Get();
+    if (stream) {
+        if (auto* pouring = stream->Owner().GetComponent<Effect_LiquidPouring>()) pouring->SetColor(color);
+        stream->Play();
+    }
+    co_await engine::WaitSeconds{0.8f};
+    if (auto* vessel = mainContainer.Get(); vessel && !vessel->HasLiquid()) {
+        vessel->SetLiquidFill(0);
+        vessel->ShowLiquid();
+        vessel->LiquidRising(core::Utils::LiquidUpperBound, 3, nullptr);
+    }
+    co_await engine::WaitSeconds{1.2f};
+    if (auto* s = liquidPouring.Get()) s->Stop();
+}
+
+} // namespace lab

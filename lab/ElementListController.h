@@ -1,0 +1,50 @@
+#pragma once
+// The substance menu: a scrolling panel of cards, one per substance and state
+// the database gives a colour, created 50 at a time as the list nears its
+// bottom, filtered by a search over formulas. Pressing a card closes the menu,
+// plays the arrival effect and adds the substance to the vessel.
+#include "core/Element.h"
+#include "engine/Routine.h"
+#include "engine/SceneObject.h"
+#include "engine/Templates.h"
+#include "engine/Visuals.h"
+#include "engine/ui/Widgets.h"
+
+#include <string>
+#include <vector>
+
+namespace lab {
+
+class ContainerController;
+
+class ElementListController : public engine::Component {
+public:
+    static constexpr int kBatch = 50;
+
+    engine::Ref<ContainerController> mainContainer;
+    engine::Ref<engine::SceneObject> itemContainer;
+    engine::ObjectTemplate avatarTemplate;
+    engine::Ref<engine::ui::ScrollView> scrollRect;
+    engine::Ref<engine::ui::TextField> searchText;
+    engine::ObjectTemplate powderPourEffect;
+    engine::Ref<engine::ParticleEffect> liquidPouring;
+    int countLoad = 0;
+    std::vector<core::ElementPtr> elements;
+    bool searching = false;
+
+    void Search(const std::string& input);
+    void ProcessSearchInput(const std::string& input);
+    // Presses the card of entry i, as its button does.
+    void Press(size_t i);
+
+protected:
+    void Awake() override;
+
+private:
+    void OnScroll(engine::Vec2 position);
+    void CreateBatch(size_t start);
+    void CreateCard(size_t i);
+    engine::Routine Pour(engine::Color color);
+};
+
+} // namespace lab

@@ -1,0 +1,164 @@
+// The substance menu on the real bench, driven through the UI driver.
+#include "../chemistry/ChemFixture.h"
+#include "account/GameManager.h"
+#include "core/Mediator.h"
+#include "engine/HeadlessRunner.h"
+#include "engine/ui/Widgets.h"
+#include "lab/ElementAvatar.h"
+#include "scenes/LabBench.h"
+#include "ui/UIOpenClose_Alpha.h"
+
+#include <gtest/gtest.h>
+
+using chemtest::ChemFixture;
+
+namespace {
+
+constexpr int S = 1, L = 2, G = 3;
+
+struct Menu : ::testing::Test {
+    ChemFixture f;
+    engine::Engine e;
+    engine::HeadlessRunner run{e, 1.0 / 60};
+    scenes::LabBench bench;
+
+    void Build() {
+        f.Install();
+        ASSERT_NE(core::Datas::Instance(), nullptr);
+        core::Mediator::Instance();
+        bench = scenes::BuildLabBench(e);
+        run.Frame();
+    }
+    std::vector<std::string> Cards() const {
+        std::vector<std::string> out;
+        for (auto* c : bench.cards->transform.Children()) {
+            if (c->Owner().IsDestroying()) continue;
+            auto* a = c->Owner().GetComponent<lab::ElementAvatar>();
+            out.push_back(a->element->Symbol + "@" + std::to_string(a->element->CurrentState->ID));
+        }
+        return out;
+    }
+    size_t CardCount() const { return Cards().size(); }
+    void Type(const std::string& text) {
+        engine::ui::UiDriver driver(e);
+        bench.search->SetText("");
+        driver.Type(scenes::kSearchFieldName, text);
+        run.Frame();
+    }
+    engine::ui::Button* CardButton(const std::string& symbol, int state) {
+        for (auto* c : bench.cards->transform.Children()) {
+            if (c->Owner().IsDestroying()) continue;
+            auto* a = c->Owner().GetComponent<lab::ElementAvatar>();
+            if (a->element->Symbol == symbol && a->element->CurrentState->ID == state)
+                return c->Owner().GetComponent<engine::ui::Button>();
+        }
+        return nullptr;
+    }
+    void Open() {
+        engine::ui::UiDriver driver(e);
+        ASSERT_TRUE(driver.Click(scenes::kMenuButtonName));
+    }
+};
+
+} // namespace
+
+TEST_F(Menu, CardsComeFreeFirstThenOpenedAndOnePerStateInTableOrder) {
+    f.Substance(1, "Aa", {S});
+    f.Substance(2, "Bb", {S, L}, true);
+    f.Substance(3, "Cc", {G}, false, true); // free
+    f.Substance(4, "Dd", {L});
+    account::GameManager::Instance()->opened = {4};
+    Build();
+    EXPECT_EQ(Cards(), (std::vector<std::string>{"Cc@3", "Dd@2", "Aa@1", "Bb@1", "Bb@2"}));
+}
+
+TEST_F(Menu, BatchesOfFiftyAsTheListNearsItsBottomAndNoneWhileSearching) {
+    for (int i = 0; i < 60; ++i) f.Substance(100 + i, "X" + std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i), {S, L});
+    Build();
+    EXPECT_EQ(CardCount(), 50u);
+    engine::ui::UiDriver driver(e);
+    driver.Scroll("Cards", 0.05f);
+    run.Frame();
+    EXPECT_EQ(CardCount(), 100u);
+    driver.Scroll("Cards", 0.5f);
+    driver.Scroll("Cards", 0.0f);
+    run.Frame();
+    EXPECT_EQ(CardCount(), 120u);
+    driver.Scroll("Cards", 0.5f);
+    driver.Scroll("Cards", 0.05f);
+    run.Frame();
+    EXPECT_EQ(CardCount(), 120u) << "past the end nothing more";
+    Type("xa1");
+    const size_t matches = CardCount();
+    driver.Scroll("Cards", 0.5f);
+    driver.Scroll("Cards", 0.0f);
+    run.Frame();
+    EXPECT_EQ(CardCount(), matches) << "no batch while searching";
+    bench.search->SetText("");
+    run.Frame();
+    EXPECT_EQ(CardCount(), 50u) << "clearing the search rebuilds the first batch";
+    EXPECT_EQ(bench.menu->countLoad, 0);
+}
+
+TEST_F(Menu, TypingAidAndSearchOnFormulas) {
+    f.Substance(367, "H2O", {L});
+    f.Substance(2, "H2O2", {L});
+    f.Substance(3, "NaCl", {S, L}, true);
+    f.Substance(4, "HCl", {L});
+    f.Substance(5, "Na", {S});
+    Build();
+    Type("h2o");
+    EXPECT_EQ(bench.search->GetText(), "H<sub>2</sub>O");
+    EXPECT_EQ(bench.search->caretPosition, 14);
+    EXPECT_EQ(Cards(), (std::vector<std::string>{"H2O@2", "H2O2@2"}));
+    Type("cl");
+    EXPECT_EQ(bench.search->GetText(), "CL");
+    EXPECT_EQ(Cards(), (std::vector<std::string>{"NaCl@1", "NaCl@2", "HCl@2"}));
+}
+
+TEST_F(Menu, PressingCardsPlaysTheirArrivalAndAddsThemToTheVessel) {
+    f.Substance(367, "H2O", {L});
+    f.Substance(3, "NaCl", {S, L}, true);
+    f.Substance(7, "O2", {G});
+    Build();
+    Open();
+    Type("nacl");
+    ASSERT_NE(CardButton("NaCl", S), nullptr);
+    ASSERT_TRUE(CardButton("NaCl", S)->Press());
+    EXPECT_FALSE(bench.menuPanel->GetComponent<ui::UIOpenClose_Alpha>()->show) << "the menu closes";
+    ASSERT_EQ(bench.container->solids.size(), 1u) << "a powder heap drops into the vessel";
+    auto heap = bench.container->solids[0].Get();
+    EXPECT_NEAR(heap->transform.Position().y, 1.4f, 1e-4f);
+    run.RunFor(0.1);
+    ASSERT_EQ(bench.container->elements.size(), 1u);
+    EXPECT_EQ(bench.container->elements[0]->CurrentState->ID, S);
+
+    Open();
+    Type("o2");
+    ASSERT_TRUE(CardButton("O2", G)->Press());
+    EXPECT_EQ(bench.container->solids.size(), 1u) << "a gas brings no heap";
+    EXPECT_FALSE(bench.container->HasLiquid());
+
+    // A liquid: the stream plays, the liquid starts to rise at 0.8 s.
+    Open();
+    Type("h2o");
+    ASSERT_TRUE(CardButton("H2O", L)->Press());
+    auto* stream = e.Find("Pouring stream")->GetComponent<engine::ParticleEffect>();
+    EXPECT_TRUE(stream->IsEmitting());
+    run.RunFor(0.7);
+    EXPECT_FALSE(bench.container->HasLiquid());
+    run.RunFor(0.2);
+    EXPECT_TRUE(bench.container->HasLiquid());
+    run.RunFor(1.2);
+    EXPECT_FALSE(stream->IsEmitting()) << "the stream stops at 2 s";
+    EXPECT_EQ(bench.container->elements.size(), 3u);
+
+    // A second liquid into a vessel that holds one: the stream, no new rise.
+    const float fill = bench.container->liquidCtrl.Get()->Owner().GetComponent<engine::LiquidRenderer>()->fill;
+    Open();
+    Type("nacl");
+    ASSERT_TRUE(CardButton("NaCl", L)->Press());
+    run.RunFor(1.0);
+    EXPECT_GE(bench.container->liquidCtrl.Get()->Owner().GetComponent<engine::LiquidRenderer>()->fill, fill)
+        << "the level keeps rising from where it was, it does not restart from 0";
+}
