@@ -164,7 +164,7 @@ TEST(WaterTube, LeavesTheCreationPointUprightFacingTheHitAcrossTheGround) {
         {"left and down", Vec3{1, 0, 1}, {-2, -3, 1}, {-1, 0, 0}},
         {"straight back", Vec3{1, 0, 1}, {1, 0, -6}, {0, 0, -1}},
         {"straight overhead: no turn", Vec3{1, 0, 1}, {1, 7, 1}, {0, 0, 1}},
-        {"from the launcher", std::nullopt, {5, 2, 9}, {0, 0, 1}},
+        {"from the launcher", std::nullopt, {8, 2, 9}, {0.6f, 0, 0.8f}},
         {"from the launcher, sideways", std::nullopt, {2, 2, 5}, {-1, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -226,7 +226,7 @@ void Press(const Tap& t) {
 
 } // namespace
 
-TEST(WaterTube, ATapOnACollinderLaunchesOneTubeTowardsTheHit) {
+TEST(WaterTube, ATapOnAColliderLaunchesOneTubeTowardsTheHit) {
     for (const Tap& t : kTaps) {
         Launcher l;
         Scenery(l.e, t.camera);
@@ -287,7 +287,7 @@ struct Caster {
 TEST(WaterBender, AttackBendsANewStreamFromTheCasterToTheTarget) {
     Caster c;
     c.run.Frame();
-    const Vec3 target{2, 0, 5};
+    const Vec3 target{10, 0, 3};
     WaterBendingControll* stream = c.bender->Attack(target);
     ASSERT_NE(stream, nullptr);
     ASSERT_EQ(c.streams.size(), 1u);
@@ -295,10 +295,10 @@ TEST(WaterBender, AttackBendsANewStreamFromTheCasterToTheTarget) {
     ExpectNear(stream->GetTransform().Position(), {2, 0, -3}, 1e-6f, "at the caster");
     EXPECT_EQ(stream->_target, target);
     EXPECT_EQ(stream->RunningRoutines(), 1u);
-    ExpectNear(Orientation::Forward(stream->GetTransform()), {0, 0, 1}, 1e-5f, "facing the target");
+    ExpectNear(Orientation::Forward(stream->GetTransform()), {0.8f, 0, 0.6f}, 1e-5f, "facing the target");
 }
 
-TEST(WaterBender, ATapOnACollinderAttacksTheHit) {
+TEST(WaterBender, ATapOnAColliderAttacksTheHit) {
     for (const Tap& t : kTaps) {
         Caster c;
         Scenery(c.e, t.camera);

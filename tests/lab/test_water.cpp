@@ -184,7 +184,7 @@ TEST(WaterBall, FliesAlongItsClampedCurveUntilWithinReachThenBurstsAndGoesHalfAS
         {"clamped both ways", AnimationCurve::Linear(0, -1, 1, 2), 1},
         {"falls short", AnimationCurve::Linear(0, 0, 1, 0.5f), 1},
     };
-    const Vec3 s{0, 2, 0}, target{8, 2, 0};
+    const Vec3 s{0, 2, 0}, target{10, 2, 0};
     for (const Case& c : cases) {
         Throwing t;
         WaterBall* ball = t.Ball(s, c.curve, c.speed);
@@ -200,7 +200,7 @@ TEST(WaterBall, FliesAlongItsClampedCurveUntilWithinReachThenBurstsAndGoesHalfAS
             if (frame > 0) t.run.Frame();
             if (k >= 1) break;
             expected = s + (target - s) * std::clamp(c.curve.Evaluate(k), 0.0f, 1.0f);
-            if ((expected - target).Length() < WaterBall::kArrivalDistance) break;
+            if ((expected - target).Length() < 0.4f) break;
             ExpectNear(tr.Position(), expected, 1e-4f, std::string(c.name) + " frame " + std::to_string(frame));
             EXPECT_TRUE(t.splashes.empty()) << c.name << " frame " << frame;
             k += kDt * c.speed;
