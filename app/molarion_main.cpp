@@ -1,23 +1,111 @@
-// The game. Until the window front end lands it runs the engine headless for
-// a few frames and says so.
+// The game: the lab scene in a window. Scripts drive it as a player would
+// (`--script FILE`, see engine/sdl/Script.h); `--headless` runs it without a
+// window for a number of frames.
 #include "core/Mediator.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
+#include "engine/sdl/FrontEnd.h"
+#include "engine/sdl/Script.h"
+#include "lab/ElementAvatar.h"
+#include "scenes/HeadlessLab.h"
+#include "scenes/LabScene.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: molarion [--data DIR] [--scene NAME] [--script FILE] [--headless] [--frames N]\n"
+    "  --scene NAME    the scene to start in (default LabScene)\n"
+    "  --script FILE   run the commands of FILE, one a line:\n"
+    "                    click NAME | type TEXT | clear [FIELD] | scroll NAME POSITION | wait SECONDS\n"
+    "                    press FORMULA[@STATE] | screenshot FILE.png | quit\n"
+    "  --headless      no window: frames of 1/60 s (no screenshots)\n"
+    "  --frames N      stop after N frames (headless without a script: 120)\n";
+
+struct Options {
+    std::string scene = scenes::kLabScene;
+    std::string script;
+    bool headless = false;
+    long frames = -1;
+};
+
+std::optional<Options> Parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--help" || a == "-h") {
+            std::printf("%s", kUsage);
+            std::exit(0);
+        } else if (a == "--scene") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            o.scene = v;
+        } else if (a == "--script") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            o.script = v;
+        } else if (a == "--frames") {
+            const char* v = value();
+            char* end = nullptr;
+            o.frames = v ? std::strtol(v, &end, 10) : -1;
+            if (!v || *end != '\0' || o.frames < 0) return std::nullopt;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--data") {
+            ++i; // read by Resources::ResolveDataFolder
+        } else if (a.rfind("--data=", 0) != 0) {
+            std::fprintf(stderr, "molarion: unknown argument '%s'\n", a.c_str());
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+// `press FORMULA@STATE`: the first card in the menu with that formula (and
+// state, when given). Cards share one name, so `click` cannot tell them apart.
+bool PressCard(engine::Engine& engine, const std::string& argument, std::string& error) {
+    std::string formula = argument, state;
+    if (auto at = argument.find('@'); at != std::string::npos) {
+        formula = argument.substr(0, at);
+        state = argument.substr(at + 1);
+    }
+    int stateId = state.empty() ? 0 : scenes::StateID(state);
+    if (formula.empty() || (!state.empty() && stateId == 0)) {
+        error = "expected: press FORMULA[@STATE] with a state of solid, liquid, gas, wax or glue";
+        return false;
+    }
+    for (auto* card : engine.FindObjectsOfType<lab::ElementAvatar>()) {
+        if (card->Owner().IsDestroying() || !card->element || card->element->Symbol != formula) continue;
+        if (stateId && (!card->element->CurrentState || card->element->CurrentState->ID != stateId)) continue;
+        auto* button = card->Owner().GetComponent<engine::ui::Button>();
+        if (button && button->Press()) return true;
+        error = "the card for " + argument + " takes no input (is the menu open?)";
+        return false;
+    }
+    error = "no card for " + argument + " in the menu (type its formula first)";
+    return false;
+}
+
+// Components that reach for the bus while the engine tears the scene down
+// get warned that it has gone; at exit that is no news to the player.
+void QuietTeardown() { engine::Log::SetConsoleMinimum(engine::LogLevel::Error); }
+
+} // namespace
 
 int main(int argc, char** argv) {
-    int frames = 120;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::atoi(argv[++i]);
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: molarion [--data DIR] [--frames N]\n");
-            return 0;
-        }
+    auto options = Parse(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
     }
     engine::Resources::ResolveDataFolder(argc, argv);
 
@@ -25,11 +113,53 @@ int main(int argc, char** argv) {
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));
     core::Mediator::Instance();
 
-    engine::HeadlessRunner runner(engine);
-    runner.Frames(frames);
-    std::printf("Molarion %s: no window front end yet; ran %d frames headless (%.2f s of game time, %llu fixed steps).\n",
-                "0.1", frames, engine.Time(), static_cast<unsigned long long>(engine.FixedStepCount()));
-    std::printf("Data folder: %s\n", engine::Resources::DataFolder().string().c_str());
-    std::printf("Settings: %s\n", engine.Settings().Path().string().c_str());
-    return 0;
+    std::optional<engine::sdl::Script> script;
+    if (!options->script.empty()) {
+        std::string error;
+        script = engine::sdl::Script::Load(options->script, error);
+        if (!script) {
+            std::fprintf(stderr, "molarion: %s\n", error.c_str());
+            return 2;
+        }
+        script->AddCommand("press", [&engine](const std::string& arg, std::string& err) {
+            return PressCard(engine, arg, err);
+        });
+    }
+
+    scenes::RegisterLabScene();
+    if (!engine::Engine::IsSceneRegistered(options->scene)) {
+        std::fprintf(stderr, "molarion: no scene named '%s'\n", options->scene.c_str());
+        return 2;
+    }
+
+    if (options->headless) {
+        engine.LoadScene(options->scene);
+        if (script) {
+            int status = engine::sdl::RunScriptHeadless(engine, *script, options->frames);
+            QuietTeardown();
+            return status;
+        }
+        const int frames = options->frames >= 0 ? static_cast<int>(options->frames) : 120;
+        engine::HeadlessRunner runner(engine);
+        runner.Frames(frames);
+        std::printf("Molarion: %s ran %d frames headless (%.2f s of game time).\n", options->scene.c_str(), frames,
+                    engine.Time());
+        QuietTeardown();
+        return 0;
+    }
+
+    // The window first, so the scene is built for the real screen size.
+    engine::sdl::FrontEnd frontEnd(engine);
+    std::string error;
+    if (!frontEnd.Open({}, error)) {
+        std::fprintf(stderr, "molarion: %s (no display? --headless runs without a window)\n", error.c_str());
+        return 1;
+    }
+    engine.LoadScene(options->scene);
+    engine::sdl::RunOptions run;
+    run.script = script ? &*script : nullptr;
+    run.frames = options->frames;
+    int status = frontEnd.Run(run);
+    QuietTeardown();
+    return status;
 }

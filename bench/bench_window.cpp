@@ -1,0 +1,123 @@
+// The window: frames per second of the busiest lab drawn at 1280 x 720, and
+// the time from start to the first drawn frame. Needs a display; run it
+// under Xvfb to measure the software renderer:
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/molarion_bench --benchmark_filter=Window
+#include "chemistry/ReactController.h"
+#include "core/Datas.h"
+#include "core/Mediator.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/sdl/FrontEnd.h"
+#include "engine/ui/Widgets.h"
+#include "lab/ContainerController.h"
+#include "scenes/LabScene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool HasDisplay(benchmark::State& state) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return false;
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 0); // the sounds are not what is measured
+    engine::Log::SetConsoleEnabled(false);
+    engine::Resources::SetDataFolder(std::filesystem::path(MOLARION_SOURCE_DIR) / "data");
+    return true;
+}
+
+// The lab scene in a 1280 x 720 window without vsync, so frames run as fast
+// as they draw. False (and the benchmark skipped) when it cannot open.
+bool OpenLab(benchmark::State& state, engine::Engine& e, engine::sdl::FrontEnd& front) {
+    auto* d = core::Datas::Instance();
+    if (!d || d->allReactions.empty()) {
+        state.SkipWithError("no shipped database");
+        return false;
+    }
+    core::Mediator::Instance();
+    engine::sdl::WindowOptions options;
+    options.vsync = false;
+    std::string error;
+    if (!front.Open(options, error)) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    scenes::RegisterLabScene();
+    e.LoadScene(scenes::kLabScene);
+    return true;
+}
+
+// Everything at once: liquid boiling with bubbles and a colour change, a
+// gas cloud, fire, fireworks and an explosion, with the substance menu open.
+void BM_WindowBusiestLab(benchmark::State& state) {
+    if (!HasDisplay(state)) return;
+    engine::Engine e;
+    engine::sdl::FrontEnd front(e);
+    if (!OpenLab(state, e, front)) return;
+    front.Frame(1.0 / 60);
+    engine::ui::UiDriver(e).Click("Open menu");
+    for (int i = 0; i < 30; ++i) front.Frame(1.0 / 60); // the menu fades in, its cards are built
+    auto* container = e.FindObjectOfType<lab::ContainerController>();
+    auto* reactor = e.FindObjectOfType<chemistry::ReactController>();
+    if (!container || !reactor) {
+        state.SkipWithError("the lab scene has no vessel");
+        return;
+    }
+    auto busy = [&] {
+        container->ShowLiquid();
+        container->SetLiquidFill(0.45f);
+        reactor->StartBoiling();
+        reactor->StartBubble();
+        reactor->liquidTargetColor = {0.1f, 0.3f, 0.9f, 1};
+        reactor->StartChangeLiquidColor(nullptr);
+        reactor->gasTargetColor = {0.6f, 0.4f, 0.1f, 1};
+        reactor->GenerateGas();
+        reactor->StartFire();
+        reactor->StartExplosiveWithFireworks();
+        reactor->StartExplosive();
+    };
+    busy();
+    for (int i = 0; i < 20; ++i) front.Frame(1.0 / 60); // every effect under way
+    int frames = 0;
+    for (auto _ : state) {
+        front.Frame(1.0 / 60);
+        // Bursts die down; set them off again every four seconds of game time.
+        if (++frames % 240 == 0) {
+            state.PauseTiming();
+            busy();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(front.GetWindow().RendererName() + " renderer");
+}
+BENCHMARK(BM_WindowBusiestLab)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+// From nothing to the first frame on the screen: engine, database, scene,
+// window, fonts and the first draw.
+void BM_WindowFirstFrame(benchmark::State& state) {
+    if (!HasDisplay(state)) return;
+    for (auto _ : state) {
+        std::optional<engine::Engine> e;
+        e.emplace();
+        std::optional<engine::sdl::FrontEnd> front;
+        front.emplace(*e);
+        if (!OpenLab(state, *e, *front)) return;
+        front->Frame(1.0 / 60);
+        state.PauseTiming();
+        front.reset();
+        e.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WindowFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace

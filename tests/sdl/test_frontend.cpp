@@ -1,0 +1,232 @@
+// The window front end on SDL's offscreen driver: window size on the screen,
+// SDL input to the pointer, widgets and keys, and screenshots.
+#include "engine/Pointer.h"
+#include "engine/sdl/FrontEnd.h"
+#include "engine/sdl/Screenshot.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+struct Window : ::testing::Test {
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    engine::Engine e;
+    engine::sdl::FrontEnd front{e};
+    int clicks = 0;
+    engine::ui::TextField* field = nullptr;
+    engine::ui::ScrollView* view = nullptr;
+
+    void Open(int w = 640, int h = 480) {
+        std::string error;
+        engine::sdl::WindowOptions o;
+        o.width = w;
+        o.height = h;
+        o.hidden = true;
+        ASSERT_TRUE(front.Open(o, error)) << error;
+    }
+    // A widget at a rectangle in engine coordinates (origin bottom left).
+    engine::SceneObject* Widget(const char* name, engine::ui::Rect r) {
+        auto* obj = e.CreateObject(name);
+        auto* rect = obj->AddComponent<engine::ui::RectTransform>();
+        rect->anchorMin = rect->anchorMax = {0, 0};
+        rect->offsetMin = {r.x, r.y};
+        rect->offsetMax = {r.x + r.width, r.y + r.height};
+        return obj;
+    }
+    void Build() {
+        // The button is low on the screen: y 40..100 from the bottom is SDL's 380..440.
+        Widget("Go", {100, 40, 200, 60})->AddComponent<engine::ui::Button>()->onClick.Subscribe([this] { ++clicks; });
+        field = Widget("Search", {300, 400, 300, 50})->AddComponent<engine::ui::TextField>();
+        view = Widget("Cards", {300, 100, 300, 250})->AddComponent<engine::ui::ScrollView>();
+    }
+    void Send(SDL_Event ev) {
+        front.Queue(ev);
+        front.Frame(1.0 / 60);
+    }
+    static SDL_Event Mouse(Uint32 type, int x, int y) {
+        SDL_Event ev{};
+        ev.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            ev.motion.x = x;
+            ev.motion.y = y;
+        } else {
+            ev.button.button = SDL_BUTTON_LEFT;
+            ev.button.x = x;
+            ev.button.y = y;
+        }
+        return ev;
+    }
+    static SDL_Event Key(SDL_Keycode key) {
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.keysym.sym = key;
+        return ev;
+    }
+    static SDL_Event Text(const char* text) {
+        SDL_Event ev{};
+        ev.type = SDL_TEXTINPUT;
+        SDL_strlcpy(ev.text.text, text, sizeof(ev.text.text));
+        return ev;
+    }
+    static SDL_Event Wheel(int x, int y, float notches) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEWHEEL;
+        ev.wheel.mouseX = x;
+        ev.wheel.mouseY = y;
+        ev.wheel.preciseY = notches;
+        ev.wheel.y = static_cast<Sint32>(notches);
+        return ev;
+    }
+};
+
+} // namespace
+
+TEST_F(Window, TheWindowIsTheScreen) {
+    Open(400, 700);
+    auto& screen = engine::ui::Screen::Current();
+    EXPECT_EQ(screen.width, 400);
+    EXPECT_EQ(screen.height, 700);
+    EXPECT_EQ(screen.orientation, engine::ui::ScreenOrientation::Portrait);
+    EXPECT_EQ(screen.safeArea, (engine::ui::Rect{0, 0, 400, 700}));
+    EXPECT_FALSE(front.GetWindow().RendererName().empty());
+}
+
+TEST_F(Window, APressAndReleaseOnAButtonClicksItWithYFlipped) {
+    Open();
+    Build();
+    front.Frame(1.0 / 60);
+    bool pressedSeen = false;
+    e.OnDraw.Subscribe([&] { pressedSeen = pressedSeen || engine::Pointer::PressedThisFrame(); });
+    Send(Mouse(SDL_MOUSEBUTTONDOWN, 150, 420));
+    EXPECT_TRUE(pressedSeen);
+    EXPECT_TRUE(engine::Pointer::IsDown());
+    EXPECT_FLOAT_EQ(engine::Pointer::Position().y, 60);
+    EXPECT_EQ(clicks, 0) << "a click needs the release";
+    Send(Mouse(SDL_MOUSEBUTTONUP, 152, 421));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(engine::Pointer::IsDown());
+    // Pressed on the button, let go elsewhere: no click. Near the top: nothing there.
+    Send(Mouse(SDL_MOUSEBUTTONDOWN, 150, 420));
+    Send(Mouse(SDL_MOUSEBUTTONUP, 20, 20));
+    Send(Mouse(SDL_MOUSEBUTTONDOWN, 150, 60));
+    Send(Mouse(SDL_MOUSEBUTTONUP, 150, 60));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Window, TypingGoesToTheClickedFieldAndNotToTheGame) {
+    Open();
+    Build();
+    front.Frame(1.0 / 60);
+    bool wDown = false, spaceDown = false;
+    e.OnDraw.Subscribe([&] {
+        wDown = wDown || e.GetKeyDown("w");
+        spaceDown = spaceDown || e.GetKeyDown("space");
+    });
+    Send(Text("x")); // no field has the keyboard yet
+    EXPECT_EQ(field->GetText(), "");
+    Send(Mouse(SDL_MOUSEBUTTONDOWN, 400, 55)); // the field: y 400..450 from the bottom
+    Send(Mouse(SDL_MOUSEBUTTONUP, 400, 55));
+    EXPECT_EQ(front.FocusedField(), "Search");
+    Send(Key(SDLK_w));
+    Send(Text("Nư"));
+    Send(Text("ớc"));
+    EXPECT_EQ(field->GetText(), "Nước");
+    EXPECT_FALSE(wDown) << "letters typed into a field are not game keys";
+    Send(Key(SDLK_BACKSPACE));
+    EXPECT_EQ(field->GetText(), "Nướ");
+    field->SetText("H<sub>2</sub>");
+    Send(Key(SDLK_BACKSPACE));
+    EXPECT_EQ(field->GetText(), "H") << "a subscript digit goes with its tags";
+    field->SetText("C<sub>12</sub>");
+    Send(Key(SDLK_BACKSPACE));
+    EXPECT_EQ(field->GetText(), "C<sub>1</sub>");
+    // A click elsewhere takes the keyboard back; keys reach the game again.
+    Send(Mouse(SDL_MOUSEBUTTONDOWN, 20, 20));
+    Send(Mouse(SDL_MOUSEBUTTONUP, 20, 20));
+    EXPECT_EQ(front.FocusedField(), "");
+    Send(Key(SDLK_SPACE));
+    Send(Key(SDLK_w));
+    EXPECT_TRUE(spaceDown);
+    EXPECT_TRUE(wDown);
+}
+
+TEST_F(Window, WheelAndDragScrollTheViewUnderThePointer) {
+    Open();
+    Build();
+    front.Frame(1.0 / 60);
+    view->SetVerticalNormalizedPosition(0.5f);
+    Send(Wheel(20, 20, 1)); // not over the view
+    EXPECT_FLOAT_EQ(view->VerticalNormalizedPosition(), 0.5f);
+    Send(Wheel(400, 250, 1)); // over it: towards the top
+    float up = view->VerticalNormalizedPosition();
+    EXPECT_GT(up, 0.5f);
+    Send(Wheel(400, 250, -2));
+    EXPECT_LT(view->VerticalNormalizedPosition(), up);
+
+    // Pushing the list up moves towards its bottom; the drag is no click.
+    engine::ui::Button* overView = view->Owner().AddComponent<engine::ui::Button>();
+    overView->onClick.Subscribe([this] { ++clicks; });
+    float before = view->VerticalNormalizedPosition();
+    Send(Mouse(SDL_MOUSEBUTTONDOWN, 400, 300));
+    Send(Mouse(SDL_MOUSEMOTION, 400, 250));
+    Send(Mouse(SDL_MOUSEMOTION, 400, 200));
+    Send(Mouse(SDL_MOUSEBUTTONUP, 400, 200));
+    EXPECT_LT(view->VerticalNormalizedPosition(), before);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(Window, KeysReachTheGameByLowerCaseName) {
+    Open();
+    front.Frame(1.0 / 60);
+    std::vector<std::string> down;
+    e.OnDraw.Subscribe([&] {
+        for (const char* k : {"space", "w", "e", "q", "escape"})
+            if (e.GetKeyDown(k)) down.push_back(k);
+    });
+    for (SDL_Keycode k : {SDLK_SPACE, SDLK_w, SDLK_e, SDLK_q, SDLK_ESCAPE}) Send(Key(k));
+    EXPECT_EQ(down, (std::vector<std::string>{"space", "w", "e", "q", "escape"}));
+}
+
+TEST_F(Window, ScreenshotsAreTheDrawnFrame) {
+    Open(320, 200);
+    front.Frame(1.0 / 60);
+    auto path = std::filesystem::temp_directory_path() / "molarion_test_shot.png";
+    std::filesystem::remove(path);
+    std::string error;
+    ASSERT_TRUE(front.RequestScreenshot(path, error)) << error;
+    front.Frame(1.0 / 60);
+    engine::sdl::RgbImage image;
+    ASSERT_TRUE(engine::sdl::ReadPng(path, image, error)) << error;
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.height, 200);
+    // Whatever the painter drew, it is not the black of an unread buffer everywhere.
+    size_t lit = 0;
+    for (size_t i = 0; i < image.pixels.size(); ++i) lit += image.pixels[i] > 8;
+    EXPECT_GT(lit, image.pixels.size() / 2);
+    std::filesystem::remove(path);
+}
+
+TEST(Png, WriteThenReadGivesTheSamePixels) {
+    engine::sdl::RgbImage a;
+    a.width = 3;
+    a.height = 2;
+    a.pixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+    auto path = std::filesystem::temp_directory_path() / "molarion_test_roundtrip.png";
+    std::string error;
+    ASSERT_TRUE(engine::sdl::WritePng(path, a, error)) << error;
+    engine::sdl::RgbImage b;
+    ASSERT_TRUE(engine::sdl::ReadPng(path, b, error)) << error;
+    EXPECT_EQ(b.width, 3);
+    EXPECT_EQ(b.height, 2);
+    EXPECT_EQ(b.pixels, a.pixels);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(engine::sdl::ReadPng(path, b, error));
+    EXPECT_FALSE(engine::sdl::WritePng("/nonexistent/dir/x.png", a, error));
+}
