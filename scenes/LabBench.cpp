@@ -246,6 +246,7 @@ LabBench BuildLabBench(engine::Engine& e) {
 
     auto* scrollObj = Widget(e, "Cards", &menuPanel->transform, {0.02f, 0.02f}, {0.98f, 0.86f});
     auto* content = Widget(e, "Card grid", &scrollObj->transform, {0, 0}, {1, 1});
+    content->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& g) { g.cellSize = {150, 190}; });
     auto* scroll = scrollObj->AddComponent<engine::ui::ScrollView>([&](engine::ui::ScrollView& v) { v.content = content; });
 
     bench.menuPanel = menuPanel;

@@ -4,16 +4,8 @@
 #include "engine/Pointer.h"
 #include "engine/sdl/Screenshot.h"
 
-#if __has_include("engine/sdl/Painter.cpp")
 #include "engine/sdl/Fonts.h"
 #include "engine/sdl/Painter.h"
-#define MOLARION_HAS_PAINTER 1
-#else
-namespace engine::sdl {
-class Fonts {};
-class Painter {};
-} // namespace engine::sdl
-#endif
 
 #include <SDL.h>
 
@@ -122,10 +114,8 @@ bool FrontEnd::Open(const WindowOptions& options, std::string& error) {
     if (!window_.Open(options, error)) return false;
     SDL_StopTextInput(); // only while a field has the keyboard
     audio_ = std::make_unique<Audio>();
-#ifdef MOLARION_HAS_PAINTER
     fonts_ = std::make_unique<Fonts>();
     painter_ = std::make_unique<Painter>(window_.Renderer(), *fonts_);
-#endif
     return true;
 }
 
@@ -197,9 +187,8 @@ void FrontEnd::Draw() {
     if (!r) return;
     SDL_SetRenderDrawColor(r, 28, 32, 44, 255);
     SDL_RenderClear(r);
-#ifdef MOLARION_HAS_PAINTER
+    ui::ArrangeGrids(engine_);
     painter_->Draw(engine_);
-#endif
     ++framesDrawn_;
     if (screenshotWanted_) {
         screenshotWanted_ = false;

@@ -128,6 +128,69 @@ void ScrollView::SetHorizontalNormalizedPosition(float h) {
     onValueChanged.Raise(Vec2{horizontal_, vertical_});
 }
 
+// ------------------------------------------------------------------ GridLayout
+
+void GridLayout::Arrange() {
+    auto* self = Owner().GetComponent<RectTransform>();
+    if (!self) return;
+    const float scale = self->ScaleFactor();
+    ScrollView* view = nullptr;
+    RectTransform* viewport = nullptr;
+    if (Transform* up = GetTransform().Parent()) {
+        auto* v = up->Owner().GetComponent<ScrollView>();
+        if (v && v->content.Get() == &Owner()) {
+            view = v;
+            viewport = up->Owner().GetComponent<RectTransform>();
+        }
+    }
+    const float width = (viewport ? viewport->ScreenRect().width : self->ScreenRect().width) / scale;
+    const float stepX = cellSize.x + spacing.x, stepY = cellSize.y + spacing.y;
+    columns_ = std::max(1, static_cast<int>((width - 2 * padding + spacing.x) / stepX));
+    // The row of cells is centred: what is left of the width goes to both sides.
+    const float left = std::max(padding, (width - (static_cast<float>(columns_) * stepX - spacing.x)) / 2);
+
+    int index = 0;
+    for (auto* child : GetTransform().Children()) {
+        SceneObject& c = child->Owner();
+        if (!c.ActiveSelf() || c.IsDestroying()) continue;
+        auto* rect = c.GetComponent<RectTransform>();
+        if (!rect) continue;
+        const int col = index % columns_, row = index / columns_;
+        ++index;
+        rect->anchorMin = rect->anchorMax = {0, 1};
+        rect->offsetMin = {left + static_cast<float>(col) * stepX, -padding - static_cast<float>(row) * stepY - cellSize.y};
+        rect->offsetMax = {rect->offsetMin.x + cellSize.x, rect->offsetMin.y + cellSize.y};
+        child->localPosition = {0, 0, 0};
+    }
+    const int rows = (index + columns_ - 1) / columns_;
+    contentHeight_ = rows ? 2 * padding + static_cast<float>(rows) * stepY - spacing.y : 0;
+
+    if (view && viewport) {
+        const float visible = viewport->ScreenRect().height / scale;
+        const float height = std::max(contentHeight_, visible);
+        self->anchorMin = {0, 1};
+        self->anchorMax = {1, 1};
+        self->offsetMin = {0, -height};
+        self->offsetMax = {0, 0};
+        GetTransform().localPosition.y = (height - visible) * (1 - view->VerticalNormalizedPosition());
+    }
+}
+
+void ArrangeGrids(Engine& engine) {
+    auto grids = engine.FindObjectsOfType<GridLayout>();
+    // A grid inside another one takes its place first.
+    std::stable_sort(grids.begin(), grids.end(), [](GridLayout* a, GridLayout* b) {
+        auto depth = [](const GridLayout* g) {
+            int d = 0;
+            for (const Transform* t = g->GetTransform().Parent(); t; t = t->Parent()) ++d;
+            return d;
+        };
+        return depth(a) < depth(b);
+    });
+    for (auto* g : grids)
+        if (g->Enabled()) g->Arrange();
+}
+
 // ------------------------------------------------------------------- TextField
 
 void TextField::SetText(const std::string& t) {

@@ -96,6 +96,29 @@ private:
     float vertical_ = 1;
 };
 
+// Children in fixed cells, left to right and then downwards from the top
+// left corner, as many to a row as fit the width (canvas units). As the
+// content of a scroll view it grows downwards to hold every row, and the
+// view's vertical position moves it: 1 shows the first row, 0 the last.
+// Arranged every frame, and by the front end before it draws.
+class GridLayout : public Component {
+public:
+    Vec2 cellSize{150, 190};
+    Vec2 spacing{12, 12};
+    float padding = 12;
+    int Columns() const { return columns_; }
+    float ContentHeight() const { return contentHeight_; } // canvas units, after Arrange
+    void Arrange();
+    void Update() override { Arrange(); }
+
+private:
+    int columns_ = 1;
+    float contentHeight_ = 0;
+};
+
+// Arranges every active grid (parents before children).
+void ArrangeGrids(Engine& engine);
+
 class TextField : public Component {
 public:
     Ref<Text> textComponent;

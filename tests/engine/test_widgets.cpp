@@ -388,3 +388,40 @@ TEST(UiDriver, ButtonAtPicksTheTopmostAndSkipsBlockedOnes) {
     EXPECT_EQ(ui.ButtonAt({10, 10}), nullptr);
     EXPECT_EQ(clicks, 0) << "hit testing presses nothing";
 }
+
+// A 500 x 400 viewport: three 150-wide cells fit a row ((500 - 24 + 12) / 162),
+// centred with 13 units at each side; seven cards make three rows, 618 high.
+TEST(GridLayout, CellsFillRowsFromTheTopAndTheScrollViewMovesThem) {
+    Engine e;
+    SetScreen(1280, 720);
+    auto* canvas = Canvas(e);
+    auto* viewport = Widget(e, "view", &canvas->transform, {100, 100}, {600, 500});
+    auto* content = e.CreateObject("content", &viewport->transform);
+    content->AddComponent<RectTransform>();
+    auto* grid = content->AddComponent<GridLayout>();
+    auto* view = viewport->AddComponent<ScrollView>([&](ScrollView& v) { v.content = content; });
+    std::vector<RectTransform*> cells;
+    for (int i = 0; i < 8; ++i)
+        cells.push_back(Widget(e, "card", &content->transform, {0, 0}, {10, 10})->GetComponent<RectTransform>());
+    cells[3]->Owner().SetActive(false); // hidden cards leave no hole
+    grid->Arrange();
+
+    EXPECT_EQ(grid->Columns(), 3);
+    EXPECT_FLOAT_EQ(grid->ContentHeight(), 12 + 3 * 202 - 12 + 12);
+    // At the top: the first row starts 12 below the viewport's top edge (500).
+    ExpectRect(cells[0]->ScreenRect(), {100 + 13, 500 - 12 - 190, 150, 190}, "first");
+    ExpectRect(cells[2]->ScreenRect(), {100 + 13 + 2 * 162, 500 - 12 - 190, 150, 190}, "third");
+    ExpectRect(cells[4]->ScreenRect(), {100 + 13, 500 - 12 - 202 - 190, 150, 190}, "fourth shown");
+    ExpectRect(cells[7]->ScreenRect(), {100 + 13, 500 - 12 - 2 * 202 - 190, 150, 190}, "seventh shown");
+
+    // At the bottom the last row ends 12 above the viewport's bottom (100).
+    view->SetVerticalNormalizedPosition(0);
+    grid->Arrange();
+    EXPECT_NEAR(cells[7]->ScreenRect().y, 100 + 12, 1e-3);
+
+    // Content shorter than the viewport does not move.
+    for (int i = 4; i < 8; ++i) e.Destroy(&cells[i]->Owner());
+    e.Step(0.02);
+    grid->Arrange();
+    ExpectRect(cells[0]->ScreenRect(), {100 + 13, 500 - 12 - 190, 150, 190}, "short list");
+}
