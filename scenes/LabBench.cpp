@@ -170,6 +170,8 @@ LabBench BuildLabBench(engine::Engine& e) {
     auto* bubbles = Effect(e, &vessel->transform, "Bubbles", {1, 1, 1, 0.6f}, 40, 1.0f);
     auto* fire = Effect(e, &vessel->transform, "Fire", {1, 0.5f, 0.1f, 1}, 80, 0.8f);
     fire->Owner().transform.localPosition = {0, 0.9f, 0};
+    bench.burnerFlame = Effect(e, &vessel->transform, "Burner flame", {0.3f, 0.5f, 1, 0.8f}, 30, 0.3f);
+    bench.burnerFlame->Owner().transform.localPosition = {0, -0.15f, 0};
 
     auto* glass = Sound(e, &vessel->transform, "glass-break");
     auto* bang = Sound(e, &vessel->transform, "explosion");

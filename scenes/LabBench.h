@@ -20,6 +20,8 @@ struct LabBench {
     chemistry::ReactionSoundController* sound = nullptr;
     chemistry::CurrentReactionUI* equations = nullptr;
     engine::ui::Text* contents = nullptr;
+    // The burner's own flame under the vessel: lit while the burner is on.
+    engine::ParticleEffect* burnerFlame = nullptr;
     // The substance menu, its panel and the button that opens it.
     lab::ElementListController* menu = nullptr;
     engine::SceneObject* menuPanel = nullptr;

@@ -59,8 +59,10 @@ void Build(engine::Scene&) {
     engine::Ref<lab::ContainerController> vessel(bench.container);
     auto* burner = LabelledButton(e, &canvas->transform, kBurnerButtonName, "Burner", {0.02f, 0.04f}, {0.16f, 0.13f});
     auto lit = std::make_shared<bool>(false);
-    burner->onClick.Subscribe(bench.container, [vessel, lit] {
+    engine::Ref<engine::ParticleEffect> flame(bench.burnerFlame);
+    burner->onClick.Subscribe(bench.container, [vessel, flame, lit] {
         *lit = !*lit;
+        if (auto* f = flame.Get()) *lit ? f->Play() : f->Stop();
         if (auto* v = vessel.Get()) v->ToggleFire(*lit);
     });
     engine::Ref<chemistry::ReactController> reactor(bench.reactor);

@@ -166,6 +166,7 @@ ParticleKind KindOfEffect(std::string_view n) {
     if (n == "Gas") return ParticleKind::Gas;
     if (n == "Bubbles") return ParticleKind::Bubbles;
     if (n == "Fire") return ParticleKind::Fire;
+    if (n == "Burner flame") return ParticleKind::BurnerFlame;
     if (n == "Explosion") return ParticleKind::Explosion;
     if (n == "Fireworks") return ParticleKind::Fireworks;
     if (n.starts_with("Powder") || n.starts_with("Precipitate")) return ParticleKind::Powder;
@@ -204,6 +205,7 @@ ParticleSample SampleParticle(ParticleKind kind, int index, double time, float l
         p.alpha = 0.85f * (1 - life * life * life * life);
         break;
     case ParticleKind::Fire:
+    case ParticleKind::BurnerFlame:
         p.offset = {(r1 - 0.5f) * 0.45f * (1 - life) + std::sin(t * 9 + r2 * 6.28f) * 0.03f * life,
                     reach * life * (0.6f + 0.4f * r3)};
         p.size = (0.09f + 0.05f * r2) * (1 - 0.8f * life);

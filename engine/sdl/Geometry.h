@@ -95,8 +95,9 @@ std::vector<Vec2> RoundedRect(const ui::Rect& r, float radius, int cornerSegment
 
 // ------------------------------------------------------------------ particles
 
-enum class ParticleKind { Gas, Bubbles, Fire, Explosion, Fireworks, Powder, Stream, Splash, Sparkle };
+enum class ParticleKind { Gas, Bubbles, Fire, BurnerFlame, Explosion, Fireworks, Powder, Stream, Splash, Sparkle };
 // From the effect object's name, as the lab names them; anything else sparkles.
+// A "Burner flame" is drawn as the flame of the burner under its vessel.
 ParticleKind KindOfEffect(std::string_view objectName);
 
 // One particle at one moment, relative to where its effect sits (world units).

@@ -181,10 +181,14 @@ void Painter::Draw(engine::Engine& e) {
     DrawBackdrop(camera ? &view : nullptr, benchY);
 
     if (camera) {
-        std::vector<ParticleEffect*> heaps, streams, bubbles, others, fires;
+        std::vector<ParticleEffect*> heaps, streams, bubbles, others, burners;
         for (auto* fx : e.FindObjectsOfType<ParticleEffect>()) {
             if (!fx->Enabled() || fx->Owner().IsDestroying()) continue;
             ParticleKind kind = KindOfEffect(fx->Name());
+            if (kind == ParticleKind::BurnerFlame) { // drawn as the burner's flame, not as particles
+                burners.push_back(fx);
+                continue;
+            }
             if (kind == ParticleKind::Powder)
                 heaps.push_back(fx);
             else if (fx->Name() == "Pouring stream")
@@ -193,7 +197,6 @@ void Painter::Draw(engine::Engine& e) {
                 bubbles.push_back(fx);
             else
                 others.push_back(fx);
-            if (kind == ParticleKind::Fire) fires.push_back(fx);
         }
         // Forget heaps and streams that are gone, or streams that stopped.
         std::set<const Object*> live;
@@ -205,7 +208,7 @@ void Painter::Draw(engine::Engine& e) {
 
         for (const Vessel& vessel : vessels) {
             bool lit = false;
-            for (auto* f : fires)
+            for (auto* f : burners)
                 if (VesselOf(f->Owner(), vessels) == &vessel && f->IsEmitting()) lit = true;
             DrawBurner(view, vessel, lit, time);
             DrawGlassBack(view, vessel);
@@ -712,7 +715,8 @@ void Painter::DrawEffect(const View& v, const std::vector<Vessel>& vessels, Part
             reach = std::max(0.15f, LiquidTop(*vessel) - vessel->shape.wall);
         }
         break;
-    case ParticleKind::Fire: reach = 0.55f, additive = true; break;
+    case ParticleKind::Fire:
+    case ParticleKind::BurnerFlame: reach = 0.55f, additive = true; break;
     case ParticleKind::Explosion:
         origin = origin + Vec3{0, 0.7f * vs, 0};
         reach = 1.2f, additive = true;
@@ -766,7 +770,8 @@ void Painter::DrawEffect(const View& v, const std::vector<Vessel>& vessels, Part
             Circle({pos.x - r * 0.35f, pos.y - r * 0.35f}, std::max(0.8f, r * 0.25f), Rgba(1, 1, 1, 0.8f * p.alpha));
             break;
         }
-        case ParticleKind::Fire: {
+        case ParticleKind::Fire:
+        case ParticleKind::BurnerFlame: {
             Color hot = p.life < 0.25f ? Mix(Rgba(1, 0.95f, 0.7f, 1), c, p.life / 0.25f)
                                        : Mix(c, Rgba(0.7f, 0.1f, 0.05f, 1), (p.life - 0.25f) / 0.75f);
             SoftDot(pos, r * 1.7f, Alpha(hot, c.a * p.alpha * 0.8f));

@@ -111,7 +111,7 @@ void Lab(const char* beforePath, const char* afterPath) {
     Check(cb >= 200 && ca >= 200, "the frames are drawn, not blank (" + N(cb) + " and " + N(ca) + " colours)");
     size_t changed = Changed(before, after, kVessel);
     Check(changed * 100 >= Area(after, kVessel) * 2,
-          "the vessel changed after sodium and water (" + N(changed) + " of " + N(Area(after, kVessel)) + " pixels)");
+          "the vessel changed with the reaction (" + N(changed) + " of " + N(Area(after, kVessel)) + " pixels)");
     size_t inkBefore = Ink(before, kEquations), inkAfter = Ink(after, kEquations);
     Check(inkAfter >= 400 && inkAfter >= inkBefore * 2 + 200,
           "the equation panel shows text after the reaction (" + N(inkAfter) + " text pixels, " + N(inkBefore) +
