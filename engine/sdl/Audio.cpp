@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -204,7 +205,29 @@ std::map<std::string, AudioClip> SynthesiseClips(int rate) {
     return clips;
 }
 
+namespace {
+
+// ALSA prints its own complaints to stderr when a machine has no sound card,
+// before SDL gets to say so once. SDL loads libasound at run time; loading it
+// first and giving it a handler that drops those lines keeps the console to
+// our one log line. The library stays loaded for the run, as SDL keeps it.
+extern "C" void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return; // SDL will not use ALSA either
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(DropAlsaMessage);
+}
+
+} // namespace
+
 Audio::Audio() : clips_(SynthesiseClips(kSampleRate)) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Info(std::string("no audio: ") + SDL_GetError());
         return;
