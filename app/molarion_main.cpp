@@ -22,11 +22,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: molarion [--data DIR] [--scene NAME] [--script FILE] [--headless] [--frames N]\n"
+    "usage: molarion [--data DIR] [--scene NAME] [--script FILE] [--size WxH] [--headless] [--frames N]\n"
     "  --scene NAME    the scene to start in (default LabScene)\n"
     "  --script FILE   run the commands of FILE, one a line:\n"
     "                    click NAME | type TEXT | clear [FIELD] | scroll NAME POSITION | wait SECONDS\n"
     "                    press FORMULA[@STATE] | screenshot FILE.png | quit\n"
+    "  --size WxH      the window's size in points (default 1280x720; 720x1280 is portrait)\n"
     "  --headless      no window: frames of 1/60 s (no screenshots)\n"
     "  --frames N      stop after N frames (headless without a script: 120)\n";
 
@@ -35,6 +36,7 @@ struct Options {
     std::string script;
     bool headless = false;
     long frames = -1;
+    int width = 1280, height = 720;
 };
 
 std::optional<Options> Parse(int argc, char** argv) {
@@ -58,6 +60,14 @@ std::optional<Options> Parse(int argc, char** argv) {
             char* end = nullptr;
             o.frames = v ? std::strtol(v, &end, 10) : -1;
             if (!v || *end != '\0' || o.frames < 0) return std::nullopt;
+        } else if (a == "--size") {
+            const char* v = value();
+            int w = 0, h = 0;
+            char tail = 0;
+            if (!v || std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 320 || h < 320 || w > 8192 || h > 8192)
+                return std::nullopt;
+            o.width = w;
+            o.height = h;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--data") {
@@ -151,7 +161,10 @@ int main(int argc, char** argv) {
     // The window first, so the scene is built for the real screen size.
     engine::sdl::FrontEnd frontEnd(engine);
     std::string error;
-    if (!frontEnd.Open({}, error)) {
+    engine::sdl::WindowOptions window;
+    window.width = options->width;
+    window.height = options->height;
+    if (!frontEnd.Open(window, error)) {
         std::fprintf(stderr, "molarion: %s (no display? --headless runs without a window)\n", error.c_str());
         return 1;
     }

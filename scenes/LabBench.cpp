@@ -224,8 +224,10 @@ LabBench BuildLabBench(engine::Engine& e) {
     // The substance menu: a fading panel with a search field over a grid of cards.
     auto* canvas = Widget(e, "Canvas", nullptr, {0, 0}, {1, 1});
     canvas->AddComponent<engine::ui::CanvasScaler>([](engine::ui::CanvasScaler& c) {
+        // Half way between width and height: a 1280 x 720 screen draws the
+        // canvas at its own size whichever way it is held.
         c.referenceResolution = {1280, 720};
-        c.matchWidthOrHeight = 1;
+        c.matchWidthOrHeight = 0.5f;
     });
     auto* opener = Widget(e, kMenuButtonName, &canvas->transform, {0.02f, 0.85f}, {0.12f, 0.97f});
     opener->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.sprite = "menu"; });
@@ -248,7 +250,10 @@ LabBench BuildLabBench(engine::Engine& e) {
 
     auto* scrollObj = Widget(e, "Cards", &menuPanel->transform, {0.02f, 0.02f}, {0.98f, 0.86f});
     auto* content = Widget(e, "Card grid", &scrollObj->transform, {0, 0}, {1, 1});
-    content->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& g) { g.cellSize = {150, 190}; });
+    content->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& g) {
+        g.cellSize = {150, 190};
+        g.padding = 8;
+    });
     auto* scroll = scrollObj->AddComponent<engine::ui::ScrollView>([&](engine::ui::ScrollView& v) { v.content = content; });
 
     bench.menuPanel = menuPanel;

@@ -18,10 +18,9 @@ engine::ui::RectTransform* Place(engine::SceneObject* obj, engine::Vec2 anchorMi
     return rect;
 }
 
-engine::ui::Button* LabelledButton(engine::Engine& e, engine::Transform* parent, const char* name, const char* text,
-                                   engine::Vec2 anchorMin, engine::Vec2 anchorMax) {
+engine::ui::Button* LabelledButton(engine::Engine& e, engine::Transform* parent, const char* name, const char* text) {
     auto* obj = e.CreateObject(name, parent);
-    Place(obj, anchorMin, anchorMax);
+    obj->AddComponent<engine::ui::RectTransform>();
     obj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) {
         i.sprite = "button";
         i.color = {0.2f, 0.45f, 0.85f, 1};
@@ -36,6 +35,43 @@ engine::ui::Button* LabelledButton(engine::Engine& e, engine::Transform* parent,
     return obj->AddComponent<engine::ui::Button>();
 }
 
+// A widget pinned to one corner of its parent, its size in canvas units.
+void Pin(engine::SceneObject* obj, engine::Vec2 corner, engine::Vec2 offsetMin, engine::Vec2 offsetMax) {
+    auto* rect = Place(obj, corner, corner);
+    rect->offsetMin = offsetMin;
+    rect->offsetMax = offsetMax;
+}
+
+// Where the panels go: in a landscape window the menu stands at the right of
+// the bench; in a portrait one it takes the lower half and the equations run
+// across the top. The buttons keep their size in either, pinned to corners.
+class LabLayout : public engine::Component {
+public:
+    engine::Ref<engine::SceneObject> menuPanel, equations, contents;
+
+protected:
+    void Start() override { Apply(); }
+    void Update() override {
+        if (Portrait() != portrait_) Apply();
+    }
+
+private:
+    static bool Portrait() {
+        const auto& screen = engine::ui::Screen::Current();
+        return screen.height > screen.width;
+    }
+    void Apply() {
+        portrait_ = Portrait();
+        if (auto* m = menuPanel.Get())
+            portrait_ ? Place(m, {0.02f, 0.02f}, {0.98f, 0.56f}) : Place(m, {0.55f, 0.05f}, {0.98f, 0.95f});
+        if (auto* q = equations.Get())
+            portrait_ ? Place(q, {0.25f, 0.87f}, {0.98f, 0.985f}) : Place(q, {0.14f, 0.8f}, {0.53f, 0.98f});
+        if (auto* c = contents.Get())
+            portrait_ ? Place(c, {0.04f, 0.62f}, {0.4f, 0.82f}) : Place(c, {0.08f, 0.35f}, {0.28f, 0.75f});
+    }
+    bool portrait_ = false;
+};
+
 void Build(engine::Scene&) {
     engine::Engine& e = engine::Engine::Current();
     core::Mediator::Instance();
@@ -49,15 +85,20 @@ void Build(engine::Scene&) {
 
     // The vessel's contents label floats beside it; the equations run along the top.
     auto* canvas = e.Find("Canvas");
-    Place(&bench.contents->Owner(), {0.08f, 0.35f}, {0.28f, 0.75f});
     bench.contents->Owner().transform.SetParent(&canvas->transform);
     bench.contents->fontSize = 30;
     bench.contents->color = engine::Color::White();
-    Place(&bench.equations->Owner(), {0.14f, 0.8f}, {0.53f, 0.98f});
     bench.equations->Owner().transform.SetParent(&canvas->transform);
+    canvas->AddComponent<LabLayout>([&](LabLayout& l) {
+        l.menuPanel = bench.menuPanel;
+        l.equations = &bench.equations->Owner();
+        l.contents = &bench.contents->Owner();
+    });
+    if (auto* opener = e.Find(kMenuButtonName)) Pin(opener, {0, 1}, {26, -110}, {154, -22});
 
     engine::Ref<lab::ContainerController> vessel(bench.container);
-    auto* burner = LabelledButton(e, &canvas->transform, kBurnerButtonName, "Burner", {0.02f, 0.04f}, {0.16f, 0.13f});
+    auto* burner = LabelledButton(e, &canvas->transform, kBurnerButtonName, "Burner");
+    Pin(&burner->Owner(), {0, 0}, {26, 28}, {204, 92});
     auto lit = std::make_shared<bool>(false);
     engine::Ref<engine::ParticleEffect> flame(bench.burnerFlame);
     burner->onClick.Subscribe(bench.container, [vessel, flame, lit] {
@@ -66,7 +107,8 @@ void Build(engine::Scene&) {
         if (auto* v = vessel.Get()) v->ToggleFire(*lit);
     });
     engine::Ref<chemistry::ReactController> reactor(bench.reactor);
-    auto* empty = LabelledButton(e, &canvas->transform, kEmptyButtonName, "Empty", {0.18f, 0.04f}, {0.32f, 0.13f});
+    auto* empty = LabelledButton(e, &canvas->transform, kEmptyButtonName, "Empty");
+    Pin(&empty->Owner(), {0, 0}, {230, 28}, {408, 92});
     empty->onClick.Subscribe(bench.container, [vessel, reactor] {
         if (auto* r = reactor.Get()) r->Refresh();
         if (auto* v = vessel.Get()) v->Refresh();
