@@ -79,8 +79,9 @@ struct LiquidWave {
 // How much the surface moves: calm liquid still ripples a little.
 float WaveAmplitude(const VesselShape& shape, float turbulence, float waveFrequency);
 
-// The liquid as columns of equal width from the left wall to the right one:
-// the surface on top, the glass floor below (bottom <= top for each).
+// The liquid sampled at columns + 1 evenly spaced points from the left wall
+// to the right one (the edges of `columns` equal columns): the surface on
+// top, the glass floor below (bottom <= top for each).
 struct LiquidColumn {
     float x, top, bottom;
 };
