@@ -10,6 +10,8 @@ namespace scenes {
 
 namespace {
 
+constexpr engine::Color kButtonColor{0.2f, 0.45f, 0.85f, 1};
+
 engine::ui::RectTransform* Place(engine::SceneObject* obj, engine::Vec2 anchorMin, engine::Vec2 anchorMax) {
     auto* rect = obj->GetComponent<engine::ui::RectTransform>();
     if (!rect) rect = obj->AddComponent<engine::ui::RectTransform>();
@@ -23,7 +25,7 @@ engine::ui::Button* LabelledButton(engine::Engine& e, engine::Transform* parent,
     obj->AddComponent<engine::ui::RectTransform>();
     obj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) {
         i.sprite = "button";
-        i.color = {0.2f, 0.45f, 0.85f, 1};
+        i.color = kButtonColor;
     });
     auto* label = e.CreateObject("label", &obj->transform);
     Place(label, {0, 0}, {1, 1});
@@ -101,9 +103,14 @@ void Build(engine::Scene&) {
     Pin(&burner->Owner(), {0, 0}, {26, 28}, {204, 92});
     auto lit = std::make_shared<bool>(false);
     engine::Ref<engine::ParticleEffect> flame(bench.burnerFlame);
-    burner->onClick.Subscribe(bench.container, [vessel, flame, lit] {
+    // The button shows the burner's state: warm and "Burner on" while lit.
+    engine::Ref<engine::ui::Image> face(burner->Owner().GetComponent<engine::ui::Image>());
+    engine::Ref<engine::ui::Text> label(burner->Owner().GetComponentInChildren<engine::ui::Text>());
+    burner->onClick.Subscribe(bench.container, [vessel, flame, face, label, lit] {
         *lit = !*lit;
         if (auto* f = flame.Get()) *lit ? f->Play() : f->Stop();
+        if (auto* i = face.Get()) i->color = *lit ? engine::Color{0.93f, 0.45f, 0.15f, 1} : kButtonColor;
+        if (auto* t = label.Get()) t->text = *lit ? "Burner on" : "Burner";
         if (auto* v = vessel.Get()) v->ToggleFire(*lit);
     });
     engine::Ref<chemistry::ReactController> reactor(bench.reactor);
