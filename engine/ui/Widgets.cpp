@@ -168,6 +168,15 @@ void GridLayout::Arrange() {
     if (view && viewport) {
         const float visible = viewport->ScreenRect().height / scale;
         const float height = std::max(contentHeight_, visible);
+        // When the content grows or shrinks (a batch of cards arrives), the
+        // rows the player is looking at stay where they are: the distance
+        // scrolled from the top is kept, within the new range.
+        if (arrangedHeight_ > 0 && height != arrangedHeight_) {
+            const float scrolled = (arrangedHeight_ - visible) * (1 - view->VerticalNormalizedPosition());
+            const float range = height - visible;
+            view->SetVerticalNormalizedPosition(range > 0 ? 1 - std::clamp(scrolled, 0.0f, range) / range : 1);
+        }
+        arrangedHeight_ = height;
         self->anchorMin = {0, 1};
         self->anchorMax = {1, 1};
         self->offsetMin = {0, -height};

@@ -100,6 +100,7 @@ private:
 // left corner, as many to a row as fit the width (canvas units). As the
 // content of a scroll view it grows downwards to hold every row, and the
 // view's vertical position moves it: 1 shows the first row, 0 the last.
+// When it grows or shrinks, the rows in sight stay in place.
 // Arranged every frame, and by the front end before it draws.
 class GridLayout : public Component {
 public:
@@ -114,6 +115,7 @@ public:
 private:
     int columns_ = 1;
     float contentHeight_ = 0;
+    float arrangedHeight_ = 0; // the scrolled height at the last arrangement
 };
 
 // Arranges every active grid (parents before children).

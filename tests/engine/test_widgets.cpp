@@ -419,8 +419,21 @@ TEST(GridLayout, CellsFillRowsFromTheTopAndTheScrollViewMovesThem) {
     grid->Arrange();
     EXPECT_NEAR(cells[7]->ScreenRect().y, 100 + 12, 1e-3);
 
+    // Six more cards below: the rows in sight stay put, and the view now
+    // stands part of the way down instead of jumping to the new bottom.
+    std::vector<float> before;
+    for (auto* c : cells) before.push_back(c->ScreenRect().y);
+    for (int i = 0; i < 6; ++i)
+        cells.push_back(Widget(e, "card", &content->transform, {0, 0}, {10, 10})->GetComponent<RectTransform>());
+    grid->Arrange();
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (!cells[i]->Owner().ActiveSelf()) continue;
+        EXPECT_NEAR(cells[i]->ScreenRect().y, before[i], 1e-3) << "card " << i;
+    }
+    EXPECT_NEAR(view->VerticalNormalizedPosition(), 1 - 218.0f / 622, 1e-4);
+
     // Content shorter than the viewport does not move.
-    for (int i = 4; i < 8; ++i) e.Destroy(&cells[i]->Owner());
+    for (size_t i = 4; i < cells.size(); ++i) e.Destroy(&cells[i]->Owner());
     e.Step(0.02);
     grid->Arrange();
     ExpectRect(cells[0]->ScreenRect(), {100 + 13, 500 - 12 - 190, 150, 190}, "short list");
