@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/ui/Widgets.h"
 #include "scenes/LabBench.h"
+#include "ui/UIOpenClose_Alpha.h"
 
 namespace scenes {
 
@@ -74,6 +75,18 @@ private:
     bool portrait_ = false;
 };
 
+// Escape closes the substance menu when it is open.
+class LabKeys : public engine::Component {
+public:
+    engine::Ref<ui::UIOpenClose_Alpha> menu;
+
+protected:
+    void Update() override {
+        auto* m = menu.Get();
+        if (m && m->show && engine::Engine::Current().GetKeyDown("escape")) m->Close();
+    }
+};
+
 void Build(engine::Scene&) {
     engine::Engine& e = engine::Engine::Current();
     core::Mediator::Instance();
@@ -96,6 +109,7 @@ void Build(engine::Scene&) {
         l.equations = &bench.equations->Owner();
         l.contents = &bench.contents->Owner();
     });
+    canvas->AddComponent<LabKeys>([&](LabKeys& k) { k.menu = bench.menuPanel->GetComponent<ui::UIOpenClose_Alpha>(); });
     if (auto* opener = e.Find(kMenuButtonName)) Pin(opener, {0, 1}, {26, -110}, {154, -22});
 
     engine::Ref<lab::ContainerController> vessel(bench.container);

@@ -5,6 +5,7 @@
 #include "engine/ui/Widgets.h"
 #include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
+#include "ui/UIOpenClose_Alpha.h"
 
 #include <gtest/gtest.h>
 
@@ -61,4 +62,27 @@ TEST(LabScene, TheMenuMovesBelowTheBenchInPortraitAndTheButtonsKeepTheirSize) {
         ASSERT_NE(grid, nullptr);
         EXPECT_GE(grid->Columns(), c.portrait ? 4 : 3);
     }
+}
+
+TEST(LabScene, EscapeClosesTheOpenMenu) {
+    chemtest::ChemFixture f;
+    f.Install();
+    engine::Engine e;
+    core::Mediator::Instance();
+    scenes::RegisterLabScene();
+    e.LoadScene(scenes::kLabScene);
+    engine::HeadlessRunner run(e, 1.0 / 60);
+    run.Frames(2);
+    auto* fader = e.Find("Substance menu")->GetComponent<ui::UIOpenClose_Alpha>();
+    ASSERT_NE(fader, nullptr);
+    e.PressKey("escape"); // closed already: nothing happens
+    run.Frames(2);
+    EXPECT_FALSE(fader->show);
+    ASSERT_TRUE(engine::ui::UiDriver(e).Click(scenes::kMenuButtonName));
+    run.Frames(30);
+    EXPECT_TRUE(fader->show);
+    e.PressKey("escape");
+    run.Frames(30);
+    EXPECT_FALSE(fader->show);
+    EXPECT_FLOAT_EQ(e.Find("Substance menu")->GetComponent<engine::ui::CanvasGroup>()->Alpha(), 0) << "faded out";
 }
