@@ -426,9 +426,11 @@ void Painter::DrawLiquid(const View& v, const Vessel& vessel, double time) {
     if (cols.size() < 2) return;
     const float level = SurfaceHeight(s, L.fill);
 
-    // The model's alpha is a shader's; on a flat picture the liquid needs more body.
+    // The model's alpha is a shader's; on a flat picture the liquid needs more
+    // body, but a clear solution (alpha about a quarter) must still read as
+    // clear against the wall behind it, not as milk.
     const Color main = L.mainColor;
-    const float body = std::clamp(0.45f + main.a, 0.3f, 0.92f);
+    const float body = std::clamp(0.2f + 0.85f * main.a, 0.25f, 0.92f);
     const Color top = Alpha(Lighter(main, 0.1f), body * 0.92f), bottom = Alpha(Darker(main, 0.28f), body);
     auto at = [&](float y) { return Color::Lerp(bottom, top, Clamp01((y - s.wall) / std::max(1e-3f, level - s.wall))); };
     const float band = 0.035f;
