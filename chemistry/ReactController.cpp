@@ -107,6 +107,14 @@ bool ReactController::HeapsLeft(const std::vector<int>& ids) const {
 }
 
 engine::Routine ReactController::ProcessWhenDissolved(ElementList eles, std::vector<int> ids) {
+    // Counted down however the routine ends: run, or stopped with its owner.
+    struct Waiting {
+        int& count;
+        explicit Waiting(int& c) : count(c) { ++count; }
+        ~Waiting() { --count; }
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+    } waiting(dissolveWaits_);
     while (HeapsLeft(ids)) co_await engine::NextFrame{};
     ProcessReact(eles);
 }

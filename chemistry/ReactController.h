@@ -128,11 +128,15 @@ public:
     // substance-state table for that state; none when it has no such row.
     static bool ColorInCurrentState(const core::Element& e, engine::Color& out);
 
+    // True while dissolved contents wait for their last heap before they run.
+    bool WaitingForDissolve() const { return dissolveWaits_ > 0; }
+
 protected:
     void Awake() override;
     void FixedUpdate() override;
 
 private:
+    int dissolveWaits_ = 0;
     // Whether the vessel still has a powder heap of any of these substances.
     bool HeapsLeft(const std::vector<int>& ids) const;
     // Runs the dissolved contents once their last heap has gone.

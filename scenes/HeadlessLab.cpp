@@ -105,7 +105,9 @@ bool PressCard(engine::Engine& engine, LabBench& bench, const std::string& formu
     auto* panel = bench.menuPanel->GetComponent<engine::ui::CanvasGroup>();
     if (panel && !panel->interactable) driver.Click(kMenuButtonName);
     bench.search->SetText("");
-    driver.Type(kSearchFieldName, formula);
+    // The typing aid trims what is typed, so a player cannot type the space
+    // before a symbol word ("HCl conc"); the formula before it finds the card.
+    driver.Type(kSearchFieldName, formula.substr(0, formula.find(' ')));
     for (auto* child : bench.cards->transform.Children()) {
         auto& card = child->Owner();
         if (card.IsDestroying()) continue;
@@ -124,6 +126,7 @@ std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench,
     engine::HeadlessRunner runner(engine);
     auto idle = [&] {
         return bench.container->PendingAdds() == 0 && bench.reactor->state == core::ReactionState::Start &&
+               !bench.reactor->WaitingForDissolve() &&
                engine.LiveTasks() == 0 && core::Mediator::Pending() == 0;
     };
     for (const auto& step : steps) {
