@@ -300,6 +300,9 @@ int CountLines(std::string_view text) {
 
 TextLayout LayoutMarkup(std::string_view text, float size, const LineMetrics& metrics, const MeasureFn& measure) {
     TextLayout out;
+    // A break at the very end starts no empty line: an equation's outputs
+    // label may end with one, and an empty last line would lift the text.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     const int lines = CountLines(text);
     out.lineWidths.assign(static_cast<size_t>(lines), 0.0f);
     for (auto& run : ParseMarkup(text)) {

@@ -151,7 +151,8 @@ struct TextLayout {
 };
 using MeasureFn = std::function<float(std::string_view text, float size)>;
 // Lays the runs out left to right within each line; lines are left aligned
-// (the caller centres them with lineWidths).
+// (the caller centres them with lineWidths). Line breaks at the very end of
+// the text add no empty line.
 TextLayout LayoutMarkup(std::string_view text, float size, const LineMetrics& metrics, const MeasureFn& measure);
 
 // UTF-8 helpers; invalid bytes read as U+FFFD.

@@ -143,6 +143,11 @@ TEST(Text, MarkupRunsSubscriptsAndLines) {
     EXPECT_FLOAT_EQ(nacl.baseline, h.baseline + 24);
     ASSERT_EQ(layout.lineWidths.size(), 2u);
     EXPECT_FLOAT_EQ(layout.width, std::max(layout.lineWidths[0], layout.lineWidths[1]));
+
+    // An outputs label that ends in a break is as tall as its real lines.
+    TextLayout ended = LayoutMarkup("Cr<sub>2</sub>O<sub>3</sub>↓ + N<sub>2</sub>↑\r\n", 20, {16, 24}, measure);
+    EXPECT_EQ(ended.lineWidths.size(), 1u);
+    EXPECT_FLOAT_EQ(ended.height, 24);
 }
 
 // Vietnamese, arrows, the degree sign and Han characters split into runs by
