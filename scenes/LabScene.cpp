@@ -68,9 +68,9 @@ private:
         if (auto* m = menuPanel.Get())
             portrait_ ? Place(m, {0.02f, 0.02f}, {0.98f, 0.56f}) : Place(m, {0.55f, 0.05f}, {0.98f, 0.95f});
         if (auto* q = equations.Get())
-            portrait_ ? Place(q, {0.25f, 0.87f}, {0.98f, 0.985f}) : Place(q, {0.14f, 0.8f}, {0.53f, 0.98f});
+            portrait_ ? Place(q, {0.25f, 0.7f}, {0.98f, 0.985f}) : Place(q, {0.14f, 0.52f}, {0.53f, 0.98f});
         if (auto* c = contents.Get())
-            portrait_ ? Place(c, {0.04f, 0.62f}, {0.4f, 0.82f}) : Place(c, {0.08f, 0.35f}, {0.28f, 0.75f});
+            portrait_ ? Place(c, {0.03f, 0.52f}, {0.35f, 0.74f}) : Place(c, {0.04f, 0.2f}, {0.3f, 0.6f});
     }
     bool portrait_ = false;
 };

@@ -26,7 +26,8 @@ struct Region {
     float x0, y0, x1, y1; // fractions, top left origin
 };
 
-// The equation panel: anchors (0.14, 0.80)-(0.53, 0.98), y flipped.
+// The top of the equation panel (anchors 0.14 to 0.53 across, from 0.98 down),
+// where its first equation stands; y flipped.
 constexpr Region kEquations{"equation panel", 0.14f, 0.02f, 0.53f, 0.20f};
 // The beaker and what rises from it, left of the open menu (which starts at 0.55).
 constexpr Region kVessel{"vessel", 0.36f, 0.30f, 0.54f, 0.95f};
