@@ -114,19 +114,28 @@ AudioClip Explosion(int rate) {
     return {std::move(s), false};
 }
 
-AudioClip Boiling(int rate) {
-    Noise n{0x68e31da4u};
-    const size_t length = static_cast<size_t>(rate * 3), overlap = static_cast<size_t>(rate / 20);
+// Three seconds of loopable noise below `cutoff` Hz whose loudness wanders
+// with a slower noise below `wander` Hz: the bed of the continuous sounds.
+std::vector<float> NoiseBed(Noise& n, int rate, float cutoff, float wander, float floor, float depth) {
+    const size_t length = static_cast<size_t>(rate * 3);
+    const size_t overlap = static_cast<size_t>(rate / 20);
     std::vector<float> s(length + overlap, 0.0f);
-    // A low simmer under the bubbles.
     float low = 0, slow = 0;
-    const float a = LowPass(350, rate), b = LowPass(3, rate);
+    const float a = LowPass(cutoff, rate), b = LowPass(wander, rate);
     for (float& v : s) {
         low += a * (n.Next() - low);
         slow += b * (n.Next() - slow);
-        v = low * (0.5f + 4 * std::abs(slow));
+        v = low * (floor + depth * std::abs(slow));
     }
     FoldLoop(s, overlap);
+    return s;
+}
+
+AudioClip Boiling(int rate) {
+    Noise n{0x68e31da4u};
+    // A low simmer under the bubbles.
+    std::vector<float> s = NoiseBed(n, rate, 350, 3, 0.5f, 4);
+    const size_t length = s.size();
     // Bubbles: short rising chirps, placed round the loop so none is cut.
     for (int k = 0; k < 100; ++k) {
         size_t start = static_cast<size_t>(n.Uniform(0, static_cast<float>(length)));
@@ -145,17 +154,9 @@ AudioClip Boiling(int rate) {
 
 AudioClip Fire(int rate) {
     Noise n{0x1b873593u};
-    const size_t length = static_cast<size_t>(rate * 3), overlap = static_cast<size_t>(rate / 20);
-    std::vector<float> s(length + overlap, 0.0f);
     // The roar: dark noise that flickers.
-    float low = 0, flicker = 0;
-    const float a = LowPass(260, rate), b = LowPass(6, rate);
-    for (float& v : s) {
-        low += a * (n.Next() - low);
-        flicker += b * (n.Next() - flicker);
-        v = low * (0.6f + 3 * std::abs(flicker));
-    }
-    FoldLoop(s, overlap);
+    std::vector<float> s = NoiseBed(n, rate, 260, 6, 0.6f, 3);
+    const size_t length = s.size();
     // Crackles: sparse clicks with a heavy tail of loud ones, a few deeper pops.
     for (int k = 0; k < 130; ++k) {
         size_t start = static_cast<size_t>(n.Uniform(0, static_cast<float>(length)));
