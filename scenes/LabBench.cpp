@@ -160,7 +160,7 @@ LabBench BuildLabBench(engine::Engine& e) {
     liquidObj->AddComponent<engine::LiquidRenderer>();
     auto* liquid = liquidObj->AddComponent<lab::VS_LiquidRendererController>();
     auto* gasParticles = Effect(e, &vessel->transform, "Gas", engine::Color::White(), 25, 3);
-    gasParticles->Owner().transform.localPosition = {0, 1.1f, 0};
+    gasParticles->Owner().transform.localPosition = {0, 0.7f, 0}; // fills the top of the glass, then spills over
     auto* gas = gasParticles->Owner().AddComponent<lab::VS_AirController>(
         [&](lab::VS_AirController& a) { a.effect = gasParticles; });
 

@@ -3,6 +3,7 @@
 #include "engine/Templates.h"
 #include "scenes/CustomPhenomena.h"
 
+#include "core/Utils.h"
 #include "engine/Engine.h"
 #include "tools/Formula.h"
 
@@ -266,6 +267,22 @@ CheckReport CheckStore(const core::Datas& store, const std::vector<engine::LogLi
     for (const auto& [key, entry] : store.allLanguages)
         if (Blank(entry.Eng) || Blank(entry.Vietnam))
             fail.push_back("language key " + key + ": needs both the English and the Vietnamese text");
+
+    // The lab draws a gas as a coloured cloud only when its colour is opaque;
+    // below alpha 1 it rises as colourless bubbles. A tinted gas colour that
+    // is not opaque is a gas whose colour the player would never see.
+    std::map<int32_t, std::string> symbols;
+    for (const auto& e : store.allElements)
+        if (e) symbols.emplace(e->ID, e->Symbol);
+    for (const auto& d : store.allElementState) {
+        if (!d || d->StateID != 3 || !core::Utils::IsTransparentAir(d->Color)) continue;
+        const engine::Color c = d->Color;
+        const float tint = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+        if (tint > 0.15f)
+            fail.push_back("the_tung_chat row " + std::to_string(d->ID) + ": the gas colour of substance " +
+                           std::to_string(d->ElementID) + " (" + symbols[d->ElementID] +
+                           ") is tinted but not opaque, so the lab shows it colourless (give it alpha FF)");
+    }
 
     CheckCustomTemplates(store, fail);
 

@@ -200,7 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
         CheckFault{"nguyen_to.txt", ",80,Hg,", ",81,Hg,", "substance 80: missing"},
         CheckFault{"the_tung_chat.txt", ",,#FFB0B0B0", ",,#FFB0", "loader error: Data/the_tung_chat"},
         CheckFault{"quotes.xml", "id=\"2\"", "id=\"1\"", "quote 2: duplicate ID 1"},
-        CheckFault{"hien_tuong.txt", "\r\n1,1,1,gas", "\r\n1,1,77,gas", "hien_tuong row 1: unknown phenomenon 77"}));
+        CheckFault{"hien_tuong.txt", "\r\n1,1,1,gas", "\r\n1,1,77,gas", "hien_tuong row 1: unknown phenomenon 77"},
+        // Hydrogen tinted yellow-green but left translucent.
+        CheckFault{"the_tung_chat.txt", "#30FFFFFF", "#30C8E040",
+                   "the gas colour of substance 1 (H2) is tinted but not opaque"}));
 
 TEST(Check, ACustomReactionWithoutItsTemplateFails) {
     ASSERT_TRUE(kFixtureEffect);
