@@ -3,6 +3,8 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 
 namespace engine::ui {
@@ -76,23 +78,48 @@ float RectTransform::ScaleFactor() const {
     return 1;
 }
 
-Rect RectTransform::ScreenRect() const {
-    const Transform& self = GetTransform();
-    Rect parent;
-    if (auto* up = FindUpwards<RectTransform>(self.Parent())) {
-        parent = up->ScreenRect();
+namespace {
+
+// The rectangle and the scale factor of a widget, from its parents' in one
+// walk up: each level finds its scaler between itself and the next widget
+// above, or else uses that widget's.
+struct Placed {
+    Rect rect;
+    float scale;
+};
+
+Placed Place(const RectTransform& rt) {
+    const Transform& self = rt.GetTransform();
+    const CanvasScaler* scaler = nullptr;
+    const RectTransform* up = nullptr;
+    for (const Transform* t = &self; t; t = t->Parent()) {
+        if (t != &self)
+            if (auto* r = t->Owner().GetComponent<RectTransform>()) {
+                up = r;
+                break;
+            }
+        if (!scaler)
+            if (auto* c = t->Owner().GetComponent<CanvasScaler>(); c && c->Enabled()) scaler = c;
+    }
+    Placed parent;
+    if (up) {
+        parent = Place(*up);
     } else {
         const Screen& screen = Screen::Current();
-        parent = {0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+        parent = {{0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)}, 1};
     }
-    float s = ScaleFactor();
+    const float s = scaler ? CanvasScaleFactor(*scaler, Screen::Current()) : parent.scale;
     Rect r;
-    r.x = parent.x + anchorMin.x * parent.width + (offsetMin.x + self.localPosition.x) * s;
-    r.y = parent.y + anchorMin.y * parent.height + (offsetMin.y + self.localPosition.y) * s;
-    r.width = (anchorMax.x - anchorMin.x) * parent.width + (offsetMax.x - offsetMin.x) * s;
-    r.height = (anchorMax.y - anchorMin.y) * parent.height + (offsetMax.y - offsetMin.y) * s;
-    return r;
+    r.x = parent.rect.x + rt.anchorMin.x * parent.rect.width + (rt.offsetMin.x + self.localPosition.x) * s;
+    r.y = parent.rect.y + rt.anchorMin.y * parent.rect.height + (rt.offsetMin.y + self.localPosition.y) * s;
+    r.width = (rt.anchorMax.x - rt.anchorMin.x) * parent.rect.width + (rt.offsetMax.x - rt.offsetMin.x) * s;
+    r.height = (rt.anchorMax.y - rt.anchorMin.y) * parent.rect.height + (rt.offsetMax.y - rt.offsetMin.y) * s;
+    return {r, s};
 }
+
+} // namespace
+
+Rect RectTransform::ScreenRect() const { return Place(*this).rect; }
 
 // ---------------------------------------------------------------------- Button
 
@@ -143,7 +170,21 @@ void GridLayout::Arrange() {
             viewport = up->Owner().GetComponent<RectTransform>();
         }
     }
-    const float width = (viewport ? viewport->ScreenRect().width : self->ScreenRect().width) / scale;
+    const Rect area = viewport ? viewport->ScreenRect() : self->ScreenRect();
+    const float width = area.width / scale;
+
+    // Most frames nothing has moved: the same cells, the same view. The
+    // inputs are compared with the last arrangement's and the work skipped.
+    uint64_t cells = 1469598103934665603ull;
+    for (auto* child : GetTransform().Children()) {
+        const SceneObject& c = child->Owner();
+        if (!c.ActiveSelf() || c.IsDestroying()) continue;
+        cells = (cells ^ reinterpret_cast<uintptr_t>(child)) * 1099511628211ull;
+    }
+    const std::array<float, 9> inputs{area.width, area.height, scale, view ? view->VerticalNormalizedPosition() : 1.0f,
+                                      cellSize.x, cellSize.y, spacing.x, spacing.y, padding};
+    if (arranged_ && cells == lastCells_ && inputs == lastInputs_) return;
+
     const float stepX = cellSize.x + spacing.x, stepY = cellSize.y + spacing.y;
     columns_ = std::max(1, static_cast<int>((width - 2 * padding + spacing.x) / stepX));
     // The row of cells is centred: what is left of the width goes to both sides.
@@ -166,7 +207,7 @@ void GridLayout::Arrange() {
     contentHeight_ = rows ? 2 * padding + static_cast<float>(rows) * stepY - spacing.y : 0;
 
     if (view && viewport) {
-        const float visible = viewport->ScreenRect().height / scale;
+        const float visible = area.height / scale;
         const float height = std::max(contentHeight_, visible);
         // When the content grows or shrinks (a batch of cards arrives), the
         // rows the player is looking at stay where they are: the distance
@@ -183,6 +224,11 @@ void GridLayout::Arrange() {
         self->offsetMax = {0, 0};
         GetTransform().localPosition.y = (height - visible) * (1 - view->VerticalNormalizedPosition());
     }
+    // Keeping the rows in sight may have moved the view: note what it is now.
+    arranged_ = true;
+    lastCells_ = cells;
+    lastInputs_ = {area.width, area.height, scale, view ? view->VerticalNormalizedPosition() : 1.0f,
+                   cellSize.x, cellSize.y, spacing.x, spacing.y, padding};
 }
 
 void ArrangeGrids(Engine& engine) {

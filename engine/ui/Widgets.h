@@ -7,6 +7,8 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Text.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,10 @@ private:
     int columns_ = 1;
     float contentHeight_ = 0;
     float arrangedHeight_ = 0; // the scrolled height at the last arrangement
+    // What the last arrangement was made from; the same again needs no work.
+    bool arranged_ = false;
+    uint64_t lastCells_ = 0;
+    std::array<float, 9> lastInputs_{};
 };
 
 // Arranges every active grid (parents before children).
