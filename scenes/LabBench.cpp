@@ -7,6 +7,7 @@
 #include "lab/ElementAvatar.h"
 #include "lab/PhaseVisuals.h"
 #include "scenes/CustomPhenomena.h"
+#include "ui/SafeArea.h"
 #include "ui/UIOpenClose_Alpha.h"
 
 namespace scenes {
@@ -229,11 +230,15 @@ LabBench BuildLabBench(engine::Engine& e) {
         c.referenceResolution = {1280, 720};
         c.matchWidthOrHeight = 0.5f;
     });
-    auto* opener = Widget(e, kMenuButtonName, &canvas->transform, {0.02f, 0.85f}, {0.12f, 0.97f});
+    // Everything the player touches stays inside the screen's safe area
+    // (clear of a notch or rounded corners).
+    auto* safe = Widget(e, kSafeAreaName, &canvas->transform, {0, 0}, {1, 1});
+    safe->AddComponent<ui::SafeArea>();
+    auto* opener = Widget(e, kMenuButtonName, &safe->transform, {0.02f, 0.85f}, {0.12f, 0.97f});
     opener->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.sprite = "menu"; });
     auto* openButton = opener->AddComponent<engine::ui::Button>();
 
-    auto* menuPanel = Widget(e, "Substance menu", &canvas->transform, {0.55f, 0.05f}, {0.98f, 0.95f});
+    auto* menuPanel = Widget(e, "Substance menu", &safe->transform, {0.55f, 0.05f}, {0.98f, 0.95f});
     menuPanel->SetActive(false);
     menuPanel->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.12f, 0.14f, 0.2f, 0.92f}; });
     menuPanel->AddComponent<engine::ui::CanvasGroup>()->SetAlpha(0);

@@ -99,21 +99,21 @@ void Build(engine::Scene&) {
     cam->AddComponent<engine::Camera>([](engine::Camera& c) { c.fieldOfView = 40; });
 
     // The vessel's contents label floats beside it; the equations run along the top.
-    auto* canvas = e.Find("Canvas");
-    bench.contents->Owner().transform.SetParent(&canvas->transform);
+    auto* area = e.Find(kSafeAreaName); // the canvas, within the safe area
+    bench.contents->Owner().transform.SetParent(&area->transform);
     bench.contents->fontSize = 30;
     bench.contents->color = engine::Color::White();
-    bench.equations->Owner().transform.SetParent(&canvas->transform);
-    canvas->AddComponent<LabLayout>([&](LabLayout& l) {
+    bench.equations->Owner().transform.SetParent(&area->transform);
+    area->AddComponent<LabLayout>([&](LabLayout& l) {
         l.menuPanel = bench.menuPanel;
         l.equations = &bench.equations->Owner();
         l.contents = &bench.contents->Owner();
     });
-    canvas->AddComponent<LabKeys>([&](LabKeys& k) { k.menu = bench.menuPanel->GetComponent<ui::UIOpenClose_Alpha>(); });
+    area->AddComponent<LabKeys>([&](LabKeys& k) { k.menu = bench.menuPanel->GetComponent<ui::UIOpenClose_Alpha>(); });
     if (auto* opener = e.Find(kMenuButtonName)) Pin(opener, {0, 1}, {26, -110}, {154, -22});
 
     engine::Ref<lab::ContainerController> vessel(bench.container);
-    auto* burner = LabelledButton(e, &canvas->transform, kBurnerButtonName, "Burner");
+    auto* burner = LabelledButton(e, &area->transform, kBurnerButtonName, "Burner");
     Pin(&burner->Owner(), {0, 0}, {26, 28}, {204, 92});
     auto lit = std::make_shared<bool>(false);
     engine::Ref<engine::ParticleEffect> flame(bench.burnerFlame);
@@ -128,7 +128,7 @@ void Build(engine::Scene&) {
         if (auto* v = vessel.Get()) v->ToggleFire(*lit);
     });
     engine::Ref<chemistry::ReactController> reactor(bench.reactor);
-    auto* empty = LabelledButton(e, &canvas->transform, kEmptyButtonName, "Empty");
+    auto* empty = LabelledButton(e, &area->transform, kEmptyButtonName, "Empty");
     Pin(&empty->Owner(), {0, 0}, {230, 28}, {408, 92});
     empty->onClick.Subscribe(bench.container, [vessel, reactor] {
         if (auto* r = reactor.Get()) r->Refresh();

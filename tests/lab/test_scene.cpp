@@ -86,3 +86,26 @@ TEST(LabScene, EscapeClosesTheOpenMenu) {
     EXPECT_FALSE(fader->show);
     EXPECT_FLOAT_EQ(e.Find("Substance menu")->GetComponent<engine::ui::CanvasGroup>()->Alpha(), 0) << "faded out";
 }
+
+// A notch on the left of a landscape phone: the controls move right of it.
+TEST(LabScene, ControlsStayInsideTheSafeArea) {
+    chemtest::ChemFixture f;
+    f.Install();
+    engine::Engine e;
+    auto& screen = engine::ui::Screen::Current();
+    screen.width = 1280;
+    screen.height = 720;
+    screen.safeArea = {80, 0, 1200, 700};
+    core::Mediator::Instance();
+    scenes::RegisterLabScene();
+    e.LoadScene(scenes::kLabScene);
+    engine::HeadlessRunner run(e, 1.0 / 60);
+    run.Frames(2);
+    EXPECT_NEAR(RectOf(e, scenes::kBurnerButtonName).x, 80 + 26, 1);
+    EXPECT_NEAR(RectOf(e, scenes::kMenuButtonName).x, 80 + 26, 1);
+    engine::ui::Rect opener = RectOf(e, scenes::kMenuButtonName);
+    EXPECT_NEAR(opener.y + opener.height, 700 - 22, 1) << "below the top inset";
+    engine::ui::Rect menu = RectOf(e, "Substance menu");
+    EXPECT_LE(menu.x + menu.width, 1280 + 1e-3f);
+    EXPECT_GE(menu.x, 80 + 0.55f * 1200 - 1);
+}
