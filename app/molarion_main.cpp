@@ -64,8 +64,11 @@ std::optional<Options> Parse(int argc, char** argv) {
             const char* v = value();
             int w = 0, h = 0;
             char tail = 0;
-            if (!v || std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 320 || h < 320 || w > 8192 || h > 8192)
+            if (!v || std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 320 || h < 320 || w > 8192 || h > 8192) {
+                std::fprintf(stderr, "molarion: --size wants WIDTHxHEIGHT, each 320 to 8192 (got '%s')\n",
+                             v ? v : "");
                 return std::nullopt;
+            }
             o.width = w;
             o.height = h;
         } else if (a == "--headless") {
