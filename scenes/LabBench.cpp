@@ -252,6 +252,13 @@ LabBench BuildLabBench(engine::Engine& e) {
     fieldObj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = engine::Color::White(); });
     auto* fieldLabel = fieldObj->AddComponent<engine::ui::Text>([](engine::ui::Text& t) { t.fontSize = 28; });
     auto* field = fieldObj->AddComponent<engine::ui::TextField>([&](engine::ui::TextField& f) { f.textComponent = fieldLabel; });
+    // Opening the menu puts the keyboard in the search field: a player with a
+    // keyboard types the formula straight away.
+    engine::Ref<engine::ui::TextField> fieldRef(field);
+    openButton->onClick.Subscribe(field, [faderRef, fieldRef] {
+        auto* f = faderRef.Get();
+        if (auto* search = fieldRef.Get(); f && f->show && search) search->ActivateInputField();
+    });
 
     auto* scrollObj = Widget(e, "Cards", &menuPanel->transform, {0.02f, 0.02f}, {0.98f, 0.86f});
     auto* content = Widget(e, "Card grid", &scrollObj->transform, {0, 0}, {1, 1});

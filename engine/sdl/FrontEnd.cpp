@@ -178,6 +178,7 @@ void FrontEnd::Frame(double dt) {
         }
     }
     engine_.Step(dt);
+    UpdateFocus();
     if (audio_) audio_->Poll(engine_);
     if (window_.Renderer()) SDL_RenderPresent(window_.Renderer());
 }
@@ -345,6 +346,14 @@ void FrontEnd::Wheel(Vec2 p, float notches) {
     float range = ScrollRange(*view);
     float step = range >= 1 ? kWheelPixels * window_.PixelsPerPoint() / range : kFallbackWheelStep;
     view->SetVerticalNormalizedPosition(view->VerticalNormalizedPosition() + notches * step);
+}
+
+// A field whose panel closed gives the keyboard back to the game; a field
+// that asked for the keyboard gets it once it takes input.
+void FrontEnd::UpdateFocus() {
+    if (auto* field = focused_.Get(); field && !field->Interactable()) Focus(nullptr);
+    for (auto* field : engine_.FindObjectsOfType<ui::TextField>())
+        if (field->TakeFocusRequest()) Focus(field);
 }
 
 void FrontEnd::Focus(ui::TextField* field) {

@@ -64,6 +64,7 @@ private:
     void PointerMove(Vec2 point);
     void PointerUp(Vec2 point);
     void Wheel(Vec2 point, float notches);
+    void UpdateFocus();
     void Focus(ui::TextField* field);
     void Draw();
     // Window pixels (top left origin) to the engine's screen (bottom left).

@@ -123,13 +123,19 @@ Rect RectTransform::ScreenRect() const { return Place(*this).rect; }
 
 // ---------------------------------------------------------------------- Button
 
-bool Button::Interactable() const {
-    if (!interactable || !Enabled() || !Owner().ActiveInHierarchy()) return false;
-    for (const Transform* t = &GetTransform(); t; t = t->Parent())
+namespace {
+// Whether a widget takes input: it is enabled and active, and no panel group
+// on it or above it is set not to.
+bool TakesInput(const Component& widget) {
+    if (!widget.Enabled() || !widget.Owner().ActiveInHierarchy()) return false;
+    for (const Transform* t = &widget.GetTransform(); t; t = t->Parent())
         for (auto* group : t->Owner().GetComponents<CanvasGroup>())
             if (group->Enabled() && !group->interactable) return false;
     return true;
 }
+} // namespace
+
+bool Button::Interactable() const { return interactable && TakesInput(*this); }
 
 bool Button::Press() {
     if (!Interactable()) return false;
@@ -247,6 +253,19 @@ void ArrangeGrids(Engine& engine) {
 }
 
 // ------------------------------------------------------------------- TextField
+
+bool TextField::Interactable() const { return TakesInput(*this); }
+
+bool TextField::TakeFocusRequest() {
+    if (!focusRequested_) return false;
+    if (!Owner().ActiveInHierarchy()) {
+        focusRequested_ = false; // gone before it could type: forget it
+        return false;
+    }
+    if (!Interactable()) return false; // kept until its panel takes input
+    focusRequested_ = false;
+    return true;
+}
 
 void TextField::SetText(const std::string& t) {
     if (t == text_) return;

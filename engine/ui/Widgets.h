@@ -138,8 +138,16 @@ public:
     void ForceLabelUpdate(); // the label shows the text now
     Event<const std::string&> onValueChanged;
 
+    // Asks for the keyboard: the front end gives it to the field once the
+    // field takes input (active, and every panel group above interactable).
+    void ActivateInputField() { focusRequested_ = true; }
+    // True once per request; the front end calls it.
+    bool TakeFocusRequest();
+    bool Interactable() const;
+
 private:
     std::string text_;
+    bool focusRequested_ = false;
 };
 
 // Drives widgets as a player would, by object name: what tests and

@@ -157,6 +157,38 @@ TEST_F(Window, TypingGoesToTheClickedFieldAndNotToTheGame) {
     EXPECT_TRUE(wDown);
 }
 
+// A field that asks for the keyboard gets it once its panel takes input, and
+// gives it back when the panel stops taking input.
+TEST_F(Window, AFieldAskingForTheKeyboardGetsItWhenItsPanelOpens) {
+    Open();
+    Build();
+    auto* panel = e.CreateObject("panel");
+    panel->AddComponent<engine::ui::RectTransform>();
+    auto* group = panel->AddComponent<engine::ui::CanvasGroup>();
+    group->interactable = false;
+    field->Owner().transform.SetParent(&panel->transform);
+    front.Frame(1.0 / 60);
+
+    field->ActivateInputField();
+    Send(Text("x"));
+    EXPECT_EQ(front.FocusedField(), "") << "a closed panel's field waits";
+    EXPECT_EQ(field->GetText(), "");
+    group->interactable = true;
+    front.Frame(1.0 / 60);
+    EXPECT_EQ(front.FocusedField(), "Search");
+    Send(Text("Na"));
+    EXPECT_EQ(field->GetText(), "Na");
+
+    group->interactable = false; // the panel closes
+    front.Frame(1.0 / 60);
+    EXPECT_EQ(front.FocusedField(), "");
+    Send(Text("Cl"));
+    EXPECT_EQ(field->GetText(), "Na") << "nothing types into a closed panel";
+    group->interactable = true;
+    front.Frame(1.0 / 60);
+    EXPECT_EQ(front.FocusedField(), "") << "one request, one focus";
+}
+
 TEST_F(Window, WheelAndDragScrollTheViewUnderThePointer) {
     Open();
     Build();
