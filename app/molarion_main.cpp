@@ -9,8 +9,8 @@
 #include "engine/SettingsStore.h"
 #include "engine/sdl/FrontEnd.h"
 #include "engine/sdl/Script.h"
-#include "lab/ElementAvatar.h"
 #include "scenes/HeadlessLab.h"
+#include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
 
 #include <cstdio>
@@ -96,15 +96,13 @@ bool PressCard(engine::Engine& engine, const std::string& argument, std::string&
         error = "expected: press FORMULA[@STATE] with a state of solid, liquid, gas, wax or glue";
         return false;
     }
-    for (auto* card : engine.FindObjectsOfType<lab::ElementAvatar>()) {
-        if (card->Owner().IsDestroying() || !card->element || card->element->Symbol != formula) continue;
-        if (stateId && (!card->element->CurrentState || card->element->CurrentState->ID != stateId)) continue;
-        auto* button = card->Owner().GetComponent<engine::ui::Button>();
-        if (button && button->Press()) return true;
-        error = "the card for " + argument + " takes no input (is the menu open?)";
+    auto* button = scenes::FindCardButton(engine, formula, stateId);
+    if (!button) {
+        error = "no card for " + argument + " in the menu (type its formula first)";
         return false;
     }
-    error = "no card for " + argument + " in the menu (type its formula first)";
+    if (button->Press()) return true;
+    error = "the card for " + argument + " takes no input (is the menu open?)";
     return false;
 }
 

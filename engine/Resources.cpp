@@ -43,14 +43,6 @@ bool StaysInside(const fs::path& relative) {
     return true;
 }
 
-std::optional<std::string> ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(bytes).str();
-}
 
 } // namespace
 
@@ -101,12 +93,21 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
         candidate += suffix;
         std::error_code ec;
         if (!fs::is_regular_file(candidate, ec)) continue;
-        if (auto text = ReadBytes(candidate)) return text;
+        if (auto text = ReadFile(candidate)) return text;
         Log::Warning("Resource cannot be read: " + candidate.string());
         return std::nullopt;
     }
     Log::Warning("Resource not found: " + full.string());
     return std::nullopt;
+}
+
+std::optional<std::string> Resources::ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(bytes).str();
 }
 
 } // namespace engine

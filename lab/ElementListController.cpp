@@ -30,16 +30,6 @@ std::string Trim(const std::string& s) {
     while (e > b && (s[e - 1] == ' ' || (s[e - 1] >= '\t' && s[e - 1] <= '\r'))) --e;
     return s.substr(b, e - b);
 }
-
-// Start of the last UTF-8 character.
-size_t LastCharStart(const std::string& s) {
-    size_t i = s.size();
-    while (i > 0) {
-        --i;
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) break;
-    }
-    return i;
-}
 } // namespace
 
 void ElementListController::Awake() {
@@ -100,7 +90,7 @@ void ElementListController::ProcessSearchInput(const std::string& input) {
     if (!field) return;
     const std::string trimmed = Trim(input);
     if (!trimmed.empty()) {
-        const size_t at = LastCharStart(trimmed);
+        const size_t at = engine::ui::Utf8LastStart(trimmed);
         const std::string last = trimmed.substr(at);
         const std::string head = trimmed.substr(0, at);
         if (core::Utils::IsLetterOrNumber(last)) {

@@ -7,7 +7,6 @@
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
 #include "engine/ui/Widgets.h"
-#include "lab/ElementAvatar.h"
 
 #include <cstdlib>
 
@@ -108,15 +107,8 @@ bool PressCard(engine::Engine& engine, LabBench& bench, const std::string& formu
     // The typing aid trims what is typed, so a player cannot type the space
     // before a symbol word ("HCl conc"); the formula before it finds the card.
     driver.Type(kSearchFieldName, formula.substr(0, formula.find(' ')));
-    for (auto* child : bench.cards->transform.Children()) {
-        auto& card = child->Owner();
-        if (card.IsDestroying()) continue;
-        auto* avatar = card.GetComponent<lab::ElementAvatar>();
-        auto* button = card.GetComponent<engine::ui::Button>();
-        if (!avatar || !button || !avatar->element || !avatar->element->CurrentState) continue;
-        if (avatar->element->Symbol == formula && avatar->element->CurrentState->ID == stateID) return button->Press();
-    }
-    return false;
+    auto* button = FindCardButton(engine, formula, stateID);
+    return button && button->Press();
 }
 
 std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench, const std::vector<LabStep>& steps,

@@ -293,4 +293,13 @@ LabBench BuildLabBench(engine::Engine& e) {
     return bench;
 }
 
+engine::ui::Button* FindCardButton(engine::Engine& engine, const std::string& formula, int stateID) {
+    for (auto* card : engine.FindObjectsOfType<lab::ElementAvatar>()) {
+        if (card->Owner().IsDestroying() || !card->element || card->element->Symbol != formula) continue;
+        if (stateID && (!card->element->CurrentState || card->element->CurrentState->ID != stateID)) continue;
+        if (auto* button = card->Owner().GetComponent<engine::ui::Button>()) return button;
+    }
+    return nullptr;
+}
+
 } // namespace scenes

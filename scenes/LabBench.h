@@ -44,4 +44,8 @@ void RegisterLabTemplates();
 // Builds the bench in the active scene (registers the templates first).
 LabBench BuildLabBench(engine::Engine& engine);
 
+// The button of the first card in the menu that shows this formula in this
+// state (any state when stateID is 0); null when the menu shows none.
+engine::ui::Button* FindCardButton(engine::Engine& engine, const std::string& formula, int stateID);
+
 } // namespace scenes

@@ -1,5 +1,6 @@
 #include "tools/Source.h"
 
+#include "engine/Resources.h"
 #include "tools/Formula.h"
 
 #include <algorithm>
@@ -43,13 +44,6 @@ std::optional<int32_t> ParseNumber(std::string_view s, bool allowNegative = fals
     return value;
 }
 
-std::optional<std::string> ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
-}
 
 struct Line {
     int number;
@@ -613,7 +607,7 @@ SourceTexts ReadSourceFolder(const fs::path& dir, std::vector<Diagnostic>& error
             if (required) errors.push_back({name, 0, "missing (looked in " + dir.string() + ")"});
             return std::nullopt;
         }
-        auto text = ReadFile(dir / rel);
+        auto text = engine::Resources::ReadFile(dir / rel);
         if (!text) {
             errors.push_back({name, 0, "cannot be read"});
             return std::nullopt;

@@ -56,15 +56,6 @@ float ScrollRange(const ui::ScrollView& view) {
     return std::max(0.0f, (high - low) - r.height);
 }
 
-size_t Utf8LastStart(const std::string& s) {
-    size_t i = s.size();
-    while (i > 0) {
-        --i;
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) break;
-    }
-    return i;
-}
-
 // Backspace on marked-up text: a subscript digit goes with its tags, and a
 // longer subscript keeps its closing tag.
 std::string WithoutLastCharacter(std::string s) {
@@ -77,7 +68,7 @@ std::string WithoutLastCharacter(std::string s) {
         return false;
     };
     bool closed = popTag("</sub>");
-    if (!s.empty()) s.resize(Utf8LastStart(s));
+    if (!s.empty()) s.resize(ui::Utf8LastStart(s));
     if (closed && !popTag("<sub>")) s += "</sub>";
     return s;
 }

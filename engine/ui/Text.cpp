@@ -11,6 +11,15 @@ size_t Utf8Length(std::string_view text) {
     return n;
 }
 
+size_t Utf8LastStart(std::string_view s) {
+    size_t i = s.size();
+    while (i > 0) {
+        --i;
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) break;
+    }
+    return i;
+}
+
 std::vector<std::string> Text::VisibleLines() const {
     std::string plain;
     plain.reserve(text.size());

@@ -49,5 +49,7 @@ void RebuildLayoutImmediate(SceneObject& root);
 
 // Counts characters of UTF-8 text (code points).
 size_t Utf8Length(std::string_view text);
+// Byte offset where the last character of UTF-8 text starts (0 when empty).
+size_t Utf8LastStart(std::string_view text);
 
 } // namespace engine::ui
