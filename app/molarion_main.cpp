@@ -1,5 +1,5 @@
 // The game: the lab scene in a window. Scripts drive it as a player would
-// (`--script FILE`, see engine/sdl/Script.h); `--headless` runs it without a
+// (`--script FILE`, see engine/Script.h); `--headless` runs it without a
 // window for a number of frames.
 #include "core/Mediator.h"
 #include "engine/Engine.h"
@@ -8,7 +8,7 @@
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
 #include "engine/sdl/FrontEnd.h"
-#include "engine/sdl/Script.h"
+#include "engine/Script.h"
 #include "scenes/HeadlessLab.h"
 #include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
@@ -124,10 +124,10 @@ int main(int argc, char** argv) {
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));
     core::Mediator::Instance();
 
-    std::optional<engine::sdl::Script> script;
+    std::optional<engine::Script> script;
     if (!options->script.empty()) {
         std::string error;
-        script = engine::sdl::Script::Load(options->script, error);
+        script = engine::Script::Load(options->script, error);
         if (!script) {
             std::fprintf(stderr, "molarion: %s\n", error.c_str());
             return 2;
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     if (options->headless) {
         engine.LoadScene(options->scene);
         if (script) {
-            int status = engine::sdl::RunScriptHeadless(engine, *script, options->frames);
+            int status = engine::RunScriptHeadless(engine, *script, options->frames);
             QuietTeardown();
             return status;
         }

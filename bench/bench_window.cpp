@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/sdl/FrontEnd.h"
+#include "engine/sdl/SdlCanvas.h"
 #include "engine/ui/Widgets.h"
 #include "lab/ContainerController.h"
 #include "scenes/LabScene.h"
@@ -97,6 +98,8 @@ void BM_WindowBusiestLab(benchmark::State& state) {
         }
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // The room behind the bench is painted once and kept.
+    state.counters["layer_paints"] = front.GetCanvas() ? front.GetCanvas()->LayerPaints() : -1;
     state.SetLabel(front.GetWindow().RendererName() + " renderer");
 }
 BENCHMARK(BM_WindowBusiestLab)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();

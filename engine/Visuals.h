@@ -1,8 +1,9 @@
 #pragma once
-// Visual and audio models, simulated headless and drawn (or played) by the
-// window front end: particle effects, renderers with materials, the liquid
-// renderer of a vessel, physics bodies and sound sources. Components store
-// what the game asked for; nothing here knows chemistry.
+// Visual and audio models, simulated headless: particle effects, renderers
+// with materials, the liquid renderer of a container, physics bodies and
+// sound sources. Components store what the game asked for; the game's
+// drawables draw them and the window front end plays the sounds. Nothing
+// here knows chemistry.
 #include "engine/Material.h"
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
@@ -61,7 +62,7 @@ public:
     Material material;
 };
 
-// Liquid drawn inside a vessel.
+// Liquid drawn inside a container.
 class LiquidRenderer : public Component {
 public:
     float fill = 0;

@@ -5,6 +5,7 @@
 #include "engine/Templates.h"
 #include "engine/Visuals.h"
 #include "lab/Effects.h"
+#include "lab/draw/LabDrawables.h"
 
 namespace scenes {
 
@@ -42,6 +43,8 @@ void RegisterCustomPhenomena() {
                     pe.playOnAwake = true;
                 });
                 obj->AddComponent<engine::Renderer>([&](engine::Renderer& r) { r.material.color = c; });
+                obj->AddComponent<lab::draw::EffectDrawable>(
+                    [](lab::draw::EffectDrawable& d) { d.style = lab::draw::ParticleStyle::Sparkle; });
                 return p;
             };
             addParticles("main", fx.main, fx.emission);

@@ -6,7 +6,11 @@
 #include "lab/Effects.h"
 #include "lab/ElementAvatar.h"
 #include "lab/PhaseVisuals.h"
+#include "lab/draw/CardPictures.h"
+#include "lab/draw/LabDrawables.h"
 #include "scenes/CustomPhenomena.h"
+#include "core/Tags.h"
+#include "ui/Pictures.h"
 #include "ui/SafeArea.h"
 #include "ui/UIOpenClose_Alpha.h"
 
@@ -14,8 +18,10 @@ namespace scenes {
 
 namespace {
 
-engine::ParticleEffect* Effect(engine::Engine& e, engine::Transform* parent, const char* name, engine::Color c,
-                               float rate, float lifetime) {
+using lab::draw::ParticleStyle;
+
+engine::ParticleEffect* Particles(engine::Engine& e, engine::Transform* parent, const char* name, engine::Color c,
+                                  float rate, float lifetime) {
     auto* obj = e.CreateObject(name, parent);
     obj->AddComponent<engine::Renderer>([&](engine::Renderer& r) { r.material.color = c; });
     return obj->AddComponent<engine::ParticleEffect>([&](engine::ParticleEffect& p) {
@@ -23,6 +29,18 @@ engine::ParticleEffect* Effect(engine::Engine& e, engine::Transform* parent, con
         p.emissionRate = rate;
         p.lifetime = lifetime;
     });
+}
+
+// Particles drawn in a style of the lab's.
+engine::ParticleEffect* Effect(engine::Engine& e, engine::Transform* parent, const char* name, engine::Color c,
+                               float rate, float lifetime, ParticleStyle style,
+                               int layer = lab::draw::DrawLayer::Effects) {
+    auto* fx = Particles(e, parent, name, c, rate, lifetime);
+    fx->Owner().AddComponent<lab::draw::EffectDrawable>([&](lab::draw::EffectDrawable& d) {
+        d.style = style;
+        d.layer = layer;
+    });
+    return fx;
 }
 
 engine::AudioSource* Sound(engine::Engine& e, engine::Transform* parent, const char* clip) {
@@ -78,6 +96,7 @@ engine::SceneObject* Precipitate(engine::Engine& e, engine::Transform* parent) {
         p.lifetime = 3;
     });
     heap->AddComponent<lab::PowderController>([&](lab::PowderController& pc) { pc.effect = particles; });
+    heap->AddComponent<lab::draw::HeapDrawable>();
     return heap;
 }
 
@@ -91,9 +110,11 @@ engine::SceneObject* Widget(engine::Engine& e, const char* name, engine::Transfo
     return obj;
 }
 
+template <class P>
 engine::Ref<engine::ui::Image> Picture(engine::Engine& e, engine::Transform* parent, const char* name,
-                                       const char* sprite) {
+                                       const char* sprite, std::function<void(P&)> init = {}) {
     auto* obj = Widget(e, name, parent, {0.15f, 0.3f}, {0.85f, 0.95f});
+    obj->AddComponent<P>(std::move(init));
     return obj->AddComponent<engine::ui::Image>([&](engine::ui::Image& i) { i.sprite = sprite; });
 }
 
@@ -101,14 +122,15 @@ engine::Ref<engine::ui::Image> Picture(engine::Engine& e, engine::Transform* par
 engine::SceneObject* Card(engine::Engine& e, engine::Transform* parent) {
     auto* card = Widget(e, "ElementCard", parent, {0, 0}, {0, 0});
     card->GetComponent<engine::ui::RectTransform>()->offsetMax = {150, 190};
-    card->AddComponent<engine::ui::Image>([](engine::ui::Image& i) {
-        i.sprite = "card";
-        i.color = {0.95f, 0.96f, 0.98f, 1};
-    });
-    auto outer = Picture(e, &card->transform, "flask", "flask-outline");
-    auto inside = Picture(e, &card->transform, "flask liquid", "flask-liquid");
-    auto lump = Picture(e, &card->transform, "lump", "lump-0");
-    auto cloud = Picture(e, &card->transform, "cloud", "cloud");
+    card->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.95f, 0.96f, 0.98f, 1}; });
+    card->AddComponent<lab::draw::CardPicture>();
+    const std::vector<std::string> lumps = {"lump-0", "lump-1", "lump-2", "lump-3"};
+    auto outer = Picture<lab::draw::FlaskPicture>(e, &card->transform, "flask", "flask-outline");
+    auto inside = Picture<lab::draw::FlaskPicture>(e, &card->transform, "flask liquid", "flask-liquid",
+                                                   [](lab::draw::FlaskPicture& f) { f.liquid = true; });
+    auto lump = Picture<lab::draw::LumpPicture>(e, &card->transform, "lump", "lump-0",
+                                                [&](lab::draw::LumpPicture& l) { l.variants = lumps; });
+    auto cloud = Picture<lab::draw::CloudPicture>(e, &card->transform, "cloud", "cloud");
     auto* nameObj = Widget(e, "formula", &card->transform, {0, 0}, {1, 0.28f});
     auto* label = nameObj->AddComponent<engine::ui::Text>([](engine::ui::Text& t) { t.fontSize = 26; });
     auto* avatar = card->AddComponent<lab::ElementAvatar>([&](lab::ElementAvatar& a) {
@@ -117,7 +139,7 @@ engine::SceneObject* Card(engine::Engine& e, engine::Transform* parent) {
         a.liquid_insideImage = inside;
         a.solid_image = lump;
         a.air_image = cloud;
-        a.solid_sprites = {"lump-0", "lump-1", "lump-2", "lump-3"};
+        a.solid_sprites = lumps;
     });
     engine::Ref<lab::ElementAvatar> ref(avatar);
     card->AddComponent<engine::ui::Button>()->onClick.Subscribe(avatar, [ref] {
@@ -135,6 +157,7 @@ engine::SceneObject* Powder(engine::Engine& e, engine::Transform* parent) {
         p.playOnAwake = true;
     });
     heap->AddComponent<lab::PowderController>();
+    heap->AddComponent<lab::draw::HeapDrawable>([](lab::draw::HeapDrawable& d) { d.fromAbove = true; });
     return heap;
 }
 
@@ -152,29 +175,41 @@ LabBench BuildLabBench(engine::Engine& e) {
     RegisterLabTemplates();
     LabBench bench;
     auto* vessel = e.CreateObject("Beaker");
-    vessel->tag = "BottomContainer";
+    vessel->tag = core::Tags::BottomContainer;
     vessel->SetActive(false); // wired first, woken once complete
     bench.vessel = vessel;
 
     // Liquid inside the glass and the gas cloud above it.
     auto* liquidObj = e.CreateObject("Liquid", &vessel->transform);
-    liquidObj->AddComponent<engine::LiquidRenderer>();
+    auto* liquidRenderer = liquidObj->AddComponent<engine::LiquidRenderer>();
     auto* liquid = liquidObj->AddComponent<lab::VS_LiquidRendererController>();
-    auto* gasParticles = Effect(e, &vessel->transform, "Gas", engine::Color::White(), 25, 3);
+    auto* glass = vessel->AddComponent<lab::draw::VesselDrawable>(
+        [&](lab::draw::VesselDrawable& d) { d.liquid = liquidRenderer; });
+    vessel->AddComponent<lab::draw::VesselFrontDrawable>([&](lab::draw::VesselFrontDrawable& d) { d.vessel = glass; });
+    // The room behind the bench.
+    e.CreateObject("Backdrop")->AddComponent<lab::draw::BackdropDrawable>(
+        [&](lab::draw::BackdropDrawable& d) { d.vessel = glass; });
+    auto* gasParticles = Effect(e, &vessel->transform, "Gas", engine::Color::White(), 25, 3, ParticleStyle::Gas);
     gasParticles->Owner().transform.localPosition = {0, 0.7f, 0}; // fills the top of the glass, then spills over
     auto* gas = gasParticles->Owner().AddComponent<lab::VS_AirController>(
         [&](lab::VS_AirController& a) { a.effect = gasParticles; });
 
     // Effects the reaction engine plays.
-    auto* explosion = Effect(e, &vessel->transform, "Explosion", {1, 0.6f, 0.2f, 1}, 400, 0.6f);
-    auto* fireworks = Effect(e, &vessel->transform, "Fireworks", {1, 0.9f, 0.4f, 1}, 150, 1.2f);
-    auto* bubbles = Effect(e, &vessel->transform, "Bubbles", {1, 1, 1, 0.6f}, 40, 1.0f);
-    auto* fire = Effect(e, &vessel->transform, "Fire", {1, 0.5f, 0.1f, 1}, 80, 0.8f);
+    auto* explosion =
+        Effect(e, &vessel->transform, "Explosion", {1, 0.6f, 0.2f, 1}, 400, 0.6f, ParticleStyle::Explosion);
+    auto* fireworks =
+        Effect(e, &vessel->transform, "Fireworks", {1, 0.9f, 0.4f, 1}, 150, 1.2f, ParticleStyle::Fireworks);
+    auto* bubbles = Effect(e, &vessel->transform, "Bubbles", {1, 1, 1, 0.6f}, 40, 1.0f, ParticleStyle::Bubbles,
+                           lab::draw::DrawLayer::Bubbles);
+    auto* fire = Effect(e, &vessel->transform, "Fire", {1, 0.5f, 0.1f, 1}, 80, 0.8f, ParticleStyle::Fire);
     fire->Owner().transform.localPosition = {0, 0.9f, 0};
-    bench.burnerFlame = Effect(e, &vessel->transform, "Burner flame", {0.3f, 0.5f, 1, 0.8f}, 30, 0.3f);
+    // The burner's flame is drawn as the burner's own, not as particles.
+    bench.burnerFlame = Particles(e, &vessel->transform, "Burner flame", {0.3f, 0.5f, 1, 0.8f}, 30, 0.3f);
     bench.burnerFlame->Owner().transform.localPosition = {0, -0.15f, 0};
+    bench.burnerFlame->Owner().AddComponent<lab::draw::BurnerDrawable>(
+        [&](lab::draw::BurnerDrawable& d) { d.flame = bench.burnerFlame; });
 
-    auto* glass = Sound(e, &vessel->transform, "glass-break");
+    auto* breaking = Sound(e, &vessel->transform, "glass-break");
     auto* bang = Sound(e, &vessel->transform, "explosion");
     auto* boil = Sound(e, &vessel->transform, "boiling");
     auto* flame = Sound(e, &vessel->transform, "fire");
@@ -183,7 +218,7 @@ LabBench BuildLabBench(engine::Engine& e) {
     bench.contents = label;
 
     bench.sound = vessel->AddComponent<chemistry::ReactionSoundController>([&](chemistry::ReactionSoundController& s) {
-        s.glassBreak = glass;
+        s.glassBreak = breaking;
         s.explosion = bang;
         s.boiling = boil;
         s.fire = flame;
@@ -210,10 +245,13 @@ LabBench BuildLabBench(engine::Engine& e) {
     // The pouring stream above the vessel.
     auto* streamObj = e.CreateObject("Pouring stream", &vessel->transform);
     streamObj->transform.localPosition = {0.3f, 1.6f, 0};
-    auto* mainStream = Effect(e, &streamObj->transform, "main stream", engine::Color::White(), 90, 0.7f);
-    auto* subStream = Effect(e, &streamObj->transform, "sub stream", engine::Color::White(), 40, 0.5f);
-    auto* splash = Effect(e, &streamObj->transform, "splash", engine::Color::White(), 30, 0.4f);
+    auto* mainStream =
+        Effect(e, &streamObj->transform, "main stream", engine::Color::White(), 90, 0.7f, ParticleStyle::Stream);
+    auto* subStream =
+        Effect(e, &streamObj->transform, "sub stream", engine::Color::White(), 40, 0.5f, ParticleStyle::Stream);
+    auto* splash = Effect(e, &streamObj->transform, "splash", engine::Color::White(), 30, 0.4f, ParticleStyle::Splash);
     auto* stream = streamObj->AddComponent<engine::ParticleEffect>([](engine::ParticleEffect& p) { p.emissionRate = 0; });
+    streamObj->AddComponent<lab::draw::StreamDrawable>([&](lab::draw::StreamDrawable& d) { d.mainStream = mainStream; });
     streamObj->AddComponent<lab::Effect_LiquidPouring>([&](lab::Effect_LiquidPouring& l) {
         l.mainStream = mainStream;
         l.subStream = subStream;
@@ -235,7 +273,8 @@ LabBench BuildLabBench(engine::Engine& e) {
     auto* safe = Widget(e, kSafeAreaName, &canvas->transform, {0, 0}, {1, 1});
     safe->AddComponent<ui::SafeArea>();
     auto* opener = Widget(e, kMenuButtonName, &safe->transform, {0.02f, 0.85f}, {0.12f, 0.97f});
-    opener->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.sprite = "menu"; });
+    opener->AddComponent<engine::ui::Image>();
+    opener->AddComponent<ui::GlassButtonPicture>([](ui::GlassButtonPicture& p) { p.menuBars = true; });
     auto* openButton = opener->AddComponent<engine::ui::Button>();
 
     auto* menuPanel = Widget(e, "Substance menu", &safe->transform, {0.55f, 0.05f}, {0.98f, 0.95f});

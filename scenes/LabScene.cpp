@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/ui/Widgets.h"
 #include "scenes/LabBench.h"
+#include "ui/Pictures.h"
 #include "ui/UIOpenClose_Alpha.h"
 
 namespace scenes {
@@ -24,10 +25,8 @@ engine::ui::RectTransform* Place(engine::SceneObject* obj, engine::Vec2 anchorMi
 engine::ui::Button* LabelledButton(engine::Engine& e, engine::Transform* parent, const char* name, const char* text) {
     auto* obj = e.CreateObject(name, parent);
     obj->AddComponent<engine::ui::RectTransform>();
-    obj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) {
-        i.sprite = "button";
-        i.color = kButtonColor;
-    });
+    obj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = kButtonColor; });
+    obj->AddComponent<ui::GlassButtonPicture>();
     auto* label = e.CreateObject("label", &obj->transform);
     Place(label, {0, 0}, {1, 1});
     label->AddComponent<engine::ui::Text>([&](engine::ui::Text& t) {

@@ -11,6 +11,10 @@
 
 namespace engine::sdl {
 
+using ui::LayoutMarkup;
+using ui::SplitByFont;
+using ui::TextLayout;
+
 namespace {
 
 const FcChar8* Fc(const char* s) { return reinterpret_cast<const FcChar8*>(s); }

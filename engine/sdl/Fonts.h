@@ -7,7 +7,7 @@
 // Textures belong to the renderer they were drawn with: destroy the Fonts (or
 // call ReleaseTextures) before destroying that renderer.
 #include "engine/Math.h"
-#include "engine/sdl/Geometry.h"
+#include "engine/ui/Markup.h"
 
 #include <map>
 #include <memory>
@@ -22,6 +22,9 @@ struct _TTF_Font;
 struct _FcConfig;
 
 namespace engine::sdl {
+
+using ui::FontRun;
+using ui::LineMetrics;
 
 class Fonts {
 public:

@@ -5,7 +5,8 @@
 #include "engine/sdl/Screenshot.h"
 
 #include "engine/sdl/Fonts.h"
-#include "engine/sdl/Painter.h"
+#include "engine/sdl/SdlCanvas.h"
+#include "engine/Drawing.h"
 
 #include <SDL.h>
 
@@ -92,7 +93,7 @@ FrontEnd::FrontEnd(Engine& engine) : engine_(engine) {
 FrontEnd::~FrontEnd() {
     engine_.OnInput.Unsubscribe(inputId_);
     engine_.OnDraw.Unsubscribe(drawId_);
-    painter_.reset();
+    canvas_.reset();
     fonts_.reset();
     audio_.reset();
     window_.Close();
@@ -106,7 +107,7 @@ bool FrontEnd::Open(const WindowOptions& options, std::string& error) {
     SDL_StopTextInput(); // only while a field has the keyboard
     audio_ = std::make_unique<Audio>();
     fonts_ = std::make_unique<Fonts>();
-    painter_ = std::make_unique<Painter>(window_.Renderer(), *fonts_);
+    canvas_ = std::make_unique<SdlCanvas>(window_.Renderer(), *fonts_);
     return true;
 }
 
@@ -177,10 +178,10 @@ void FrontEnd::Frame(double dt) {
 void FrontEnd::Draw() {
     SDL_Renderer* r = window_.Renderer();
     if (!r) return;
-    SDL_SetRenderDrawColor(r, 28, 32, 44, 255);
-    SDL_RenderClear(r);
     ui::ArrangeGrids(engine_);
-    painter_->Draw(engine_);
+    const ui::Screen& screen = ui::Screen::Current();
+    canvas_->Begin(static_cast<float>(screen.width), static_cast<float>(screen.height));
+    DrawFrame(engine_, *canvas_);
     ++framesDrawn_;
     if (screenshotWanted_) {
         screenshotWanted_ = false;

@@ -1,10 +1,11 @@
 #pragma once
 // The window front end: opens the window, turns SDL input into the engine's
 // pointer, keys and widget presses, draws each frame in the engine's draw
-// phase, plays the sounds, takes screenshots and runs the frame loop.
+// phase (the game's drawables on an SdlCanvas), plays the sounds, takes
+// screenshots and runs the frame loop.
 #include "engine/Engine.h"
 #include "engine/sdl/Audio.h"
-#include "engine/sdl/Script.h"
+#include "engine/Script.h"
 #include "engine/sdl/Window.h"
 #include "engine/ui/Widgets.h"
 
@@ -18,7 +19,7 @@ union SDL_Event;
 namespace engine::sdl {
 
 class Fonts;
-class Painter;
+class SdlCanvas;
 
 struct RunOptions {
     Script* script = nullptr; // runs with fixed 1/60 s frames while it lasts
@@ -36,6 +37,7 @@ public:
     bool Open(const WindowOptions& options, std::string& error);
     Window& GetWindow() { return window_; }
     Audio* GetAudio() { return audio_.get(); }
+    SdlCanvas* GetCanvas() { return canvas_.get(); }
 
     // Frames until the window closes, the game quits, the script says quit
     // or the frame limit is reached. Returns the exit status (2 when the
@@ -74,7 +76,7 @@ private:
     Window window_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Fonts> fonts_;
-    std::unique_ptr<Painter> painter_;
+    std::unique_ptr<SdlCanvas> canvas_;
     std::vector<SDL_Event> pending_;
     Script* script_ = nullptr;
     int inputId_ = 0, drawId_ = 0;

@@ -215,7 +215,7 @@ void GridLayout::Arrange() {
     if (view && viewport) {
         const float visible = area.height / scale;
         const float height = std::max(contentHeight_, visible);
-        // When the content grows or shrinks (a batch of cards arrives), the
+        // When the content grows or shrinks (a batch of items arrives), the
         // rows the player is looking at stay where they are: the distance
         // scrolled from the top is kept, within the new range.
         if (arrangedHeight_ > 0 && height != arrangedHeight_) {

@@ -3,6 +3,7 @@
 // input; tests and scripts drive them through the UiDriver.
 #include "engine/Event.h"
 #include "engine/Math.h"
+#include "engine/Rect.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Text.h"
@@ -15,11 +16,7 @@
 namespace engine::ui {
 
 // Screen rectangle in pixels, origin at the bottom left.
-struct Rect {
-    float x = 0, y = 0, width = 0, height = 0;
-    bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+using Rect = engine::Rect;
 
 // The screen the game draws on: size, orientation, safe area, platform.
 struct Screen {
@@ -69,7 +66,7 @@ private:
 class Image : public Component {
 public:
     Color color = Color::White();
-    std::string sprite; // picture name; the front end draws it
+    std::string sprite; // picture name, for the game's drawables (the default look ignores it)
 };
 
 class Button : public Component {

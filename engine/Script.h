@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace engine::sdl {
+namespace engine {
 
 // What a script asks of the program running it.
 class ScriptHost {
@@ -80,4 +80,4 @@ private:
 // Returns the exit status: 0, or 2 when the script failed (message on stderr).
 int RunScriptHeadless(Engine& engine, Script& script, long maxFrames = -1);
 
-} // namespace engine::sdl
+} // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/sdl/Script.h"
+#include "engine/Script.h"
 
 #include "engine/HeadlessRunner.h"
 #include "engine/ui/Widgets.h"
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace engine::sdl {
+namespace engine {
 
 namespace {
 
@@ -205,4 +205,4 @@ int RunScriptHeadless(Engine& engine, Script& script, long maxFrames) {
     return 0;
 }
 
-} // namespace engine::sdl
+} // namespace engine

@@ -1,16 +1,16 @@
 // Scripts on the headless engine: parsing, one command a frame, waits in
 // simulated time, and failures that name their line.
 #include "engine/HeadlessRunner.h"
-#include "engine/sdl/Script.h"
+#include "engine/Script.h"
 #include "engine/ui/Widgets.h"
 
 #include <gtest/gtest.h>
 
-using engine::sdl::Script;
+using engine::Script;
 
 namespace {
 
-struct ShotHost : engine::sdl::ScriptHost {
+struct ShotHost : engine::ScriptHost {
     std::vector<std::string> shots;
     bool RequestScreenshot(const std::filesystem::path& path, std::string&) override {
         shots.push_back(path.string());
@@ -137,7 +137,7 @@ TEST_F(Scripted, ProgramCommandsGetTheirArgumentAndMayFail) {
 
 TEST_F(Scripted, QuitEndsTheGame) {
     auto quits = Script::Parse("quit\nclick Open menu\n");
-    EXPECT_EQ(engine::sdl::RunScriptHeadless(e, quits), 0);
+    EXPECT_EQ(engine::RunScriptHeadless(e, quits), 0);
     EXPECT_TRUE(e.IsQuitting());
     EXPECT_EQ(clicks, 0);
 }
@@ -146,7 +146,7 @@ TEST(ScriptHeadless, ScreenshotsFailWithStatusTwo) {
     engine::Engine fresh;
     auto shot = Script::Parse("screenshot a.png\n", "s.molscript");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(engine::sdl::RunScriptHeadless(fresh, shot), 2);
+    EXPECT_EQ(engine::RunScriptHeadless(fresh, shot), 2);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("s.molscript line 1 (screenshot a.png): cannot take screenshot a.png: running --headless"),
               std::string::npos)

@@ -1,0 +1,37 @@
+#pragma once
+// Drawables: components that draw their own object. The window front end
+// calls DrawFrame once a frame, in the frame's draw phase; the engine itself
+// draws nothing it does not own (widgets in their default look).
+#include "engine/Canvas.h"
+#include "engine/SceneObject.h"
+#include "engine/View.h"
+
+namespace engine {
+
+class Engine;
+
+struct DrawContext {
+    double time = 0;            // the game clock
+    const View* view = nullptr; // the main camera's view; null when there is no camera
+    // For a widget's drawable: its rectangle (canvas coordinates), the alpha
+    // of the panel groups above it, and canvas units to pixels.
+    Rect rect{};
+    float alpha = 1;
+    float scale = 1;
+};
+
+// Draws its object. On an object with a RectTransform it is a widget's
+// picture, drawn in the widget's place instead of its Image's default look;
+// otherwise it draws in the world, after the drawables of lower layers.
+class Drawable : public Component {
+public:
+    int layer = 0;
+    virtual void Draw(Canvas& canvas, const DrawContext& context) = 0;
+};
+
+// One frame, in this order: the world's drawables by layer (creation order
+// within a layer), seen through the main camera; then the widgets of every
+// canvas, root by root, in drawing order.
+void DrawFrame(Engine& engine, Canvas& canvas);
+
+} // namespace engine

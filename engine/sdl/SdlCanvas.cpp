@@ -1,0 +1,146 @@
+#include "engine/sdl/SdlCanvas.h"
+
+#include "engine/View.h"
+#include "engine/sdl/Fonts.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::sdl {
+
+namespace {
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+SDL_Rect ToSdlRect(const Rect& r) {
+    int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(r.y));
+    int x1 = static_cast<int>(std::ceil(r.x + r.width)), y1 = static_cast<int>(std::ceil(r.y + r.height));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+Fonts::Align ToFonts(TextAlign a) {
+    return a == TextAlign::Center ? Fonts::Align::Center : a == TextAlign::Right ? Fonts::Align::Right : Fonts::Align::Left;
+}
+
+} // namespace
+
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), fonts_(fonts) {}
+
+SdlCanvas::~SdlCanvas() {
+    for (auto& [key, layer] : layers_)
+        if (layer.texture) SDL_DestroyTexture(layer.texture);
+}
+
+void SdlCanvas::Begin(float width, float height) {
+    width_ = width;
+    height_ = height;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SetBlend(Blend::Normal);
+    SDL_SetRenderDrawColor(renderer_, 30, 38, 56, 255);
+    SDL_RenderClear(renderer_);
+}
+
+void SdlCanvas::FillGradient(const std::vector<Vec2>& pts, Color top, Color bottom) {
+    if (pts.size() < 3 || (top.a <= 0 && bottom.a <= 0)) return;
+    float y0 = pts[0].y, y1 = pts[0].y;
+    for (auto& p : pts) {
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    std::vector<SDL_Vertex> v;
+    v.reserve(pts.size());
+    for (auto& p : pts) {
+        float t = y1 > y0 ? (p.y - y0) / (y1 - y0) : 0;
+        v.push_back({{p.x, p.y}, ToSdl(Color::Lerp(top, bottom, t)), {0, 0}});
+    }
+    std::vector<int> idx;
+    idx.reserve((pts.size() - 2) * 3);
+    for (int i = 1; i + 1 < static_cast<int>(pts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+    SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+void SdlCanvas::FillQuad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color ca, Color cb, Color cc, Color cd) {
+    SDL_Vertex v[4] = {{{a.x, a.y}, ToSdl(ca), {0, 0}},
+                       {{b.x, b.y}, ToSdl(cb), {0, 0}},
+                       {{c.x, c.y}, ToSdl(cc), {0, 0}},
+                       {{d.x, d.y}, ToSdl(cd), {0, 0}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6);
+}
+
+void SdlCanvas::SoftDot(Vec2 c, float r, Color color) {
+    if (r <= 0.3f || color.a <= 0) return;
+    int n = std::clamp(static_cast<int>(r * 0.6f), 10, 36);
+    std::vector<SDL_Vertex> v;
+    v.reserve(static_cast<size_t>(n) + 1);
+    v.push_back({{c.x, c.y}, ToSdl(color), {0, 0}});
+    SDL_Color edge = ToSdl({color.r, color.g, color.b, 0});
+    for (int i = 0; i < n; ++i) {
+        float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
+        v.push_back({{c.x + r * std::cos(a), c.y + r * std::sin(a)}, edge, {0, 0}});
+    }
+    std::vector<int> idx;
+    for (int i = 1; i <= n; ++i) idx.insert(idx.end(), {0, i, i % n + 1});
+    SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+void SdlCanvas::SetBlend(Blend blend) {
+    blend_ = blend;
+    SDL_SetRenderDrawBlendMode(renderer_, blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+}
+
+void SdlCanvas::SetClip(const Rect& r) {
+    SDL_Rect clip = ToSdlRect(r);
+    SDL_RenderSetClipRect(renderer_, &clip);
+}
+
+void SdlCanvas::ClearClip() { SDL_RenderSetClipRect(renderer_, nullptr); }
+
+Vec2 SdlCanvas::MeasureText(const std::string& markup, float size) { return fonts_.Measure(markup, size); }
+
+ui::LineMetrics SdlCanvas::TextMetrics(float size) { return fonts_.Metrics(size); }
+
+Vec2 SdlCanvas::DrawText(const std::string& markup, float size, Color color, float x, float y, TextAlign align) {
+    return fonts_.RenderText(renderer_, markup, size, color, x, y, ToFonts(align)).size;
+}
+
+void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std::function<void(Canvas&)>& paint) {
+    const int w = static_cast<int>(std::lround(width_)), h = static_cast<int>(std::lround(height_));
+    if (w <= 0 || h <= 0) return;
+    Layer& layer = layers_[key];
+    if (!layer.texture || layer.width != w || layer.height != h) {
+        if (layer.texture) SDL_DestroyTexture(layer.texture);
+        layer = {};
+        if (SDL_RenderTargetSupported(renderer_))
+            layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!layer.texture) { // a renderer without target textures draws it every frame
+            layers_.erase(key);
+            paint(*this);
+            return;
+        }
+        SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_BLEND);
+        layer.width = w;
+        layer.height = h;
+        layer.version = version + 1; // painted below
+    }
+    if (layer.version != version) {
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+        const Blend blend = blend_;
+        SDL_SetRenderTarget(renderer_, layer.texture);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        SetBlend(Blend::Normal);
+        paint(*this);
+        SDL_SetRenderTarget(renderer_, previous);
+        SetBlend(blend);
+        ClearClip();
+        layer.version = version;
+        ++layerPaints_;
+    }
+    SDL_RenderCopy(renderer_, layer.texture, nullptr, nullptr);
+}
+
+} // namespace engine::sdl

@@ -1,0 +1,60 @@
+#pragma once
+// The Canvas on an SDL_Renderer: shapes as triangle geometry, text through
+// Fonts, cached layers as target textures kept until the size changes.
+//
+// Textures belong to the renderer: destroy the canvas before the renderer.
+#include "engine/Canvas.h"
+
+#include <map>
+#include <string>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine::sdl {
+
+class Fonts;
+
+class SdlCanvas : public Canvas {
+public:
+    SdlCanvas(SDL_Renderer* renderer, Fonts& fonts);
+    ~SdlCanvas() override;
+    SdlCanvas(const SdlCanvas&) = delete;
+    SdlCanvas& operator=(const SdlCanvas&) = delete;
+
+    // Starts a frame of this size: clears it to the backdrop colour.
+    void Begin(float width, float height);
+
+    float Width() const override { return width_; }
+    float Height() const override { return height_; }
+    void FillGradient(const std::vector<Vec2>& convex, Color top, Color bottom) override;
+    void FillQuad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color ca, Color cb, Color cc, Color cd) override;
+    void SoftDot(Vec2 centre, float radius, Color color) override;
+    void SetBlend(Blend blend) override;
+    void SetClip(const Rect& r) override;
+    void ClearClip() override;
+    Vec2 MeasureText(const std::string& markup, float size) override;
+    ui::LineMetrics TextMetrics(float size) override;
+    Vec2 DrawText(const std::string& markup, float size, Color color, float x, float y,
+                  TextAlign align = TextAlign::Left) override;
+    void CachedLayer(const std::string& key, uint64_t version, const std::function<void(Canvas&)>& paint) override;
+
+    // Layers painted anew since the canvas was made (tests and benchmarks).
+    int LayerPaints() const { return layerPaints_; }
+
+private:
+    struct Layer {
+        SDL_Texture* texture = nullptr;
+        uint64_t version = 0;
+        int width = 0, height = 0;
+    };
+
+    SDL_Renderer* renderer_;
+    Fonts& fonts_;
+    float width_ = 0, height_ = 0;
+    Blend blend_ = Blend::Normal;
+    std::map<std::string, Layer> layers_;
+    int layerPaints_ = 0;
+};
+
+} // namespace engine::sdl

@@ -1,0 +1,283 @@
+#include "engine/ui/WidgetPainter.h"
+
+#include "engine/Drawing.h"
+#include "engine/Engine.h"
+#include "engine/ui/Widgets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace engine::ui {
+
+using namespace engine::paint;
+
+namespace {
+
+void CollectWidgets(SceneObject& obj, float alpha, bool clipped, Rect clip, float screenHeight,
+                    std::vector<WidgetItem>& out) {
+    if (!obj.ActiveSelf() || obj.IsDestroying()) return;
+    for (auto* group : obj.GetComponents<CanvasGroup>())
+        if (group->Enabled()) alpha *= group->Alpha();
+    if (alpha <= 0.001f) return;
+    if (auto* rt = obj.GetComponent<RectTransform>()) {
+        WidgetItem item{&obj, alpha, FlipRect(rt->ScreenRect(), screenHeight), clipped, clip};
+        out.push_back(item);
+        if (obj.GetComponent<ScrollView>()) {
+            clip = clipped ? Intersect(clip, item.rect) : item.rect;
+            clipped = true;
+        }
+    }
+    for (auto* child : obj.transform.Children()) CollectWidgets(child->Owner(), alpha, clipped, clip, screenHeight, out);
+}
+
+// Draws one canvas's widgets; the state a frame shares lives here.
+class WidgetPass {
+public:
+    WidgetPass(Canvas& canvas, double time) : canvas_(canvas), time_(time) {}
+    void Draw(SceneObject& root);
+
+private:
+    void Clip(const WidgetItem& item) {
+        if (item.clipped)
+            canvas_.SetClip(item.clip);
+        else
+            canvas_.ClearClip();
+    }
+    void DrawImage(const Rect& r, const Image& image, float alpha, float scale);
+    void DrawField(const Rect& r, const TextField& field, float alpha, float scale);
+    Vec2 FlowSize(SceneObject& obj, float scale);
+    void DrawFlow(SceneObject& obj, float x, float y, float w, float h, float scale, float alpha);
+    void DrawFlowChildren(SceneObject& panel, const Rect& r, float scale, float alpha);
+
+    Canvas& canvas_;
+    double time_;
+};
+
+void WidgetPass::Draw(SceneObject& root) {
+    auto items = WidgetDrawList(root, canvas_.Height());
+    // A field draws its own label.
+    std::set<const Text*> owned;
+    for (auto& item : items)
+        if (auto* field = item.object->GetComponent<TextField>())
+            if (auto* label = field->textComponent.Get()) owned.insert(label);
+
+    for (auto& item : items) {
+        SceneObject& obj = *item.object;
+        auto* rt = obj.GetComponent<RectTransform>();
+        const float scale = rt ? rt->ScaleFactor() : 1.0f;
+        const Rect& r = item.rect;
+        Clip(item);
+        auto* image = obj.GetComponent<Image>();
+        const bool imageShown = image && image->Enabled();
+        if (auto* picture = obj.GetComponent<Drawable>(); picture && picture->Enabled()) {
+            if (!image || imageShown) {
+                DrawContext context;
+                context.time = time_;
+                context.rect = r;
+                context.alpha = item.alpha;
+                context.scale = scale;
+                canvas_.SetBlend(Blend::Normal);
+                picture->Draw(canvas_, context);
+                canvas_.SetBlend(Blend::Normal);
+                Clip(item);
+            }
+        } else if (imageShown) {
+            DrawImage(r, *image, item.alpha, scale);
+        }
+        if (auto* field = obj.GetComponent<TextField>(); field && field->Enabled()) {
+            canvas_.SetClip(item.clipped ? Intersect(item.clip, r) : r);
+            DrawField(r, *field, item.alpha, scale);
+            Clip(item);
+        }
+        auto* text = obj.GetComponent<Text>();
+        if (text && text->Enabled() && !owned.count(text) && !text->text.empty() && text->fontSize > 0) {
+            Color c = text->color;
+            c.a *= item.alpha;
+            float size = text->fontSize * scale;
+            float pad = 4 * scale;
+            Rect box{r.x + pad, r.y + pad, r.width - 2 * pad, r.height - 2 * pad};
+            // Light text gets a soft shadow so it reads over the lab.
+            if (Luminance(c) > 0.6f)
+                canvas_.DrawTextInBox(text->text, size, Rgba(0, 0, 0, 0.45f * c.a), Shift(box, 0, 1.5f * scale));
+            canvas_.DrawTextInBox(text->text, size, c, box);
+        }
+        DrawFlowChildren(obj, r, scale, item.alpha);
+    }
+    canvas_.ClearClip();
+}
+
+void WidgetPass::DrawImage(const Rect& r, const Image& image, float alpha, float scale) {
+    Color c = image.color;
+    c.a *= alpha;
+    if (c.a <= 0.002f || r.width <= 0 || r.height <= 0) return;
+    const float s = std::max(0.3f, scale);
+    const float m = std::min(r.width, r.height);
+    float radius = std::min(m * 0.5f, 14 * s);
+    // A big panel stands off what is behind it.
+    bool panel = r.width > 200 * s && r.height > 200 * s;
+    if (panel)
+        for (int i = 3; i >= 1; --i) {
+            float k = static_cast<float>(i);
+            canvas_.Fill(RoundedRect(Shift(Grow(r, k * 2 * s), 0, k * 2 * s), radius + k * 2 * s),
+                         Rgba(0, 0, 0, 0.3f * alpha / (k + 1)));
+        }
+    canvas_.Fill(RoundedRect(r, radius), c);
+    if (panel && Luminance(c) < 0.4f)
+        canvas_.Polyline(RoundedRect(Grow(r, -1), radius), 1, Rgba(1, 1, 1, 0.1f * alpha), true);
+}
+
+void WidgetPass::DrawField(const Rect& r, const TextField& field, float alpha, float scale) {
+    const Text* label = field.textComponent.Get();
+    float size = (label && label->fontSize > 0 ? label->fontSize : 28) * scale;
+    Color colour = label ? label->color : Rgba(0.1f, 0.12f, 0.16f, 1);
+    colour.a *= alpha;
+    const float pad = 10 * scale, mid = r.y + r.height * 0.5f;
+    // A magnifier says what the field is for.
+    float iconR = std::min(r.height * 0.2f, 12 * scale);
+    Vec2 ic{r.x + pad + iconR, mid - iconR * 0.2f};
+    Color icon = Rgba(0.45f, 0.5f, 0.6f, 0.9f * alpha);
+    canvas_.Ring(ic, iconR, std::max(1.5f, 2.2f * scale), icon);
+    canvas_.Line({ic.x + iconR * 0.7f, ic.y + iconR * 0.7f}, {ic.x + iconR * 1.5f, ic.y + iconR * 1.5f},
+                 std::max(2.0f, 3 * scale), icon);
+
+    const std::string& text = field.GetText();
+    const float x = ic.x + iconR * 2 + pad * 0.8f;
+    LineMetrics lm = canvas_.TextMetrics(size);
+    const float y = mid - lm.lineSkip * 0.5f;
+    if (!text.empty()) canvas_.DrawText(text, size, colour, x, y);
+    if (std::fmod(time_, 1.0) < 0.6) {
+        int caret = std::clamp(field.caretPosition, 0, static_cast<int>(Utf8Length(text)));
+        float cx = x + canvas_.MeasureText(text.substr(0, Utf8Offset(text, caret)), size).x + 1;
+        canvas_.Line({cx, mid - lm.lineSkip * 0.38f}, {cx, mid + lm.lineSkip * 0.38f}, std::max(1.5f, 2 * scale),
+                     Alpha(kAccent, alpha));
+    }
+}
+
+Vec2 WidgetPass::FlowSize(SceneObject& obj, float scale) {
+    if (!obj.ActiveSelf() || obj.IsDestroying()) return {};
+    Vec2 own{};
+    if (auto* t = obj.GetComponent<Text>(); t && t->Enabled() && !t->text.empty() && t->fontSize > 0)
+        own = canvas_.MeasureText(t->text, t->fontSize * scale);
+    auto* row = obj.GetComponent<HorizontalLayout>();
+    auto* column = obj.GetComponent<VerticalLayout>();
+    const float spacing = (row ? row->spacing : column ? column->spacing : 0) * scale;
+    Vec2 kids{};
+    int count = 0;
+    for (auto* child : obj.transform.Children()) {
+        if (child->Owner().GetComponent<RectTransform>()) continue;
+        Vec2 k = FlowSize(child->Owner(), scale);
+        if (k.x <= 0 || k.y <= 0) continue;
+        float gap = count++ ? spacing : 0;
+        if (row)
+            kids = {kids.x + gap + k.x, std::max(kids.y, k.y)};
+        else
+            kids = {std::max(kids.x, k.x), kids.y + gap + k.y};
+    }
+    return {std::max(own.x, kids.x), std::max(own.y, kids.y)};
+}
+
+void WidgetPass::DrawFlow(SceneObject& obj, float x, float y, float w, float h, float scale, float alpha) {
+    if (!obj.ActiveSelf() || obj.IsDestroying()) return;
+    if (auto* t = obj.GetComponent<Text>(); t && t->Enabled() && !t->text.empty() && t->fontSize > 0) {
+        Color c = t->color;
+        c.a *= alpha;
+        float size = t->fontSize * scale;
+        Vec2 need = canvas_.MeasureText(t->text, size);
+        canvas_.DrawText(t->text, size, c, x + (w - need.x) * 0.5f, y + (h - need.y) * 0.5f, TextAlign::Center);
+    }
+    auto* row = obj.GetComponent<HorizontalLayout>();
+    auto* column = obj.GetComponent<VerticalLayout>();
+    const float spacing = (row ? row->spacing : column ? column->spacing : 0) * scale;
+    Vec2 all = FlowSize(obj, scale);
+    float cx = x + (w - all.x) * 0.5f, cy = y + (h - all.y) * 0.5f;
+    for (auto* child : obj.transform.Children()) {
+        if (child->Owner().GetComponent<RectTransform>()) continue;
+        Vec2 k = FlowSize(child->Owner(), scale);
+        if (k.x <= 0 || k.y <= 0) continue;
+        if (row) {
+            DrawFlow(child->Owner(), cx, y + (h - k.y) * 0.5f, k.x, k.y, scale, alpha);
+            cx += k.x + spacing;
+        } else {
+            DrawFlow(child->Owner(), x + (w - k.x) * 0.5f, cy, k.x, k.y, scale, alpha);
+            cy += k.y + spacing;
+        }
+    }
+}
+
+void WidgetPass::DrawFlowChildren(SceneObject& panel, const Rect& r, float scale, float alpha) {
+    bool any = false;
+    for (auto* child : panel.transform.Children())
+        if (!child->Owner().GetComponent<RectTransform>() && child->Owner().ActiveSelf()) any = true;
+    if (!any) return;
+    // Only the children: the panel's own text was drawn in its rectangle.
+    auto* row = panel.GetComponent<HorizontalLayout>();
+    auto* column = panel.GetComponent<VerticalLayout>();
+    const float spacing = (row ? row->spacing : column ? column->spacing : 0) * scale;
+    auto measure = [&](float sc) {
+        Vec2 kids{};
+        int count = 0;
+        for (auto* child : panel.transform.Children()) {
+            if (child->Owner().GetComponent<RectTransform>()) continue;
+            Vec2 k = FlowSize(child->Owner(), sc);
+            if (k.x <= 0 || k.y <= 0) continue;
+            float gap = count++ ? spacing * sc / scale : 0;
+            kids = row ? Vec2{kids.x + gap + k.x, std::max(kids.y, k.y)} : Vec2{std::max(kids.x, k.x), kids.y + gap + k.y};
+        }
+        return kids;
+    };
+    const float pad = 12 * scale;
+    Vec2 size = measure(scale);
+    if (size.x <= 0 || size.y <= 0) return;
+    // Long rows shrink to fit the panel rather than run off it.
+    float fit = std::min({1.0f, (r.width - 2 * pad) / size.x, (r.height - 2 * pad) / size.y});
+    float sc = scale * std::max(0.4f, fit);
+    if (fit < 1) size = measure(sc);
+    const float gap = spacing * sc / scale;
+    float x = r.x + (r.width - size.x) * 0.5f, y = r.y + pad;
+    if (!panel.GetComponent<Image>()) {
+        // Without a picture of its own the panel gets a light card behind its rows.
+        Rect card{x - pad, y - pad * 0.6f, size.x + 2 * pad, size.y + 1.2f * pad};
+        for (int i = 2; i >= 1; --i)
+            canvas_.Fill(RoundedRect(Shift(Grow(card, static_cast<float>(i) * 2), 0, static_cast<float>(i) * 2), 14 * scale),
+                         Rgba(0, 0, 0, 0.12f * alpha));
+        canvas_.Fill(RoundedRect(card, 12 * scale), Rgba(0.98f, 0.97f, 0.93f, 0.9f * alpha));
+    }
+    for (auto* child : panel.transform.Children()) {
+        if (child->Owner().GetComponent<RectTransform>()) continue;
+        Vec2 k = FlowSize(child->Owner(), sc);
+        if (k.x <= 0 || k.y <= 0) continue;
+        if (row) {
+            DrawFlow(child->Owner(), x, y + (size.y - k.y) * 0.5f, k.x, k.y, sc, alpha);
+            x += k.x + gap;
+        } else {
+            DrawFlow(child->Owner(), r.x + (r.width - k.x) * 0.5f, y, k.x, k.y, sc, alpha);
+            y += k.y + gap;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<WidgetItem> WidgetDrawList(SceneObject& canvas, float screenHeight) {
+    std::vector<WidgetItem> out;
+    if (!canvas.ActiveInHierarchy()) return out;
+    // Groups above the canvas count too.
+    float alpha = 1;
+    for (Transform* t = canvas.transform.Parent(); t; t = t->Parent())
+        for (auto* group : t->Owner().GetComponents<CanvasGroup>())
+            if (group->Enabled()) alpha *= group->Alpha();
+    CollectWidgets(canvas, alpha, false, {}, screenHeight, out);
+    return out;
+}
+
+void DrawWidgets(Engine& e, Canvas& canvas, double time) {
+    WidgetPass pass(canvas, time);
+    for (auto* root : e.Objects()) {
+        if (!root || root->transform.Parent() || root->IsDestroying() || !root->ActiveInHierarchy()) continue;
+        if (!root->GetComponent<RectTransform>()) continue;
+        pass.Draw(*root);
+    }
+}
+
+} // namespace engine::ui

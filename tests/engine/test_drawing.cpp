@@ -1,0 +1,331 @@
+// Drawing without a window: projection through the camera, marked-up text,
+// the widget drawing order, the canvas's shapes and the frame's order.
+#include "engine/Camera.h"
+#include "engine/Drawing.h"
+#include "engine/Engine.h"
+#include "engine/RecordingCanvas.h"
+#include "engine/ui/Markup.h"
+#include "engine/ui/WidgetPainter.h"
+#include "engine/ui/Widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace engine;
+using namespace engine::ui;
+
+namespace {
+
+ui::RectTransform* Place(Engine& e, SceneObject* obj, ui::Rect r) {
+    auto* rect = obj->AddComponent<ui::RectTransform>();
+    rect->anchorMin = rect->anchorMax = {0, 0};
+    rect->offsetMin = {r.x, r.y};
+    rect->offsetMax = {r.x + r.width, r.y + r.height};
+    (void)e;
+    return rect;
+}
+
+// An 800 x 600 screen with a canvas holding a panel at half alpha, a scroll
+// view in it and an item in the view reaching past its bottom.
+std::pair<SceneObject*, SceneObject*> HalfFadedScrollingPanel(Engine& e) {
+    ui::Screen::Current().width = 800;
+    ui::Screen::Current().height = 600;
+    auto* canvas = e.CreateObject("canvas");
+    canvas->AddComponent<ui::RectTransform>();
+    auto* panel = e.CreateObject("panel", &canvas->transform);
+    Place(e, panel, {0, 0, 400, 300});
+    panel->AddComponent<ui::CanvasGroup>()->SetAlpha(0.5f);
+    auto* view = e.CreateObject("view", &panel->transform);
+    Place(e, view, {10, 10, 200, 100});
+    view->AddComponent<ui::ScrollView>();
+    auto* item = e.CreateObject("item", &view->transform);
+    Place(e, item, {0, 50, 50, 300});
+    return {canvas, item};
+}
+
+} // namespace
+
+// A point the camera's ray passes through projects back onto the pixel the
+// ray was cast from (engine pixels have y up, SDL's y down); behind the
+// camera is not in front.
+TEST(Projection, InvertsTheCamerasScreenRay) {
+    Engine e;
+    auto& screen = ui::Screen::Current();
+    screen.width = 1280;
+    screen.height = 720;
+    auto* obj = e.CreateObject("cam");
+    obj->transform.localPosition = {0.5f, 1, -4};
+    auto* cam = obj->AddComponent<Camera>([](Camera& c) { c.fieldOfView = 40; });
+    View view = ViewOf(*cam, 1280, 720);
+    for (Vec2 pixel : {Vec2{640, 360}, Vec2{100, 50}, Vec2{1200, 700}, Vec2{0, 720}}) {
+        Ray ray = cam->ScreenPointToRay(pixel);
+        for (float distance : {1.0f, 7.5f}) {
+            Projected p = WorldToScreen(view, ray.origin + ray.direction * distance);
+            ASSERT_TRUE(p.inFront);
+            EXPECT_NEAR(p.x, pixel.x, 0.05f) << pixel.x << "," << pixel.y << " at " << distance;
+            EXPECT_NEAR(p.y, 720 - pixel.y, 0.05f) << pixel.x << "," << pixel.y << " at " << distance;
+        }
+    }
+    EXPECT_FALSE(WorldToScreen(view, obj->transform.localPosition - Vec3{0, 0, 1}).inFront);
+    // Twice as far, half as big.
+    EXPECT_NEAR(PixelsPerUnit(view, 2) / PixelsPerUnit(view, 4), 2, 1e-4);
+}
+
+TEST(Projection, RectanglesFlipAndIntersect) {
+    ui::Rect r = FlipRect({10, 20, 100, 50}, 720); // bottom 20 up to 70
+    EXPECT_EQ(r, (ui::Rect{10, 650, 100, 50}));
+    EXPECT_EQ(Intersect({0, 0, 100, 100}, {50, 60, 100, 100}), (ui::Rect{50, 60, 50, 40}));
+    ui::Rect none = Intersect({0, 0, 10, 10}, {20, 20, 5, 5});
+    EXPECT_EQ(none.width * none.height, 0) << "disjoint rectangles share nothing";
+}
+
+TEST(Text, MarkupRunsSubscriptsAndLines) {
+    auto runs = ParseMarkup("2H<sub>2</sub>O\r\n(t<sub>o</sub>)");
+    ASSERT_EQ(runs.size(), 6u);
+    EXPECT_EQ(runs[0].text, "2H");
+    EXPECT_TRUE(runs[1].subscript);
+    EXPECT_EQ(runs[1].text, "2");
+    EXPECT_EQ(runs[2].text, "O");
+    EXPECT_EQ(runs[3].line, 1);
+    EXPECT_EQ(runs[3].text, "(t");
+    EXPECT_EQ(CountLines("a\r\nb\nc"), 3);
+    EXPECT_EQ(CountLines(""), 1);
+
+    // Glyphs a tenth of the size wide: subscripts smaller, lower, after their base.
+    auto measure = [](std::string_view s, float size) { return static_cast<float>(s.size()) * size * 0.5f; };
+    TextLayout layout = LayoutMarkup("H<sub>2</sub>O\r\nNaCl", 20, {16, 24}, measure);
+    ASSERT_EQ(layout.runs.size(), 4u);
+    const PlacedRun &h = layout.runs[0], &two = layout.runs[1], &o = layout.runs[2], &nacl = layout.runs[3];
+    EXPECT_FLOAT_EQ(two.size, 20 * kSubscriptScale);
+    EXPECT_FLOAT_EQ(two.x, h.width);
+    EXPECT_FLOAT_EQ(two.baseline, h.baseline + 20 * kSubscriptDrop);
+    EXPECT_FLOAT_EQ(o.x, two.x + two.width);
+    EXPECT_FLOAT_EQ(nacl.x, 0);
+    EXPECT_FLOAT_EQ(nacl.baseline, h.baseline + 24);
+    ASSERT_EQ(layout.lineWidths.size(), 2u);
+    EXPECT_FLOAT_EQ(layout.width, std::max(layout.lineWidths[0], layout.lineWidths[1]));
+
+    // An outputs label that ends in a break is as tall as its real lines.
+    TextLayout ended = LayoutMarkup("Cr<sub>2</sub>O<sub>3</sub>↓ + N<sub>2</sub>↑\r\n", 20, {16, 24}, measure);
+    EXPECT_EQ(ended.lineWidths.size(), 1u);
+    EXPECT_FLOAT_EQ(ended.height, 24);
+}
+
+// Vietnamese, arrows, the degree sign and Han characters split into runs by
+// the font that draws them; spaces stay with their neighbours.
+TEST(Text, Utf8AndRunsByFont) {
+    EXPECT_EQ(DecodeUtf8("Nước→°水"), std::u32string(U"Nước→°水"));
+    EXPECT_EQ(DecodeUtf8("a\xff" "b"), std::u32string(U"a\uFFFDb"));
+    EXPECT_EQ(DecodeUtf8("\xe6\xb0"), std::u32string(U"\uFFFD\uFFFD")) << "a cut-off sequence, byte by byte";
+    for (char32_t cp : {U'a', U'ớ', U'→', U'水', U'\U0001F525'}) EXPECT_EQ(DecodeUtf8(EncodeUtf8(cp))[0], cp);
+    EXPECT_EQ(Utf8Offset("ớa水", 1), 3u);
+    EXPECT_EQ(Utf8Offset("ớa水", 9), std::string("ớa水").size());
+
+    auto fontFor = [](char32_t cp) { return cp == U' ' ? -1 : (cp >= 0x4E00 && cp <= 0x9FFF ? 1 : 0); };
+    auto runs = SplitByFont("Nước 水 → 25°C", fontFor);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].font, 0);
+    EXPECT_EQ(runs[0].text, "Nước ");
+    EXPECT_EQ(runs[1].font, 1);
+    EXPECT_EQ(runs[1].text, "水 ");
+    EXPECT_EQ(runs[2].text, "→ 25°C");
+    auto spaces = SplitByFont("  ", fontFor);
+    ASSERT_EQ(spaces.size(), 1u) << "only spaces still draw";
+    EXPECT_EQ(spaces[0].text, "  ");
+}
+
+// Parents before children, siblings in order; inactive objects and faded
+// panels drop out with everything under them; scroll views clip their content.
+TEST(Widgets, DrawingOrderAlphaAndClipping) {
+    Engine e;
+    auto [canvas, item] = HalfFadedScrollingPanel(e);
+    auto* hidden = e.CreateObject("hidden", &canvas->transform);
+    Place(e, hidden, {0, 0, 10, 10});
+    e.CreateObject("under hidden", &hidden->transform)->AddComponent<ui::RectTransform>();
+    hidden->SetActive(false);
+    auto* faded = e.CreateObject("faded", &canvas->transform);
+    Place(e, faded, {0, 0, 10, 10});
+    faded->AddComponent<ui::CanvasGroup>()->SetAlpha(0);
+    auto* last = e.CreateObject("last", &canvas->transform);
+    Place(e, last, {700, 500, 100, 100});
+
+    auto list = WidgetDrawList(*canvas, 600);
+    std::vector<std::string> names;
+    for (auto& w : list) names.push_back(w.object->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"canvas", "panel", "view", "item", "last"}));
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_FLOAT_EQ(list[3].alpha, 0.5f) << "the panel's alpha reaches its content";
+    EXPECT_FALSE(list[2].clipped) << "the view itself is not clipped";
+    EXPECT_TRUE(list[3].clipped);
+    EXPECT_EQ(list[3].clip, (ui::Rect{10, 490, 200, 100})) << "the view's rectangle, y down";
+    EXPECT_EQ(list[4].rect, (ui::Rect{700, 0, 100, 100}));
+    EXPECT_FLOAT_EQ(list[4].alpha, 1);
+}
+
+namespace {
+
+// Notes what drew, in order, and what it was given.
+struct Journal {
+    std::vector<std::string> names;
+    bool sawView = false;
+};
+
+class Recorder : public Drawable {
+public:
+    Journal* journal = nullptr;
+    void Draw(Canvas& canvas, const DrawContext& context) override {
+        journal->names.push_back(Owner().Name());
+        if (context.view) journal->sawView = true;
+        canvas.Fill({{context.rect.x, context.rect.y}, {context.rect.x + 1, context.rect.y}, {context.rect.x, context.rect.y + 1}},
+                    Color{1, 0, 1, context.alpha});
+    }
+};
+
+} // namespace
+
+// World drawables by layer (creation order within one), then the widgets;
+// a widget's drawable takes the place of its image's default look, and
+// disabled drawables or inactive objects draw nothing.
+TEST(DrawFrame, WorldByLayerThenWidgetsAndPicturesReplaceImages) {
+    Engine e;
+    ui::Screen::Current().width = 800;
+    ui::Screen::Current().height = 600;
+    Journal journal;
+    auto add = [&](const char* name, int layer, Transform* parent = nullptr) {
+        auto* obj = e.CreateObject(name, parent);
+        return obj->AddComponent<Recorder>([&](Recorder& r) {
+            r.journal = &journal;
+            r.layer = layer;
+        });
+    };
+    add("front", 5);
+    add("back", -10);
+    add("middle", 0);
+    add("middle too", 0);
+    add("off", 1)->SetEnabled(false);
+    add("hidden", 1)->Owner().SetActive(false);
+
+    auto* canvasObj = e.CreateObject("canvas");
+    canvasObj->AddComponent<ui::RectTransform>();
+    auto* plain = e.CreateObject("plain", &canvasObj->transform);
+    Place(e, plain, {0, 0, 100, 100});
+    plain->AddComponent<ui::Image>()->color = {0, 1, 0, 1};
+    auto* pictured = e.CreateObject("pictured", &canvasObj->transform);
+    Place(e, pictured, {200, 0, 100, 100});
+    pictured->AddComponent<ui::Image>()->color = {0, 0, 1, 1};
+    pictured->AddComponent<Recorder>([&](Recorder& r) { r.journal = &journal; });
+    pictured->AddComponent<ui::CanvasGroup>()->SetAlpha(0.5f);
+
+    RecordingCanvas canvas(800, 600);
+    DrawFrame(e, canvas);
+    EXPECT_EQ(journal.names, (std::vector<std::string>{"back", "middle", "middle too", "front", "pictured"}));
+    EXPECT_FALSE(journal.sawView) << "no camera, no view";
+
+    int green = 0, blue = 0;
+    for (auto& c : canvas.commands) {
+        if (c.kind != RecordingCanvas::Kind::Shape) continue;
+        if (c.colors[0].g > 0.9f && c.colors[0].r < 0.1f) ++green;
+        if (c.colors[0].b > 0.9f && c.colors[0].r < 0.1f) ++blue;
+    }
+    EXPECT_EQ(green, 1) << "the plain image in its default look";
+    EXPECT_EQ(blue, 0) << "the picture draws instead of the image";
+    auto last = canvas.commands.back();
+    EXPECT_FLOAT_EQ(last.colors[0].a, 0.5f) << "the picture is given its panel's alpha";
+    EXPECT_FLOAT_EQ(last.points[0].x, 200) << "and its rectangle";
+    EXPECT_FLOAT_EQ(last.points[0].y, 500) << "top-left origin";
+
+    // With a camera the world drawables see through it.
+    auto* cam = e.CreateObject("cam");
+    cam->tag = "MainCamera";
+    cam->AddComponent<Camera>();
+    journal = {};
+    DrawFrame(e, canvas);
+    EXPECT_TRUE(journal.sawView);
+}
+
+// Shapes built on the canvas's primitives, text fitted into a box, and a
+// cached layer painted once until its version or the canvas's size changes.
+TEST(Canvas, ShapesTextInABoxAndCachedLayers) {
+    RecordingCanvas canvas(400, 300);
+    canvas.Line({10, 10}, {110, 10}, 4, Color::White());
+    ASSERT_EQ(canvas.commands.size(), 1u);
+    Rect line = canvas.commands[0].Bounds();
+    EXPECT_NEAR(line.width, 100, 1e-3f);
+    EXPECT_NEAR(line.height, 4, 1e-3f);
+    canvas.Clear();
+    canvas.Line({5, 5}, {5, 5}, 3, Color::White());
+    canvas.Circle({0, 0}, 10, Color{1, 1, 1, 0});
+    EXPECT_TRUE(canvas.commands.empty()) << "nothing for a point-long line or a clear circle";
+    canvas.Circle({50, 60}, 10, Color::White());
+    Rect circle = canvas.commands.back().Bounds();
+    EXPECT_NEAR(circle.x + circle.width / 2, 50, 0.5f);
+    EXPECT_LE(circle.width, 20.01f);
+    canvas.Clear();
+    canvas.Polyline({{0, 0}, {10, 0}, {10, 10}}, 1, Color::White(), true);
+    EXPECT_EQ(canvas.commands.size(), 3u) << "a closed polyline of three points has three sides";
+
+    canvas.Clear();
+    canvas.DrawTextInBox("Na<sub>2</sub>CO<sub>3</sub> + 2HCl", 40, Color::Black(), {0, 0, 100, 50});
+    auto texts = canvas.Texts("HCl");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_LT(texts[0]->size, 40) << "shrunk to fit";
+    EXPECT_LE(texts[0]->Bounds().width, 100.5f);
+
+    canvas.Clear();
+    int paints = 0;
+    auto paint = [&](Canvas& c) {
+        ++paints;
+        c.Fill({{0, 0}, {400, 0}, {400, 300}}, Color::White());
+    };
+    canvas.CachedLayer("room", 1, paint);
+    canvas.CachedLayer("room", 1, paint);
+    EXPECT_EQ(paints, 1);
+    canvas.CachedLayer("room", 2, paint);
+    canvas.Resize(800, 600);
+    canvas.CachedLayer("room", 2, paint);
+    EXPECT_EQ(paints, 3) << "a new version and a new size paint it again";
+    auto layers = canvas.OfKind(RecordingCanvas::Kind::Layer);
+    ASSERT_EQ(layers.size(), 4u);
+    EXPECT_FALSE(layers[1]->painted);
+    EXPECT_EQ(canvas.commands[1].depth, 1) << "what a layer paints is inside it";
+}
+
+// The default widget look: a panel's alpha reaches what is under it, a
+// scroll view clips its content, labels are drawn, a field shows its caret.
+TEST(WidgetPass, AlphaClippingLabelsAndCaret) {
+    Engine e;
+    auto [root, item] = HalfFadedScrollingPanel(e);
+    item->AddComponent<ui::Image>()->color = {1, 0, 0, 1};
+    item->AddComponent<ui::Text>([](ui::Text& t) {
+        t.text = "H<sub>2</sub>O";
+        t.color = Color::Black();
+    });
+    auto* fieldObj = e.CreateObject("field", &root->transform);
+    Place(e, fieldObj, {500, 500, 200, 60});
+    auto* label = fieldObj->AddComponent<ui::Text>();
+    auto* field = fieldObj->AddComponent<ui::TextField>([&](ui::TextField& f) { f.textComponent = label; });
+    field->SetText("NaCl");
+    field->MoveTextEnd();
+
+    RecordingCanvas canvas(800, 600);
+    DrawFrame(e, canvas); // time 0: the caret shows
+    const RecordingCanvas::Command* red = nullptr;
+    for (auto& c : canvas.commands)
+        if (c.kind == RecordingCanvas::Kind::Shape && c.colors[0].r > 0.9f && c.colors[0].g < 0.1f) red = &c;
+    ASSERT_NE(red, nullptr);
+    EXPECT_FLOAT_EQ(red->colors[0].a, 0.5f);
+    EXPECT_TRUE(red->clipped);
+    EXPECT_EQ(red->clip, (Rect{10, 490, 200, 100}));
+    auto water = canvas.Texts("H<sub>2</sub>O");
+    ASSERT_EQ(water.size(), 1u);
+    EXPECT_FLOAT_EQ(water[0]->colors[0].a, 0.5f);
+    auto typed = canvas.Texts("NaCl");
+    ASSERT_EQ(typed.size(), 1u) << "the field draws its text once, not its label again";
+    bool caret = false;
+    for (auto& c : canvas.commands)
+        if (c.kind == RecordingCanvas::Kind::Quad && c.colors[0] == ui::kAccent &&
+            c.Bounds().x >= typed[0]->Bounds().x + typed[0]->Bounds().width - 1)
+            caret = true;
+    EXPECT_TRUE(caret) << "a caret after the text";
+}
