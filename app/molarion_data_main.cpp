@@ -1,12 +1,17 @@
 // molarion-data: builds the game's data tables from data/source and checks
 // the tables the game loads.
 //   molarion-data build [--source DIR] [--out DIR]
-//   molarion-data check [--data DIR]
+//   molarion-data check [--data DIR] [--baseline FILE] [--record]
+// The check prints its figures beside those of the baseline (by default
+// data/figures.txt when the shipped tables are checked); --record writes the
+// figures of a passing check there, once a change is accepted.
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "tools/Check.h"
 #include "tools/Tables.h"
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -19,7 +24,7 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: molarion-data build [--source DIR] [--out DIR]\n"
-                 "       molarion-data check [--data DIR]\n";
+                 "       molarion-data check [--data DIR] [--baseline FILE] [--record]\n";
     return 2;
 }
 
@@ -54,10 +59,29 @@ int Build(const fs::path& source, const fs::path& out) {
     return 0;
 }
 
-int Check(const fs::path& data) {
+int Check(const fs::path& data, const std::optional<fs::path>& baseline, bool record) {
     engine::Log::SetConsoleEnabled(false); // the loader's lines come back as failures
     tools::CheckReport report = tools::CheckFolder(data);
-    std::cout << report.FiguresText();
+    std::optional<tools::Figures> before;
+    if (baseline) {
+        if (auto text = engine::Resources::ReadFile(*baseline)) before = tools::ParseFigures(*text);
+        if (before)
+            std::cout << "figures now, beside " << baseline->string() << ":\n";
+        else if (!record)
+            std::cout << "no figures in " << baseline->string() << " to compare with\n";
+    }
+    std::cout << tools::FiguresText(report.figures, before);
+    if (report.Ok() && record && baseline) {
+        std::ofstream out(*baseline, std::ios::binary | std::ios::trunc);
+        out << "# The figures of the last accepted tables; molarion-data check --record writes them.\n"
+            << tools::FiguresText(report.figures);
+        out.close();
+        if (!out) {
+            std::cerr << "error: cannot write " << baseline->string() << "\n";
+            return 1;
+        }
+        std::cout << "recorded the figures in " << baseline->string() << "\n";
+    }
     if (report.Ok()) return 0;
     for (const auto& f : report.failures) std::cout << "FAIL " << f << "\n";
     std::cout << report.failures.size() << " failure(s)\n";
@@ -72,8 +96,10 @@ int main(int argc, char** argv) {
     std::map<std::string, fs::path> options;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "--source" || arg == "--out" || arg == "--data") && i + 1 < argc)
+        if ((arg == "--source" || arg == "--out" || arg == "--data" || arg == "--baseline") && i + 1 < argc)
             options[arg] = argv[++i];
+        else if (arg == "--record")
+            options[arg] = fs::path();
         else
             return Usage();
     }
@@ -83,13 +109,16 @@ int main(int argc, char** argv) {
         return it->second;
     };
     if (command == "build") {
-        if (options.contains("--data")) return Usage();
+        if (options.contains("--data") || options.contains("--baseline") || options.contains("--record")) return Usage();
         fs::path root = RepoRoot();
         return Build(option("--source").value_or(root / "data" / "source"), option("--out").value_or(root / "data" / "Data"));
     }
     if (command == "check") {
         if (options.contains("--source") || options.contains("--out")) return Usage();
-        return Check(option("--data").value_or(RepoRoot() / "data" / "Data"));
+        std::optional<fs::path> baseline = option("--baseline");
+        if (!baseline && !options.contains("--data")) baseline = RepoRoot() / "data" / "figures.txt";
+        if (options.contains("--record") && !baseline) return Usage();
+        return Check(option("--data").value_or(RepoRoot() / "data" / "Data"), baseline, options.contains("--record"));
     }
     return Usage();
 }

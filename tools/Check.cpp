@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -127,18 +128,70 @@ bool CheckSide(const core::Reaction& r, const std::vector<std::shared_ptr<Side>>
 
 } // namespace
 
-std::string CheckReport::FiguresText() const {
-    const Figures& f = figures;
+namespace {
+
+struct FigureLine {
+    const char* name;
+    size_t Figures::*field;
+};
+
+constexpr FigureLine kFigureLines[] = {
+    {"substances", &Figures::substances},
+    {"states rows", &Figures::stateRows},
+    {"reactions", &Figures::reactions},
+    {"balanced reactions", &Figures::balancedReactions},
+    {"heated reactions", &Figures::heatedReactions},
+    {"catalysed reactions", &Figures::catalysedReactions},
+    {"phenomenon types", &Figures::phenomenonTypes},
+    {"questions", &Figures::questions},
+    {"free questions", &Figures::freeQuestions},
+    {"language keys", &Figures::languageKeys},
+    {"quotes", &Figures::quotes},
+};
+
+} // namespace
+
+std::string FiguresText(const Figures& now, const std::optional<Figures>& before) {
     std::ostringstream out;
-    out << "substances: " << f.substances << "\n"
-        << "states rows: " << f.stateRows << "\n"
-        << "reactions: " << f.reactions << "\n"
-        << "balanced reactions: " << f.balancedReactions << "\n"
-        << "questions: " << f.questions << "\n"
-        << "free questions: " << f.freeQuestions << "\n"
-        << "language keys: " << f.languageKeys << "\n"
-        << "quotes: " << f.quotes << "\n";
+    for (const auto& line : kFigureLines) {
+        const size_t value = now.*line.field;
+        out << line.name << ": " << value;
+        if (before) {
+            const size_t old = (*before).*line.field;
+            if (old == value)
+                out << " (unchanged)";
+            else
+                out << " (was " << old << ", " << (value > old ? "+" : "-") << (value > old ? value - old : old - value)
+                    << ")";
+        }
+        out << "\n";
+    }
     return out.str();
+}
+
+std::optional<Figures> ParseFigures(std::string_view text) {
+    Figures figures;
+    bool any = false;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        size_t colon = line.find(": ");
+        if (colon == std::string_view::npos) continue;
+        std::string_view name = line.substr(0, colon), number = line.substr(colon + 2);
+        for (const auto& known : kFigureLines) {
+            if (name != known.name) continue;
+            size_t value = 0;
+            auto [at, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+            if (ec == std::errc{} && at == number.data() + number.size()) {
+                figures.*known.field = value;
+                any = true;
+            }
+        }
+    }
+    if (!any) return std::nullopt;
+    return figures;
 }
 
 std::optional<std::string> ReadTable(const fs::path& dir, std::string_view resource) {
@@ -163,6 +216,57 @@ size_t CountFreeQuestions(const core::Datas& store) {
             ++count;
     }
     return count;
+}
+
+void CheckCatalysts(const core::Datas& store, std::vector<std::string>& failures) {
+    for (const auto& r : store.allReactions) {
+        if (!r || !r->UseCatalyst) continue;
+        bool unchanged = false;
+        std::string changed;
+        for (const auto& in : r->Inputs) {
+            if (!in || !in->Element) continue;
+            for (const auto& out : r->Outputs) {
+                if (!out || !out->Element || out->Element->ID != in->Element->ID) continue;
+                const int32_t inState = in->State ? in->State->ID : 0, outState = out->State ? out->State->ID : 0;
+                if (in->Factor == out->Factor && inState == outState) {
+                    unchanged = true;
+                } else if (changed.empty()) {
+                    changed = " (" + in->Element->Symbol + " is on both sides but goes from " +
+                              std::to_string(in->Factor) + " in state " + std::to_string(inState) + " to " +
+                              std::to_string(out->Factor) + " in state " + std::to_string(outState) + ")";
+                }
+            }
+        }
+        if (!unchanged)
+            failures.push_back(Label(r->ID) +
+                               ": marked catalyst, but no substance is an input and the same unchanged output, so "
+                               "the lab runs it without its catalyst" +
+                               changed);
+    }
+}
+
+void CheckBurnerReach(const core::Datas& store, std::vector<std::string>& failures) {
+    for (const auto& r : store.allReactions) {
+        // An open lower bound (-infinity) or the plain "heat" (+infinity) asks for no particular heat.
+        if (!r || !r->UseThermal || !std::isfinite(r->MinThermal)) continue;
+        if (r->MinThermal >= kBurnerReachC)
+            failures.push_back(Label(r->ID) + ": needs at least " + std::to_string(static_cast<long long>(r->MinThermal)) +
+                               " °C, beyond a lab burner (about " +
+                               std::to_string(static_cast<long long>(kBurnerReachC)) + " °C)");
+    }
+}
+
+void CheckPhenomenonNames(const core::Datas& store, std::vector<std::string>& failures) {
+    size_t rowNumber = 0;
+    for (const auto& row : Rows(store.phenomenonTypeData)) {
+        ++rowNumber;
+        if (row.empty() || !Integer(row[0])) continue;
+        const bool vietnamese = row.size() > 1 && !Blank(row[1]);
+        const bool english = row.size() > 2 && !Blank(row[2]);
+        if (!vietnamese || !english)
+            failures.push_back("loai_hien_tuong row " + std::to_string(rowNumber) + ": phenomenon " + row[0] +
+                               " needs both the Vietnamese and the English name");
+    }
 }
 
 void CheckCustomTemplates(const core::Datas& store, std::vector<std::string>& failures) {
@@ -284,7 +388,17 @@ CheckReport CheckStore(const core::Datas& store, const std::vector<engine::LogLi
                            ") is tinted but not opaque, so the lab shows it colourless (give it alpha FF)");
     }
 
+    CheckCatalysts(store, fail);
+    CheckBurnerReach(store, fail);
+    CheckPhenomenonNames(store, fail);
     CheckCustomTemplates(store, fail);
+
+    for (const auto& r : store.allReactions) {
+        if (!r) continue;
+        if (r->UseThermal) ++report.figures.heatedReactions;
+        if (r->UseCatalyst) ++report.figures.catalysedReactions;
+    }
+    report.figures.phenomenonTypes = store.allPhenomenonTypes.size();
 
     report.figures.substances = store.allElements.size();
     report.figures.stateRows = store.allElementState.size();

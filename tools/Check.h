@@ -14,23 +14,37 @@
 
 namespace tools {
 
+// The hottest a reaction may ask for: the lab has a burner, not a furnace
+// or an arc. A reaction needing this much or more must not be in the table.
+constexpr double kBurnerReachC = 1000;
+
 struct Figures {
     size_t substances = 0;
     size_t stateRows = 0;
     size_t reactions = 0;
     size_t balancedReactions = 0;
+    size_t heatedReactions = 0;
+    size_t catalysedReactions = 0;
+    size_t phenomenonTypes = 0;
     size_t questions = 0;
     size_t freeQuestions = 0;
     size_t languageKeys = 0;
     size_t quotes = 0;
 };
 
+// "substances: 430" and so on, one figure per line. With `before`, each line
+// also tells how the figure moved: "reactions: 760 (was 752, +8)".
+std::string FiguresText(const Figures& now, const std::optional<Figures>& before = std::nullopt);
+
+// Reads what FiguresText wrote (without `before`); lines it does not know are
+// skipped, figures it does not find stay 0. nullopt when no line is a figure.
+std::optional<Figures> ParseFigures(std::string_view text);
+
 struct CheckReport {
     Figures figures;
     std::vector<std::string> failures;
     bool Ok() const { return failures.empty(); }
-    // "substances: 430" and so on, one figure per line.
-    std::string FiguresText() const;
+    std::string FiguresText() const { return tools::FiguresText(figures); }
 };
 
 // Reads resource "Data/<name>" as DIR/<name>.txt or DIR/<name>.xml.
@@ -46,6 +60,17 @@ CheckReport CheckStore(const core::Datas& store, const std::vector<engine::LogLi
 // Loads DIR through core::Datas (an engine is set up when none runs) and
 // checks it.
 CheckReport CheckFolder(const std::filesystem::path& dir);
+
+// Reactions marked catalyst must carry their catalyst as an input and as the
+// same, unchanged output: the lab matches reactions by their substances only,
+// so that is the one way a catalyst can matter.
+void CheckCatalysts(const core::Datas& store, std::vector<std::string>& failures);
+
+// Heat conditions beyond what a lab burner reaches (kBurnerReachC).
+void CheckBurnerReach(const core::Datas& store, std::vector<std::string>& failures);
+
+// Phenomenon types need their Vietnamese and their English name.
+void CheckPhenomenonNames(const core::Datas& store, std::vector<std::string>& failures);
 
 // Reactions marked custom need an effect template of their own. The templates
 // do not exist yet, so this checks nothing for now.

@@ -189,11 +189,18 @@ const std::vector<std::string>& DefaultSymbolWords() {
     return words;
 }
 
+const std::vector<std::string>& MaterialNames() {
+    static const std::vector<std::string> names{"yeast"};
+    return names;
+}
+
 bool IsElementSymbol(std::string_view symbol) {
     return std::find(kSymbols.begin(), kSymbols.end(), symbol) != kSymbols.end();
 }
 
 FormulaResult ParseFormula(std::string_view formula, const std::vector<std::string>& words) {
+    const auto& materials = MaterialNames();
+    if (std::find(materials.begin(), materials.end(), formula) != materials.end()) return {};
     size_t space = formula.find(' ');
     std::string_view head = formula.substr(0, space);
     FormulaResult result = Parser(head).Run();

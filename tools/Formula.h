@@ -16,6 +16,11 @@ using AtomCounts = std::map<std::string, int64_t>;
 // The English symbol words a formula may carry after a space ("P red").
 const std::vector<std::string>& DefaultSymbolWords();
 
+// Materials a reaction needs that have no formula of their own (yeast for
+// fermentation). Written alone as the formula; they count no atoms, so they
+// only balance as an unchanged helper on both sides.
+const std::vector<std::string>& MaterialNames();
+
 bool IsElementSymbol(std::string_view symbol);
 
 struct FormulaResult {
@@ -26,7 +31,8 @@ struct FormulaResult {
 
 // "Fe2(SO4)3", "K4[Fe(CN)6]", "CuSO4.5H2O" (the number after a dot multiplies
 // the group up to the next dot), "H2SO4 conc". Everything after the first
-// space must be made of `words`; words never count as atoms.
+// space must be made of `words`; words never count as atoms. A material name
+// alone parses with no atoms.
 FormulaResult ParseFormula(std::string_view formula, const std::vector<std::string>& words = DefaultSymbolWords());
 
 struct BalanceTerm {

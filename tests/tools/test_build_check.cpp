@@ -133,10 +133,14 @@ TEST(Check, FixtureLoadsCleanThroughTheGameLoader) {
     ASSERT_EQ(WriteTables(BuildFixture(), out.path), "");
     CheckReport r = CheckFolder(out.path);
     EXPECT_TRUE(r.Ok()) << Failures(r);
-    EXPECT_EQ(r.figures.substances, 13u);
-    EXPECT_EQ(r.figures.stateRows, 16u);
-    EXPECT_EQ(r.figures.reactions, 4u);
-    EXPECT_EQ(r.figures.balancedReactions, 4u);
+    EXPECT_EQ(r.figures.substances, 15u);
+    EXPECT_EQ(r.figures.stateRows, 18u);
+    EXPECT_EQ(r.figures.reactions, 5u);
+    EXPECT_EQ(r.figures.balancedReactions, 5u);
+    // Reactions 2, 3 and 4 need heat; reaction 5 carries its catalyst.
+    EXPECT_EQ(r.figures.heatedReactions, 3u);
+    EXPECT_EQ(r.figures.catalysedReactions, 1u);
+    EXPECT_EQ(r.figures.phenomenonTypes, 3u);
     EXPECT_EQ(r.figures.questions, 3u);
     // Reaction 1 needs sodium, which is not free; reaction 4 needs only water.
     EXPECT_EQ(r.figures.freeQuestions, 1u);
@@ -201,9 +205,76 @@ INSTANTIATE_TEST_SUITE_P(
         CheckFault{"the_tung_chat.txt", ",,#FFB0B0B0", ",,#FFB0", "loader error: Data/the_tung_chat"},
         CheckFault{"quotes.xml", "id=\"2\"", "id=\"1\"", "quote 2: duplicate ID 1"},
         CheckFault{"hien_tuong.txt", "\r\n1,1,1,gas", "\r\n1,1,77,gas", "hien_tuong row 1: unknown phenomenon 77"},
+        // Reaction 2 marked catalyst with no catalyst among its substances.
+        CheckFault{"phan_ung.txt", "\r\n2,>=500,,", "\r\n2,>=500,xt,",
+                   "reaction 2: marked catalyst, but no substance is an input and the same unchanged output"},
+        // The manganese dioxide of reaction 5 comes out doubled, then dissolved.
+        CheckFault{"output.txt", ",5,122,1,MnO2,1\r\n", ",5,122,2,MnO2,1\r\n",
+                   "reaction 5: marked catalyst, but no substance is an input and the same unchanged output, so the "
+                   "lab runs it without its catalyst (MnO2 is on both sides but goes from 1 in state 1 to 2 in state 1)"},
+        CheckFault{"output.txt", ",5,122,1,MnO2,1\r\n", ",5,122,1,MnO2,2\r\n",
+                   "(MnO2 is on both sides but goes from 1 in state 1 to 1 in state 2)"},
+        CheckFault{"loai_hien_tuong.txt", "\r\n6,Cháy,Fire,", "\r\n6,Cháy,,",
+                   "loai_hien_tuong row 4: phenomenon 6 needs both the Vietnamese and the English name"},
+        CheckFault{"loai_hien_tuong.txt", "\r\n5,Tỏa nhiệt,", "\r\n5, ,",
+                   "loai_hien_tuong row 3: phenomenon 5 needs both the Vietnamese and the English name"},
         // Hydrogen tinted yellow-green but left translucent.
         CheckFault{"the_tung_chat.txt", "#30FFFFFF", "#30C8E040",
                    "the gas colour of substance 1 (H2) is tinted but not opaque"}));
+
+// The burner is the lab's only heat: a lower bound at its reach or above
+// fails, whatever form the condition takes; open or plain heat does not.
+struct BurnerCase {
+    std::string temperature;
+    bool fails;
+};
+
+void PrintTo(const BurnerCase& c, std::ostream* os) { *os << "'" << c.temperature << "'"; }
+
+class BurnerReach : public ::testing::TestWithParam<BurnerCase> {};
+
+TEST_P(BurnerReach, FailsFromTheBurnersReachUp) {
+    const auto& c = GetParam();
+    Tables t = BuildFixture();
+    ASSERT_NO_FATAL_FAILURE(Replace(t, "phan_ung.txt", "\r\n2,>=500,", "\r\n2," + c.temperature + ","));
+    CheckReport r = CheckTables(t);
+    EXPECT_EQ(Reports(r, "reaction 2: needs at least"), c.fails) << Failures(r);
+    EXPECT_EQ(r.Ok(), !c.fails) << Failures(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, BurnerReach,
+                         ::testing::Values(BurnerCase{">=999", false}, BurnerCase{">=1000", true},
+                                           BurnerCase{">1500", true}, BurnerCase{"1000-1100", true},
+                                           BurnerCase{"900-1100", false}, BurnerCase{"1200", true},
+                                           BurnerCase{"<=3000", false}, BurnerCase{"9999", false}));
+
+TEST(Check, TheBurnerMessageNamesTheTemperature) {
+    Tables t = BuildFixture();
+    ASSERT_NO_FATAL_FAILURE(Replace(t, "phan_ung.txt", "\r\n2,>=500,", "\r\n2,>=3000,"));
+    CheckReport r = CheckTables(t);
+    EXPECT_TRUE(Reports(r, "reaction 2: needs at least 3000 °C, beyond a lab burner (about 1000 °C)")) << Failures(r);
+}
+
+TEST(Figures, TextReadsBackAndShowsTheChange) {
+    Figures before;
+    before.reactions = 752;
+    before.catalysedReactions = 40;
+    before.quotes = 50;
+    Figures now = before;
+    now.reactions = 747;
+    now.catalysedReactions = 41;
+    const std::string plain = FiguresText(now);
+    EXPECT_NE(plain.find("\nreactions: 747\n"), std::string::npos) << plain;
+    auto parsed = ParseFigures("# a comment: 12\r\n" + FiguresText(before));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->reactions, 752u);
+    EXPECT_EQ(parsed->catalysedReactions, 40u);
+    const std::string compared = FiguresText(now, parsed);
+    EXPECT_NE(compared.find("\nreactions: 747 (was 752, -5)\n"), std::string::npos) << compared;
+    EXPECT_NE(compared.find("catalysed reactions: 41 (was 40, +1)\n"), std::string::npos) << compared;
+    EXPECT_NE(compared.find("quotes: 50 (unchanged)\n"), std::string::npos) << compared;
+    EXPECT_FALSE(ParseFigures("no figures here\nreactions: many\n"));
+}
 
 TEST(Check, ACustomReactionWithoutItsTemplateFails) {
     ASSERT_TRUE(kFixtureEffect);
@@ -219,7 +290,7 @@ TEST(Check, TranslatedSymbolWordsStillBalance) {
     ASSERT_NO_FATAL_FAILURE(Replace(t, "nguyen_to.txt", ",15,P red,", ",15,P đỏ,"));
     CheckReport r = CheckTables(t);
     EXPECT_TRUE(r.Ok()) << Failures(r);
-    EXPECT_EQ(r.figures.balancedReactions, 4u);
+    EXPECT_EQ(r.figures.balancedReactions, 5u);
 }
 
 // The shipped tables must be what data/source builds to.

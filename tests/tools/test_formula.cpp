@@ -78,6 +78,18 @@ TEST(FormulaWords, TranslatedWordsCountOnlyWhenGiven) {
     EXPECT_FALSE(ParseFormula("H2SO4 tinh", words).Ok());
 }
 
+// Yeast has no formula: it counts no atoms, so it balances only as a helper
+// that comes out as it went in.
+TEST(FormulaMaterials, CountNoAtomsAndBalanceOnlyUnchanged) {
+    FormulaResult r = ParseFormula("yeast");
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_TRUE(r.atoms.empty());
+    EXPECT_FALSE(ParseFormula("yeast conc").Ok());
+    EXPECT_FALSE(ParseFormula("Yeast").Ok());
+    EXPECT_TRUE(CheckBalance({{1, "C6H12O6"}, {1, "yeast"}}, {{2, "C2H5OH"}, {2, "CO2"}, {1, "yeast"}}).Balanced());
+    EXPECT_FALSE(CheckBalance({{1, "C6H12O6"}, {1, "yeast"}}, {{2, "C2H5OH"}, {1, "CO2"}, {1, "yeast"}}).Balanced());
+}
+
 TEST(Balance, BalancedEquationMatchesAtomByAtom) {
     BalanceResult r = CheckBalance({{2, "Na"}, {2, "H2O"}}, {{2, "NaOH"}, {1, "H2"}});
     ASSERT_TRUE(r.Ok()) << r.error;
