@@ -133,10 +133,10 @@ TEST(Check, FixtureLoadsCleanThroughTheGameLoader) {
     ASSERT_EQ(WriteTables(BuildFixture(), out.path), "");
     CheckReport r = CheckFolder(out.path);
     EXPECT_TRUE(r.Ok()) << Failures(r);
-    EXPECT_EQ(r.figures.substances, 13u);
-    EXPECT_EQ(r.figures.stateRows, 16u);
-    EXPECT_EQ(r.figures.reactions, 4u);
-    EXPECT_EQ(r.figures.balancedReactions, 4u);
+    EXPECT_EQ(r.figures.substances, 14u);
+    EXPECT_EQ(r.figures.stateRows, 18u);
+    EXPECT_EQ(r.figures.reactions, 5u);
+    EXPECT_EQ(r.figures.balancedReactions, 5u);
     EXPECT_EQ(r.figures.questions, 3u);
     // Reaction 1 needs sodium, which is not free; reaction 4 needs only water.
     EXPECT_EQ(r.figures.freeQuestions, 1u);
@@ -219,7 +219,23 @@ TEST(Check, TranslatedSymbolWordsStillBalance) {
     ASSERT_NO_FATAL_FAILURE(Replace(t, "nguyen_to.txt", ",15,P red,", ",15,P đỏ,"));
     CheckReport r = CheckTables(t);
     EXPECT_TRUE(r.Ok()) << Failures(r);
-    EXPECT_EQ(r.figures.balancedReactions, 4u);
+    EXPECT_EQ(r.figures.balancedReactions, 5u);
+}
+
+// A compound no reaction names is refused by its row; elements that never
+// react (lithium, mercury, barium here) stay.
+TEST(Check, ACompoundInNoReactionIsNamed) {
+    TempDir source;
+    ASSERT_FALSE(source.path.empty());
+    fs::copy(kFixture, source.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ofstream(source.path / "substances-unused.txt")
+        << "123 | NaCl | solid #FFFFFFFF; liquid #40FFFFFF | yes | no | Sodium chloride | Natri clorua\n";
+    BuildResult built = BuildFromFolder(source.path);
+    ASSERT_TRUE(built.Ok());
+    CheckReport r = CheckTables(built.tables);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(Reports(r, "nguyen_to row 16: substance 123 (NaCl) is a compound in no reaction")) << Failures(r);
+    EXPECT_EQ(r.failures.size(), 1u) << Failures(r);
 }
 
 // The shipped tables must be what data/source builds to.
