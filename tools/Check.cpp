@@ -84,6 +84,9 @@ void DuplicateKeys(const std::string& text, std::string_view table, size_t keyFi
     }
 }
 
+// Elements use their atomic number as ID; everything above is a compound.
+constexpr int32_t kLastElement = 118;
+
 std::string Label(int32_t reactionId) { return "reaction " + std::to_string(reactionId); }
 
 // The symbol words and their translations, as the language table has them.
@@ -391,6 +394,29 @@ CheckReport CheckStore(const core::Datas& store, const std::vector<engine::LogLi
     CheckCatalysts(store, fail);
     CheckBurnerReach(store, fail);
     CheckPhenomenonNames(store, fail);
+
+    // A compound no reaction names is a card that can never do anything; the
+    // elements stay in the table whether they react or not.
+    {
+        std::set<int32_t> reacting;
+        for (const auto& r : store.allReactions) {
+            if (!r) continue;
+            for (const auto& in : r->Inputs)
+                if (in && in->Element) reacting.insert(in->Element->ID);
+            for (const auto& out : r->Outputs)
+                if (out && out->Element) reacting.insert(out->Element->ID);
+        }
+        size_t rowNumber = 0;
+        for (const auto& row : Rows(store.elementsListData)) {
+            ++rowNumber;
+            if (row.size() <= 2) continue;
+            auto id = Integer(row[1]);
+            if (!id || *id <= kLastElement || reacting.contains(*id) || !loadedElements.contains(*id)) continue;
+            fail.push_back("nguyen_to row " + std::to_string(rowNumber) + ": substance " + std::to_string(*id) + " (" +
+                           row[2] + ") is a compound in no reaction");
+        }
+    }
+
     CheckCustomTemplates(store, fail);
 
     for (const auto& r : store.allReactions) {

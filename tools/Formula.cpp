@@ -133,6 +133,14 @@ private:
                     error_ = "empty brackets";
                     return false;
                 }
+                // A polymer ends with its repeat unit in brackets and an n:
+                // "(CH2CH2)n". Its equations balance per unit, so the unit
+                // counts once.
+                if (close == '\0' && pos_ + 1 == text_.size() && text_[pos_] == 'n') {
+                    ++pos_;
+                    for (const auto& [symbol, n] : group) Add(into, symbol, n);
+                    return error_.empty();
+                }
             } else if (IsUpper(c)) {
                 size_t start = pos_++;
                 while (!AtEnd() && IsLower(text_[pos_])) ++pos_;

@@ -30,9 +30,9 @@ struct FormulaResult {
 };
 
 // "Fe2(SO4)3", "K4[Fe(CN)6]", "CuSO4.5H2O" (the number after a dot multiplies
-// the group up to the next dot), "H2SO4 conc". Everything after the first
-// space must be made of `words`; words never count as atoms. A material name
-// alone parses with no atoms.
+// the group up to the next dot), "(CH2CH2)n" (a polymer: one repeat unit),
+// "H2SO4 conc". Everything after the first space must be made of `words`;
+// words never count as atoms. A material name alone parses with no atoms.
 FormulaResult ParseFormula(std::string_view formula, const std::vector<std::string>& words = DefaultSymbolWords());
 
 struct BalanceTerm {

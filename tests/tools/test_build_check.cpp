@@ -133,12 +133,12 @@ TEST(Check, FixtureLoadsCleanThroughTheGameLoader) {
     ASSERT_EQ(WriteTables(BuildFixture(), out.path), "");
     CheckReport r = CheckFolder(out.path);
     EXPECT_TRUE(r.Ok()) << Failures(r);
-    EXPECT_EQ(r.figures.substances, 15u);
-    EXPECT_EQ(r.figures.stateRows, 18u);
-    EXPECT_EQ(r.figures.reactions, 5u);
-    EXPECT_EQ(r.figures.balancedReactions, 5u);
-    // Reactions 2, 3 and 4 need heat; reaction 5 carries its catalyst.
-    EXPECT_EQ(r.figures.heatedReactions, 3u);
+    EXPECT_EQ(r.figures.substances, 16u);
+    EXPECT_EQ(r.figures.stateRows, 20u);
+    EXPECT_EQ(r.figures.reactions, 6u);
+    EXPECT_EQ(r.figures.balancedReactions, 6u);
+    // Reactions 2, 3, 4 and 6 need heat; reaction 5 carries its catalyst.
+    EXPECT_EQ(r.figures.heatedReactions, 4u);
     EXPECT_EQ(r.figures.catalysedReactions, 1u);
     EXPECT_EQ(r.figures.phenomenonTypes, 3u);
     EXPECT_EQ(r.figures.questions, 3u);
@@ -290,7 +290,23 @@ TEST(Check, TranslatedSymbolWordsStillBalance) {
     ASSERT_NO_FATAL_FAILURE(Replace(t, "nguyen_to.txt", ",15,P red,", ",15,P đỏ,"));
     CheckReport r = CheckTables(t);
     EXPECT_TRUE(r.Ok()) << Failures(r);
-    EXPECT_EQ(r.figures.balancedReactions, 5u);
+    EXPECT_EQ(r.figures.balancedReactions, 6u);
+}
+
+// A compound no reaction names is refused by its row; elements that never
+// react (lithium, mercury, barium here) stay.
+TEST(Check, ACompoundInNoReactionIsNamed) {
+    TempDir source;
+    ASSERT_FALSE(source.path.empty());
+    fs::copy(kFixture, source.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ofstream(source.path / "substances-unused.txt")
+        << "125 | NaCl | solid #FFFFFFFF; liquid #40FFFFFF | yes | no | Sodium chloride | Natri clorua\n";
+    BuildResult built = BuildFromFolder(source.path);
+    ASSERT_TRUE(built.Ok());
+    CheckReport r = CheckTables(built.tables);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(Reports(r, "nguyen_to row 18: substance 125 (NaCl) is a compound in no reaction")) << Failures(r);
+    EXPECT_EQ(r.failures.size(), 1u) << Failures(r);
 }
 
 // The shipped tables must be what data/source builds to.

@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormulaCase{"Co", {{"Co", 1}}},
                       FormulaCase{"CO", {{"C", 1}, {"O", 1}}},
                       FormulaCase{"P red", {{"P", 1}}},
+                      // A polymer counts as one repeat unit.
+                      FormulaCase{"(CH2CH(C6H5))n", {{"C", 8}, {"H", 8}}},
                       FormulaCase{"H2SO4 conc", {{"H", 2}, {"S", 1}, {"O", 4}}}));
 
 struct FormulaErrorCase {
@@ -67,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(Formulas, FormulaErrors,
                                            FormulaErrorCase{"NH4+", "unexpected '+'"},
                                            FormulaErrorCase{"H0", "a count of 0"},
                                            FormulaErrorCase{"P blue", "unknown word 'blue'"},
-                                           FormulaErrorCase{"", "empty formula"}));
+                                           FormulaErrorCase{"", "empty formula"},
+                                           // n only closes a polymer's last bracket.
+                                           FormulaErrorCase{"(CH2)nCl", "unexpected 'n'"},
+                                           FormulaErrorCase{"CH2n", "unexpected 'n'"},
+                                           FormulaErrorCase{"(CH2)n2", "unexpected 'n'"}));
 
 TEST(FormulaWords, TranslatedWordsCountOnlyWhenGiven) {
     EXPECT_FALSE(ParseFormula("P đỏ").Ok());
