@@ -197,8 +197,8 @@ struct TestVessel {
             r.explosionWithFireworkEffect = v.fireworks;
             r.bubbleEffect = v.bubbles;
         });
-        v.rc->container = v.vessel;
-        v.rc->sound = v.sound;
+        v.rc->SetContainer(v.vessel);
+        v.rc->SetSound(v.sound);
         v.vessel->reactor = v.rc;
         return v;
     }
