@@ -1,7 +1,7 @@
 #include "lab/ElementListController.h"
 
-#include "account/GameManager.h"
 #include "core/Datas.h"
+#include "core/OpenedSubstances.h"
 #include "core/Utils.h"
 #include "engine/Random.h"
 #include "lab/ContainerController.h"
@@ -35,7 +35,7 @@ std::string Trim(const std::string& s) {
 void ElementListController::Awake() {
     elements.clear();
     auto* datas = core::Datas::Instance();
-    auto* game = account::GameManager::Instance();
+    auto* game = core::OpenedSubstances();
     if (datas) {
         for (auto& substance : datas->allElements)
             for (auto& detail : datas->allElementState) {
@@ -43,8 +43,7 @@ void ElementListController::Awake() {
                 auto entry = core::Element::Copy(*substance);
                 auto state = datas->GetState(detail->StateID);
                 entry->CurrentState = state ? std::make_shared<core::ElementStates>(*state) : nullptr;
-                entry->IsOpened = game && std::find(game->opened.begin(), game->opened.end(), substance->ID) !=
-                                              game->opened.end();
+                entry->IsOpened = game && game->IsOpened(substance->ID);
                 elements.push_back(entry);
             }
     }
