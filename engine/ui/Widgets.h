@@ -14,24 +14,6 @@
 
 namespace engine::ui {
 
-// Screen rectangle in pixels, origin at the bottom left.
-struct Rect {
-    float x = 0, y = 0, width = 0, height = 0;
-    bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// The screen the game draws on: size, orientation, safe area, platform.
-struct Screen {
-    int width = 1280;
-    int height = 720;
-    ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
-    Rect safeArea{0, 0, 1280, 720};
-    std::string operatingSystemFamily = "Linux"; // "Windows", "Android", ...
-    // The current engine's screen.
-    static Screen& Current();
-};
-
 // Canvas units to pixels: the reference resolution scaled to the screen,
 // blended in log space between matching its width (0) and its height (1).
 // 1 when the reference resolution or the screen is empty.
