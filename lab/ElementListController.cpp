@@ -4,6 +4,7 @@
 #include "core/OpenedSubstances.h"
 #include "core/Utils.h"
 #include "engine/Random.h"
+#include "engine/Strings.h"
 #include "lab/ContainerController.h"
 #include "lab/Effects.h"
 #include "lab/ElementAvatar.h"
@@ -22,13 +23,6 @@ std::string Lower(const std::string& s) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || (s[b] >= '\t' && s[b] <= '\r'))) ++b;
-    while (e > b && (s[e - 1] == ' ' || (s[e - 1] >= '\t' && s[e - 1] <= '\r'))) --e;
-    return s.substr(b, e - b);
 }
 } // namespace
 
@@ -87,7 +81,7 @@ void ElementListController::Search(const std::string&) {
 void ElementListController::ProcessSearchInput(const std::string& input) {
     auto* field = searchText.Get();
     if (!field) return;
-    const std::string trimmed = Trim(input);
+    const std::string trimmed(engine::Trim(input));
     if (!trimmed.empty()) {
         const size_t at = engine::ui::Utf8LastStart(trimmed);
         const std::string last = trimmed.substr(at);
