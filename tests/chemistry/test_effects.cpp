@@ -1,4 +1,4 @@
-#include "ChemFixture.h"
+#include "support/ChemFixture.h"
 #include "chemistry/ReactController.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"

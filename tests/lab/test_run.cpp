@@ -1,5 +1,5 @@
 // The reaction run and the vessel on the real bench, with a small database.
-#include "../chemistry/ChemFixture.h"
+#include "support/ChemFixture.h"
 #include "core/Mediator.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
