@@ -134,6 +134,7 @@ protected:
     void FixedUpdate() override;
 
 private:
+    // Set by the engine itself, never by a scene; read through the accessors.
     ReactionSoundController* sound = nullptr;
     bool useTemperature = false;
     float temperature = 0;
