@@ -6,11 +6,21 @@
 #include "engine/Visuals.h"
 #include "ui/Clickable.h"
 
+#include <algorithm>
+
 namespace account {
 
 void GameManager::Awake() { engine::DontDestroyOnLoad(&Owner()); }
 
 void GameManager::Update() { HandleTap(); }
+
+bool GameManager::IsOpened(int32_t elementID) const {
+    return std::find(opened.begin(), opened.end(), elementID) != opened.end();
+}
+
+void GameManager::ProvideOpenedSubstances() {
+    core::SetOpenedSubstancesSource([]() -> core::IOpenedSubstances* { return Instance(); });
+}
 
 // A tap counts on release, like a button, so a drag that started on an
 // object does not click it.

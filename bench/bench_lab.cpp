@@ -2,6 +2,7 @@
 // frames of a busy vessel.
 #include "core/Datas.h"
 #include "core/Mediator.h"
+#include "core/Utils.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -70,10 +71,10 @@ void BM_BusyVesselFrame(benchmark::State& state) {
         bench.reactor->StartBoiling();
         bench.reactor->StartExplosive();
         bench.reactor->StartExplosiveWithFireworks();
-        bench.reactor->gasTargetColor = {0.6f, 0.4f, 0.1f, 1};
+        bench.reactor->SetTargetColor(core::Utils::State_Air, {0.6f, 0.4f, 0.1f, 1});
         bench.reactor->GenerateGas();
         bench.reactor->StartBubble();
-        bench.reactor->liquidTargetColor = {0.1f, 0.3f, 0.9f, 1};
+        bench.reactor->SetTargetColor(core::Utils::State_Liquid, {0.1f, 0.3f, 0.9f, 1});
         bench.reactor->StartChangeLiquidColor(nullptr);
     };
     busy();

@@ -5,6 +5,7 @@
 #include "chemistry/ReactController.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
+#include "core/Utils.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/sdl/FrontEnd.h"
@@ -77,9 +78,9 @@ void BM_WindowBusiestLab(benchmark::State& state) {
         container->SetLiquidFill(0.45f);
         reactor->StartBoiling();
         reactor->StartBubble();
-        reactor->liquidTargetColor = {0.1f, 0.3f, 0.9f, 1};
+        reactor->SetTargetColor(core::Utils::State_Liquid, {0.1f, 0.3f, 0.9f, 1});
         reactor->StartChangeLiquidColor(nullptr);
-        reactor->gasTargetColor = {0.6f, 0.4f, 0.1f, 1};
+        reactor->SetTargetColor(core::Utils::State_Air, {0.6f, 0.4f, 0.1f, 1});
         reactor->GenerateGas();
         reactor->StartFire();
         reactor->StartExplosiveWithFireworks();

@@ -7,7 +7,6 @@
 #include "core/Utils.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "lab/ContainerController.h"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +49,7 @@ core::ElementStatesPtr StateByID(int id) {
 
 void ReactController::Awake() {
     state = core::ReactionState::Start;
-    container = GetComponent<lab::ContainerController>();
+    container = GetComponent<IReactionVessel>();
     sound = GetComponent<ReactionSoundController>();
     doneReactions.clear();
 }
@@ -98,12 +97,9 @@ void ReactController::React(const ElementList& eles) {
 }
 
 bool ReactController::HeapsLeft(const std::vector<int>& ids) const {
-    if (!container) return false;
-    for (auto& s : container->solids)
-        if (auto* obj = s.Get())
-            if (auto* p = obj->GetComponent<lab::PowderController>())
-                if (std::find(ids.begin(), ids.end(), p->elementID) != ids.end()) return true;
-    return false;
+    auto* vessel = container.Get();
+    if (!vessel) return false;
+    return std::any_of(ids.begin(), ids.end(), [vessel](int id) { return vessel->HasHeap(id); });
 }
 
 engine::Routine ReactController::ProcessWhenDissolved(ElementList eles, std::vector<int> ids) {
@@ -121,7 +117,7 @@ engine::Routine ReactController::ProcessWhenDissolved(ElementList eles, std::vec
 
 void ReactController::SolidDissolve(int eleID, Action callback) {
     Log::Info("solid dissolve: " + std::to_string(eleID));
-    if (container) container->SolidFadeOut(eleID, std::move(callback));
+    if (auto* vessel = container.Get()) vessel->SolidFadeOut(eleID, std::move(callback));
 }
 
 void ReactController::ProcessReact(const ElementList& eles) {
@@ -195,20 +191,20 @@ void ReactController::ProcessSolid(const ElementList&, const ElementList&, const
         std::vector<int> ids;
         for (auto& in : reaction->Inputs)
             if (in->Element && in->State && in->State->ID == Utils::State_Solid) ids.push_back(in->Element->ID);
-        if (container) container->SolidFadeOut(ids, nullptr);
+        if (auto* vessel = container.Get()) vessel->SolidFadeOut(ids, nullptr);
         Log::Info("dissolve count: " + std::to_string(ids.size()));
         ElementList solids;
         for (auto& out : reaction->Outputs)
             if (out->Element && out->State && out->State->ID == Utils::State_Solid)
                 solids.push_back(core::Element::Copy(*out->Element));
-        if (container) container->CreateSolid(solids, false, nullptr);
+        if (auto* vessel = container.Get()) vessel->CreateSolid(solids, false, nullptr);
         Log::Info("create count: " + std::to_string(solids.size()));
     }
 }
 
 void ReactController::UpdateResult(const ElementList&, const ElementList& result) {
     Log::Info("update kết quả");
-    if (container) container->UpdateReactResult(result);
+    if (auto* vessel = container.Get()) vessel->UpdateReactResult(result);
     ShowReactionsEquation();
 }
 
@@ -247,7 +243,7 @@ void ReactController::UseTemperature() {
     if (useTemperature) return;
     Log::Info("use temperature on " + Name());
     useTemperature = true;
-    if (state == core::ReactionState::Start && container) React(container->elements);
+    if (auto* vessel = container.Get(); state == core::ReactionState::Start && vessel) React(vessel->Elements());
 }
 
 void ReactController::UnusedTemperature() {

@@ -5,6 +5,7 @@
 // products, waits while the reaction is shown, moves every phase's visuals
 // from the old contents to the new, hands the result to the vessel, records
 // the reactions done and tells the equation panel.
+#include "chemistry/IReactionVessel.h"
 #include "core/Element.h"
 #include "core/Events.h"
 #include "core/Reaction.h"
@@ -17,14 +18,9 @@
 #include <functional>
 #include <vector>
 
-namespace lab {
-class ContainerController;
-}
-
 namespace chemistry {
 
 class ReactionSoundController;
-using Action = std::function<void()>;
 using ElementList = std::vector<core::ElementPtr>;
 using ReactionList = std::vector<core::ReactionPtr>;
 
@@ -35,30 +31,32 @@ public:
     engine::Ref<engine::ParticleEffect> explosionWithFireworkEffect;
     engine::Ref<engine::ParticleEffect> bubbleEffect;
     engine::Ref<engine::ParticleEffect> fireEffect;
-    // Looked up on the same object when first activated.
-    ReactionSoundController* sound = nullptr;
 
     // Every reaction that has taken place in this vessel since the last
     // Refresh, each once, in the order of first occurrence.
     ReactionList doneReactions;
     engine::Event<> OnAirEnd;
-    // The burner is on.
-    bool useTemperature = false;
-    float temperature = 0;
-    lab::ContainerController* container = nullptr;
 
-    bool startChangeLiquidColor = false, startChangeWaxColor = false, startChangeGlueColor = false;
-    engine::Color liquidTargetColor = engine::Color::White();
-    engine::Color solidTargetColor = engine::Color::White();
-    engine::Color gasTargetColor = engine::Color::White();
-    engine::Color waxTargetColor = engine::Color::White();
-    engine::Color glueTargetColor = engine::Color::White();
-    float reactStartTime = 0;
-    float changeLiquidColorStartTime = 0, changeWaxColorStartTime = 0, changeGlueColorStartTime = 0;
-    float airStartTime = 0;
-    float bubleStartTime = 0;
-    core::ReactionState state = core::ReactionState::Start;
-    bool isExplosive = false;
+    // --- what the run and its phenomena have come to (read by the lab, tests
+    // and benchmarks; set by the engine itself)
+    core::ReactionState State() const { return state; }
+    // The burner is on.
+    bool UsesTemperature() const { return useTemperature; }
+    // The colour a phase (Utils::State_*) is moving to.
+    engine::Color TargetColor(int stateID) const;
+    void SetTargetColor(int stateID, engine::Color c);
+    // A colour transition of the liquid, wax or glue is running, and its counter.
+    bool ColorChanging(int stateID) const;
+    float ColorChangeCount(int stateID) const;
+    float AirStartTime() const { return airStartTime; }
+    float BubleStartTime() const { return bubleStartTime; }
+    bool IsExplosive() const { return isExplosive; }
+    // The sound slots and the vessel are looked up on the same object when
+    // first activated; a test may take them away.
+    ReactionSoundController* Sound() const { return sound; }
+    void SetSound(ReactionSoundController* s) { sound = s; }
+    IReactionVessel* Container() const { return container.Get(); }
+    void SetContainer(engine::Ref<IReactionVessel> vessel) { container = std::move(vessel); }
 
     // --- the run
     void React(const ElementList& eles);
@@ -136,11 +134,39 @@ protected:
     void FixedUpdate() override;
 
 private:
+    // Set by the engine itself, never by a scene; read through the accessors.
+    ReactionSoundController* sound = nullptr;
+    bool useTemperature = false;
+    float temperature = 0;
+    engine::Ref<IReactionVessel> container;
+
+    bool startChangeLiquidColor = false, startChangeWaxColor = false, startChangeGlueColor = false;
+    engine::Color liquidTargetColor = engine::Color::White();
+    engine::Color solidTargetColor = engine::Color::White();
+    engine::Color gasTargetColor = engine::Color::White();
+    engine::Color waxTargetColor = engine::Color::White();
+    engine::Color glueTargetColor = engine::Color::White();
+    float changeLiquidColorStartTime = 0, changeWaxColorStartTime = 0, changeGlueColorStartTime = 0;
+    float airStartTime = 0;
+    float bubleStartTime = 0;
+    core::ReactionState state = core::ReactionState::Start;
+    bool isExplosive = false;
+
     int dissolveWaits_ = 0;
     // Whether the vessel still has a powder heap of any of these substances.
     bool HeapsLeft(const std::vector<int>& ids) const;
     // Runs the dissolved contents once their last heap has gone.
     engine::Routine ProcessWhenDissolved(ElementList eles, std::vector<int> ids);
+
+    // The liquid, the wax and the glue step alike: one row of the table of
+    // phase transitions each (ReactControllerPhenomena.cpp).
+    struct FluidPhase;
+    static const FluidPhase& Fluid(int stateID);
+    void ProcessFluid(const FluidPhase& phase, const ElementList& src, const ElementList& dst);
+    void StartChangeColor(const FluidPhase& phase, Action callback);
+    engine::Routine ChangeColor(int stateID, Action callback);
+    void GenerateFluid(const FluidPhase& phase);
+    void HideFluid(const FluidPhase& phase, Action callback);
 };
 
 } // namespace chemistry

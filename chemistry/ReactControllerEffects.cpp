@@ -6,8 +6,6 @@
 #include "core/Utils.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "lab/ContainerController.h"
-#include "lab/PhaseVisuals.h"
 
 #include <algorithm>
 
@@ -83,24 +81,22 @@ void ReactController::StartGas(const ElementList& src, const ElementList& dst) {
 
 void ReactController::GenerateGas() {
     engine::Log::Info("generate gas");
-    lab::VS_AirController* gas = container ? container->gasCtrl.Get() : nullptr;
-    if (!gas) {
+    auto* vessel = container.Get();
+    if (!vessel || !vessel->HasGasVisual()) {
         engine::Log::Error("GenerateGas needs a vessel with a gas visual");
         return;
     }
-    gas->SetColor(gasTargetColor);
-    gas->Play();
+    vessel->SetGasColor(gasTargetColor);
+    vessel->ShowGas();
 }
 
 void ReactController::SetGasColor() {
-    if (!container) return;
-    if (auto* gas = container->gasCtrl.Get()) gas->SetColor(gasTargetColor);
+    if (auto* vessel = container.Get()) vessel->SetGasColor(gasTargetColor);
 }
 
 void ReactController::StopGas() {
     Stop(bubbleEffect);
-    if (!container) return;
-    if (auto* gas = container->gasCtrl.Get()) gas->Stop();
+    if (auto* vessel = container.Get()) vessel->HideGas();
 }
 
 void ReactController::StartBubble() {
@@ -169,14 +165,15 @@ void ReactController::StartBoiling() {
         engine::Log::Error("boiling needs the reaction sound controller");
         return;
     }
-    if (!container) {
+    auto* vessel = container.Get();
+    if (!vessel) {
         engine::Log::Error("StartBoiling needs a vessel");
         return;
     }
     sound->Play_Boiling();
     // The vessel's boil may outlive this component.
     engine::Ref<ReactController> self(this);
-    container->Boil([self] {
+    vessel->Boil([self] {
         auto* rc = self.Get();
         if (!rc) return;
         if (!rc->sound) {

@@ -2,16 +2,17 @@
 // and the timed colour transitions of the reaction engine.
 #include "chemistry/ReactController.h"
 
+#include "chemistry/ICustomPhenomenon.h"
+
 #include "core/Datas.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Templates.h"
-#include "lab/ContainerController.h"
-#include "lab/Effects.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -72,9 +73,10 @@ float NextCount(float counter) {
     return std::min(kTransitionEnd, counter + kTransitionRate * static_cast<float>(engine::Engine::kFixedStep));
 }
 
-lab::ContainerController* RequireVessel(lab::ContainerController* c, const char* what) {
-    if (!c) engine::Log::Error(std::string(what) + " needs a vessel");
-    return c;
+IReactionVessel* RequireVessel(const engine::Ref<IReactionVessel>& c, const char* what) {
+    IReactionVessel* vessel = c.Get();
+    if (!vessel) engine::Log::Error(std::string(what) + " needs a vessel");
+    return vessel;
 }
 
 } // namespace
@@ -109,7 +111,7 @@ void ReactController::ReactPhenomenom(const ReactionList& reactions) {
             } else {
                 fx->transform.localPosition = {0, 0, 0};
                 fx->transform.localRotation = engine::Quat::Identity();
-                if (auto* ctrl = fx->GetComponent<lab::CustomPhenomenaController>()) ctrl->SetOriginParent(GetTransform());
+                if (auto* ctrl = fx->GetComponent<ICustomPhenomenon>()) ctrl->SetOriginParent(GetTransform());
             }
         }
         for (const auto& row : reaction->Phenomena) {
@@ -144,25 +146,91 @@ void ReactController::ReactPhenomenom(const ReactionList& reactions) {
 
 // --- phase steps
 
-void ReactController::ProcessLiquid(const ElementList& src, const ElementList& dst) {
-    const bool before = AnySolvent(src);
-    const bool after = AnySolvent(dst);
+// The liquid, wax and glue steps, one row each: which substances count as the
+// phase, what is logged, and the vessel operations that show it.
+struct ReactController::FluidPhase {
+    int stateID;
+    bool (*present)(const ElementList&);
+    // The phase has gone (checked only when it is not there after).
+    bool (*vanished)(const ElementList& src, const ElementList& dst);
+    const char* recolourLine;
+    const char* appearLine;
+    const char* vanishLine;
+    const char* generateName;
+    const char* hideName;
+    engine::Color ReactController::*target;
+    bool ReactController::*running;
+    float ReactController::*counter;
+    // The liquid's blend follows its counter and ends on the target; wax and
+    // glue move a fixed fraction of the remaining way each frame and may end
+    // short of it.
+    bool blendByCounter;
+    float upperBound;
+    void (IReactionVessel::*setFill)(float);
+    void (IReactionVessel::*show)();
+    void (IReactionVessel::*rising)(float, float, Action);
+    void (IReactionVessel::*fadeOut)(float, Action);
+    void (IReactionVessel::*hide)();
+    engine::Color (IReactionVessel::*getColor)() const;
+    void (IReactionVessel::*setColor)(engine::Color);
+};
+
+namespace {
+bool AnyWax(const ElementList& list) { return AnyInState(list, Utils::State_Wax); }
+bool AnyGlue(const ElementList& list) { return AnyInState(list, Utils::State_Glue); }
+// Only mercury draining away hides the liquid; other liquids just go.
+bool MercuryDrained(const ElementList& src, const ElementList& dst) {
+    return AnyLiquidMercury(src) && !AnyLiquidMercury(dst);
+}
+bool WaxGone(const ElementList& src, const ElementList&) { return AnyWax(src); }
+bool GlueGone(const ElementList& src, const ElementList&) { return AnyGlue(src); }
+} // namespace
+
+const ReactController::FluidPhase& ReactController::Fluid(int stateID) {
+    using V = IReactionVessel;
+    static const FluidPhase kPhases[] = {
+        {Utils::State_Liquid, AnySolvent, MercuryDrained, "Đổi màu dung dịch", "Sinh ra nước", "Thủy ngân biến mất",
+         "GenerateLiquid", "HideLiquid", &ReactController::liquidTargetColor, &ReactController::startChangeLiquidColor,
+         &ReactController::changeLiquidColorStartTime, true, Utils::LiquidUpperBound, &V::SetLiquidFill,
+         &V::ShowLiquid, &V::LiquidRising, &V::LiquidFadeOut, &V::HideLiquid, &V::GetLiquidColor,
+         &V::SetLiquidColor},
+        {Utils::State_Wax, AnyWax, WaxGone, "Đổi màu sáp", "Sinh ra sáp", "Sáp biến mất", "GenerateWax", "HideWax",
+         &ReactController::waxTargetColor, &ReactController::startChangeWaxColor,
+         &ReactController::changeWaxColorStartTime, false, Utils::WaxUpperBound, &V::SetWaxFill, &V::ShowWax,
+         &V::WaxRising, &V::WaxFadeOut, &V::HideWax, &V::GetWaxColor, &V::SetWaxColor},
+        {Utils::State_Glue, AnyGlue, GlueGone, "Keo dung dịch", "Sinh ra keo", "Keo biến mất", "GenerateGlue",
+         "HideGlue", &ReactController::glueTargetColor, &ReactController::startChangeGlueColor,
+         &ReactController::changeGlueColorStartTime, false, Utils::GlueUpperBound, &V::SetGlueFill, &V::ShowGlue,
+         &V::GlueRising, &V::GlueFadeOut, &V::HideGlue, &V::GetGlueColor, &V::SetGlueColor},
+    };
+    for (const auto& phase : kPhases)
+        if (phase.stateID == stateID) return phase;
+    throw std::invalid_argument("no fluid phase " + std::to_string(stateID));
+}
+
+void ReactController::ProcessFluid(const FluidPhase& phase, const ElementList& src, const ElementList& dst) {
+    const bool before = phase.present(src);
+    const bool after = phase.present(dst);
     auto recolour = [&] {
-        liquidTargetColor = FindElementsColor(dst, Utils::State_Liquid);
-        engine::Log::Info(ColorText(liquidTargetColor));
-        StartChangeLiquidColor(nullptr);
+        this->*phase.target = FindElementsColor(dst, phase.stateID);
+        engine::Log::Info(ColorText(this->*phase.target));
+        StartChangeColor(phase, nullptr);
     };
     if (before && after) {
-        engine::Log::Info("Đổi màu dung dịch");
+        engine::Log::Info(phase.recolourLine);
         recolour();
     } else if (after) {
-        engine::Log::Info("Sinh ra nước");
-        GenerateLiquid();
+        engine::Log::Info(phase.appearLine);
+        GenerateFluid(phase);
         recolour();
-    } else if (AnyLiquidMercury(src) && !AnyLiquidMercury(dst)) {
-        engine::Log::Info("Thủy ngân biến mất");
-        HideLiquid(nullptr);
+    } else if (phase.vanished(src, dst)) {
+        engine::Log::Info(phase.vanishLine);
+        HideFluid(phase, nullptr);
     }
+}
+
+void ReactController::ProcessLiquid(const ElementList& src, const ElementList& dst) {
+    ProcessFluid(Fluid(Utils::State_Liquid), src, dst);
 }
 
 void ReactController::ProcessAir(const ElementList& src, const ElementList& dst) {
@@ -201,45 +269,11 @@ void ReactController::ProcessSolid(const ElementList& src, const ElementList& ds
 }
 
 void ReactController::ProcessWax(const ElementList& src, const ElementList& dst) {
-    const bool before = AnyInState(src, Utils::State_Wax);
-    const bool after = AnyInState(dst, Utils::State_Wax);
-    auto recolour = [&] {
-        waxTargetColor = FindElementsColor(dst, Utils::State_Wax);
-        engine::Log::Info(ColorText(waxTargetColor));
-        StartChangeWaxColor(nullptr);
-    };
-    if (before && after) {
-        engine::Log::Info("Đổi màu sáp");
-        recolour();
-    } else if (after) {
-        engine::Log::Info("Sinh ra sáp");
-        GenerateWax();
-        recolour();
-    } else if (before) {
-        engine::Log::Info("Sáp biến mất");
-        HideWax(nullptr);
-    }
+    ProcessFluid(Fluid(Utils::State_Wax), src, dst);
 }
 
 void ReactController::ProcessGlue(const ElementList& src, const ElementList& dst) {
-    const bool before = AnyInState(src, Utils::State_Glue);
-    const bool after = AnyInState(dst, Utils::State_Glue);
-    auto recolour = [&] {
-        glueTargetColor = FindElementsColor(dst, Utils::State_Glue);
-        engine::Log::Info(ColorText(glueTargetColor));
-        StartChangeGlueColor(nullptr);
-    };
-    if (before && after) {
-        engine::Log::Info("Keo dung dịch");
-        recolour();
-    } else if (after) {
-        engine::Log::Info("Sinh ra keo");
-        GenerateGlue();
-        recolour();
-    } else if (before) {
-        engine::Log::Info("Keo biến mất");
-        HideGlue(nullptr);
-    }
+    ProcessFluid(Fluid(Utils::State_Glue), src, dst);
 }
 
 // --- colour of a mixture
@@ -278,122 +312,95 @@ engine::Color ReactController::FindElementsColor(const ElementList& eles, int st
 
 // --- colour transitions
 
+void ReactController::StartChangeColor(const FluidPhase& phase, Action callback) {
+    if (!container) return;
+    this->*phase.running = true;
+    this->*phase.counter = 0;
+    StartRoutine(ChangeColor(phase.stateID, std::move(callback)));
+}
+
 void ReactController::StartChangeLiquidColor(Action callback) {
-    if (!container) return;
-    startChangeLiquidColor = true;
-    changeLiquidColorStartTime = 0;
-    StartRoutine(ProcessChangeLiquidColor(std::move(callback)));
+    StartChangeColor(Fluid(Utils::State_Liquid), std::move(callback));
 }
-
 void ReactController::StartChangeWaxColor(Action callback) {
-    if (!container) return;
-    startChangeWaxColor = true;
-    changeWaxColorStartTime = 0;
-    StartRoutine(ProcessChangeWaxColor(std::move(callback)));
+    StartChangeColor(Fluid(Utils::State_Wax), std::move(callback));
 }
-
 void ReactController::StartChangeGlueColor(Action callback) {
-    if (!container) return;
-    startChangeGlueColor = true;
-    changeGlueColorStartTime = 0;
-    StartRoutine(ProcessChangeGlueColor(std::move(callback)));
+    StartChangeColor(Fluid(Utils::State_Glue), std::move(callback));
 }
 
-engine::Routine ReactController::ProcessChangeLiquidColor(Action callback) {
+engine::Routine ReactController::ChangeColor(int stateID, Action callback) {
+    const FluidPhase& phase = Fluid(stateID);
     // The counter is shared: a restart mid-way resets it for every routine.
-    while (changeLiquidColorStartTime < kTransitionEnd) {
-        changeLiquidColorStartTime = NextCount(changeLiquidColorStartTime);
-        if (container) {
-            const float t = changeLiquidColorStartTime / kTransitionEnd;
-            container->SetLiquidColor(Blend(container->GetLiquidColor(), liquidTargetColor, t));
+    while (this->*phase.counter < kTransitionEnd) {
+        this->*phase.counter = NextCount(this->*phase.counter);
+        if (auto* vessel = container.Get()) {
+            const float t = phase.blendByCounter ? this->*phase.counter / kTransitionEnd
+                                                 : static_cast<float>(engine::Engine::kFixedStep);
+            (vessel->*phase.setColor)(Blend((vessel->*phase.getColor)(), this->*phase.target, t));
         }
         co_await engine::NextFrame{};
     }
-    startChangeLiquidColor = false;
+    this->*phase.running = false;
     if (callback) callback();
 }
 
+engine::Routine ReactController::ProcessChangeLiquidColor(Action callback) {
+    return ChangeColor(Utils::State_Liquid, std::move(callback));
+}
 engine::Routine ReactController::ProcessChangeWaxColor(Action callback) {
-    while (changeWaxColorStartTime < kTransitionEnd) {
-        changeWaxColorStartTime = NextCount(changeWaxColorStartTime);
-        // A fixed fraction of the remaining way each frame: it may end short.
-        if (container)
-            container->SetWaxColor(
-                Blend(container->GetWaxColor(), waxTargetColor, static_cast<float>(engine::Engine::kFixedStep)));
-        co_await engine::NextFrame{};
-    }
-    startChangeWaxColor = false;
-    if (callback) callback();
+    return ChangeColor(Utils::State_Wax, std::move(callback));
+}
+engine::Routine ReactController::ProcessChangeGlueColor(Action callback) {
+    return ChangeColor(Utils::State_Glue, std::move(callback));
 }
 
-engine::Routine ReactController::ProcessChangeGlueColor(Action callback) {
-    while (changeGlueColorStartTime < kTransitionEnd) {
-        changeGlueColorStartTime = NextCount(changeGlueColorStartTime);
-        if (container)
-            container->SetGlueColor(
-                Blend(container->GetGlueColor(), glueTargetColor, static_cast<float>(engine::Engine::kFixedStep)));
-        co_await engine::NextFrame{};
-    }
-    startChangeGlueColor = false;
-    if (callback) callback();
+engine::Color ReactController::TargetColor(int stateID) const {
+    if (stateID == Utils::State_Solid) return solidTargetColor;
+    if (stateID == Utils::State_Air) return gasTargetColor;
+    return this->*Fluid(stateID).target;
 }
+
+void ReactController::SetTargetColor(int stateID, engine::Color c) {
+    if (stateID == Utils::State_Solid)
+        solidTargetColor = c;
+    else if (stateID == Utils::State_Air)
+        gasTargetColor = c;
+    else
+        this->*Fluid(stateID).target = c;
+}
+
+bool ReactController::ColorChanging(int stateID) const { return this->*Fluid(stateID).running; }
+float ReactController::ColorChangeCount(int stateID) const { return this->*Fluid(stateID).counter; }
 
 // --- appearance of the phases
 
-void ReactController::GenerateLiquid() {
-    auto* vessel = RequireVessel(container, "GenerateLiquid");
+void ReactController::GenerateFluid(const FluidPhase& phase) {
+    auto* vessel = RequireVessel(container, phase.generateName);
     if (!vessel) return;
-    vessel->SetLiquidFill(0);
-    vessel->ShowLiquid();
-    vessel->LiquidRising(Utils::LiquidUpperBound, kLiquidShowTime, nullptr);
+    (vessel->*phase.setFill)(0);
+    (vessel->*phase.show)();
+    (vessel->*phase.rising)(phase.upperBound, kLiquidShowTime, nullptr);
 }
 
-void ReactController::HideLiquid(Action callback) {
-    auto* vessel = RequireVessel(container, "HideLiquid");
+void ReactController::HideFluid(const FluidPhase& phase, Action callback) {
+    auto* vessel = RequireVessel(container, phase.hideName);
     if (!vessel) return;
     // The fade may outlive this component; the vessel is checked when it ends.
-    engine::Ref<lab::ContainerController> ref(vessel);
-    vessel->LiquidFadeOut(kLiquidShowTime, [ref, callback = std::move(callback)] {
+    engine::Ref<IReactionVessel> ref(vessel);
+    auto hide = phase.hide;
+    (vessel->*phase.fadeOut)(kLiquidShowTime, [ref, hide, callback = std::move(callback)] {
         if (callback) callback();
-        if (auto* v = ref.Get()) v->HideLiquid();
+        if (auto* v = ref.Get()) (v->*hide)();
     });
 }
 
-void ReactController::GenerateWax() {
-    auto* vessel = RequireVessel(container, "GenerateWax");
-    if (!vessel) return;
-    vessel->SetWaxFill(0);
-    vessel->ShowWax();
-    vessel->WaxRising(Utils::WaxUpperBound, kLiquidShowTime, nullptr);
-}
-
-void ReactController::GenerateGlue() {
-    auto* vessel = RequireVessel(container, "GenerateGlue");
-    if (!vessel) return;
-    vessel->SetGlueFill(0);
-    vessel->ShowGlue();
-    vessel->GlueRising(Utils::GlueUpperBound, kLiquidShowTime, nullptr);
-}
-
-void ReactController::HideWax(Action callback) {
-    auto* vessel = RequireVessel(container, "HideWax");
-    if (!vessel) return;
-    engine::Ref<lab::ContainerController> ref(vessel);
-    vessel->WaxFadeOut(kLiquidShowTime, [ref, callback = std::move(callback)] {
-        if (callback) callback();
-        if (auto* v = ref.Get()) v->HideWax();
-    });
-}
-
-void ReactController::HideGlue(Action callback) {
-    auto* vessel = RequireVessel(container, "HideGlue");
-    if (!vessel) return;
-    engine::Ref<lab::ContainerController> ref(vessel);
-    vessel->GlueFadeOut(kLiquidShowTime, [ref, callback = std::move(callback)] {
-        if (callback) callback();
-        if (auto* v = ref.Get()) v->HideGlue();
-    });
-}
+void ReactController::GenerateLiquid() { GenerateFluid(Fluid(Utils::State_Liquid)); }
+void ReactController::GenerateWax() { GenerateFluid(Fluid(Utils::State_Wax)); }
+void ReactController::GenerateGlue() { GenerateFluid(Fluid(Utils::State_Glue)); }
+void ReactController::HideLiquid(Action callback) { HideFluid(Fluid(Utils::State_Liquid), std::move(callback)); }
+void ReactController::HideWax(Action callback) { HideFluid(Fluid(Utils::State_Wax), std::move(callback)); }
+void ReactController::HideGlue(Action callback) { HideFluid(Fluid(Utils::State_Glue), std::move(callback)); }
 
 // --- solids
 

@@ -1,7 +1,7 @@
 #include "engine/Camera.h"
 
 #include "engine/Engine.h"
-#include "engine/ui/Widgets.h"
+#include "engine/Screen.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A perspective camera placed by its object's transform: it looks along the
 // object's +z with +y up, over a vertical field of view, onto the screen of
-// engine::ui::Screen::Current().
+// engine::ui::Screen::Current() (engine/Screen.h).
 #include "engine/Math.h"
 #include "engine/Physics.h"
 #include "engine/SceneObject.h"

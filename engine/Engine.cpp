@@ -4,11 +4,81 @@
 #include "engine/SettingsStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cxxabi.h>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <queue>
 #include <stdexcept>
+#include <thread>
 
 namespace engine {
+
+namespace detail {
+struct WaitingEntry {
+    std::shared_ptr<RoutineState> state;
+    std::coroutine_handle<> handle;
+    WaitKind kind;
+    double until;
+    std::function<bool()> pred;
+    uint64_t frame;     // frame in which the wait began
+    uint64_t fixedStep; // fixed step in which the wait began
+};
+
+// The routine and task machinery's way into the engine's schedulers.
+struct SchedulerAccess {
+    static void ScheduleRoutine(Engine& e, RoutineState* st, std::coroutine_handle<> h, WaitKind kind, double until,
+                                std::function<bool()> pred) {
+        e.ScheduleRoutine(st, h, kind, until, std::move(pred));
+    }
+    static void ScheduleDelay(Engine& e, std::shared_ptr<TaskContext> ctx, std::coroutine_handle<> h, double ms) {
+        e.ScheduleDelay(std::move(ctx), h, ms);
+    }
+    static void ResumeTask(Engine& e, const std::shared_ptr<TaskContext>& ctx, std::coroutine_handle<> h) {
+        e.ResumeTask(ctx, h);
+    }
+    static void StartTopLevelTask(Engine& e, Task<void> task, const Component* owner) {
+        e.StartTopLevelTask(std::move(task), owner);
+    }
+    static void TaskFinished(Engine& e);
+};
+} // namespace detail
+
+struct Engine::Schedulers {
+    // routines
+    std::vector<detail::WaitingEntry> frameWaits_, fixedWaits_, endWaits_;
+    // tasks
+    struct Timer {
+        double due;
+        uint64_t seq;
+        std::shared_ptr<detail::TaskContext> ctx;
+        std::coroutine_handle<> h;
+        bool operator>(const Timer& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+    };
+    std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
+    uint64_t timerSeq_ = 0;
+    int liveTasks_ = 0;
+    std::vector<std::shared_ptr<detail::TaskContext>> liveContexts_;
+
+    std::mutex postMutex_;
+    std::deque<std::function<void()>> posted_;
+
+    // background workers
+    std::mutex bgMutex_;
+    std::condition_variable bgCv_;
+    std::condition_variable bgDoneCv_;
+    std::deque<std::function<void()>> bgQueue_;
+    std::vector<std::thread> bgThreads_;
+    std::atomic<int> bgBusy_{0};
+    bool bgStop_ = false;
+};
+
+void detail::SchedulerAccess::TaskFinished(Engine& e) { --e.sched_->liveTasks_; }
+
+int Engine::LiveTasks() const { return sched_->liveTasks_; }
 
 namespace {
 std::atomic<Engine*> g_current{nullptr};
@@ -47,7 +117,7 @@ Detached RunDetached(Task<void> task, std::shared_ptr<detail::TaskContext> ctx) 
                                               : "Task of '" + ctx->ownerName + "' raised an unknown exception");
     }
     ctx->finished = true;
-    if (Engine::HasCurrent()) Engine::Current().TaskFinished();
+    if (Engine::HasCurrent()) detail::SchedulerAccess::TaskFinished(Engine::Current());
 }
 
 constexpr double kTimeEpsilon = 1e-9;
@@ -69,126 +139,6 @@ void LogHookException(const Component* c, const char* hook, const char* what) {
     Log::Exception(std::string(hook) + " of " + TypeName(typeid(*c)) + " on '" + c->Name() + "' raised: " + what);
 }
 
-// ---------------------------------------------------------------- transform
-
-size_t Transform::SiblingIndex() const {
-    if (!parent_) return 0;
-    auto& s = parent_->children_;
-    return static_cast<size_t>(std::find(s.begin(), s.end(), this) - s.begin());
-}
-
-void Transform::SetSiblingIndex(size_t index) {
-    if (!parent_) return;
-    auto& s = parent_->children_;
-    s.erase(std::find(s.begin(), s.end(), this));
-    s.insert(s.begin() + static_cast<std::ptrdiff_t>(std::min(index, s.size())), this);
-}
-
-void Transform::SetAsLastSibling() { SetSiblingIndex(SIZE_MAX); }
-
-void Transform::SetParent(Transform* parent) {
-    if (parent == parent_) return;
-    for (auto* p = parent; p; p = p->parent_)
-        if (p == this) {
-            Log::Error("Cannot make '" + owner_.Name() + "' a child of its own descendant");
-            return;
-        }
-    if (parent_) std::erase(parent_->children_, this);
-    parent_ = parent;
-    if (parent) {
-        parent->children_.push_back(this);
-        owner_.engine_.MoveToScene(owner_, parent->owner_.scene_);
-    }
-    owner_.engine_.UpdateHierarchy(owner_, parent ? parent->owner_.activeInHierarchy_ : true);
-}
-
-Vec3 Transform::Position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
-
-void Transform::SetPosition(Vec3 world) {
-    if (!parent_) {
-        localPosition = world;
-        return;
-    }
-    // Undo the parent's placement: inverse rotation, then inverse scale.
-    Quat r = parent_->Rotation();
-    Quat inv{-r.x, -r.y, -r.z, r.w};
-    Vec3 d = inv.Rotate(world - parent_->Position());
-    Vec3 s = parent_->LossyScale();
-    localPosition = {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
-}
-
-Quat Transform::Rotation() const { return parent_ ? parent_->Rotation() * localRotation : localRotation; }
-
-Vec3 Transform::LossyScale() const { return parent_ ? parent_->LossyScale().Scale(localScale) : localScale; }
-
-Vec3 Transform::TransformPoint(Vec3 local) const {
-    Vec3 p = localRotation.Rotate(local.Scale(localScale)) + localPosition;
-    return parent_ ? parent_->TransformPoint(p) : p;
-}
-
-// ---------------------------------------------------------------- scene object
-
-SceneObject::SceneObject(Engine& engine, std::string name) : transform(*this), engine_(engine), name_(std::move(name)) {}
-
-SceneObject::~SceneObject() = default;
-
-void SceneObject::SetActive(bool active) {
-    if (activeSelf_ == active || !IsAlive()) return;
-    activeSelf_ = active;
-    auto* parent = transform.Parent();
-    engine_.UpdateHierarchy(*this, parent ? parent->Owner().activeInHierarchy_ : true);
-}
-
-void SceneObject::Attach(std::unique_ptr<Component> c, const std::function<void()>& init) {
-    Component* raw = c.get();
-    raw->object_ = this;
-    components_.push_back(std::move(c));
-    engine_.AttachComponent(*this, raw, init);
-}
-
-// ---------------------------------------------------------------- component
-
-void Component::SetEnabled(bool enabled) {
-    if (enabled_ == enabled || !IsAlive()) return;
-    enabled_ = enabled;
-    if (!awoken_ || !object_->ActiveInHierarchy()) return;
-    Engine& e = object_->GetEngine();
-    if (enabled) {
-        e.Activate(this);
-    } else if (enabledCalled_) {
-        enabledCalled_ = false;
-        e.SafeCall(this, "OnDisable", [&] { OnDisable(); });
-    }
-}
-
-RoutineHandle Component::StartRoutine(Routine routine) {
-    auto h = routine.Release();
-    if (!h) return {};
-    if (!IsAlive() || !object_->ActiveInHierarchy()) {
-        h.destroy();
-        Log::Warning("Routine couldn't be started because '" + Name() + "' is inactive");
-        return {};
-    }
-    auto st = std::make_shared<detail::RoutineState>();
-    st->owner = this;
-    st->root = h;
-    h.promise().state = st.get();
-    routines_.push_back(st);
-    object_->GetEngine().ResumeRoutine(st.get(), h);
-    return RoutineHandle(st);
-}
-
-void Component::StopRoutine(const RoutineHandle& handle) {
-    if (auto& st = handle.State(); st && st->owner == this) object_->GetEngine().EndRoutine(st);
-}
-
-void Component::StopAllRoutines() {
-    auto copy = routines_;
-    for (auto& st : copy) object_->GetEngine().EndRoutine(st);
-}
-
-void Component::StartTask(Task<void> task) const { object_->GetEngine().StartTopLevelTask(std::move(task), this); }
-
 bool RoutineHandle::IsRunning() const { return state_ && state_->running; }
 
 std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handle h) noexcept {
@@ -200,29 +150,31 @@ namespace detail {
 void ScheduleRoutine(RoutineState* state, std::coroutine_handle<> h, WaitKind kind, double until,
                      std::function<bool()> pred) {
     if (!state) throw std::logic_error("a routine must be started with StartRoutine before it waits");
-    Engine::Current().ScheduleRoutine(state, h, kind, until, std::move(pred));
+    SchedulerAccess::ScheduleRoutine(Engine::Current(), state, h, kind, until, std::move(pred));
 }
 
 void PostResume(std::shared_ptr<TaskContext> ctx, std::coroutine_handle<> h) {
     Engine* e = g_current.load();
     if (!e) return;
     e->Post([ctx = std::move(ctx), h] {
-        if (Engine::HasCurrent()) Engine::Current().ResumeTask(ctx, h);
+        if (Engine::HasCurrent()) SchedulerAccess::ResumeTask(Engine::Current(), ctx, h);
     });
 }
 
 void ScheduleDelay(std::shared_ptr<TaskContext> ctx, std::coroutine_handle<> h, double ms) {
-    Engine::Current().ScheduleDelay(std::move(ctx), h, ms);
+    SchedulerAccess::ScheduleDelay(Engine::Current(), std::move(ctx), h, ms);
 }
 } // namespace detail
 
-void StartTask(Task<void> task, const Component* owner) { Engine::Current().StartTopLevelTask(std::move(task), owner); }
+void StartTask(Task<void> task, const Component* owner) {
+    detail::SchedulerAccess::StartTopLevelTask(Engine::Current(), std::move(task), owner);
+}
 
 void PostToBackground(std::function<void()> work) { Engine::Current().PostToBackground(std::move(work)); }
 
 // ---------------------------------------------------------------- engine
 
-Engine::Engine() {
+Engine::Engine() : sched_(std::make_unique<Schedulers>()) {
     Engine* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this)) throw std::logic_error("only one Engine may exist at a time");
     ++g_generation;
@@ -243,27 +195,27 @@ Engine::~Engine() {
         if (o->IsAlive() && !o->transform.Parent()) DestroyNow(o);
     }
     // Tasks still suspended are dropped with their frames.
-    for (auto& ctx : liveContexts_)
+    for (auto& ctx : sched_->liveContexts_)
         if (!ctx->finished && !ctx->cancelled && ctx->root) {
             ctx->cancelled = true;
             ctx->root.destroy();
         }
-    liveContexts_.clear();
+    sched_->liveContexts_.clear();
     {
-        std::lock_guard lock(bgMutex_);
-        bgStop_ = true;
-        bgQueue_.clear();
+        std::lock_guard lock(sched_->bgMutex_);
+        sched_->bgStop_ = true;
+        sched_->bgQueue_.clear();
     }
-    bgCv_.notify_all();
-    for (auto& t : bgThreads_) t.join();
+    sched_->bgCv_.notify_all();
+    for (auto& t : sched_->bgThreads_) t.join();
     {
-        std::lock_guard lock(postMutex_);
-        posted_.clear();
+        std::lock_guard lock(sched_->postMutex_);
+        sched_->posted_.clear();
     }
-    timers_ = {};
-    frameWaits_.clear();
-    fixedWaits_.clear();
-    endWaits_.clear();
+    sched_->timers_ = {};
+    sched_->frameWaits_.clear();
+    sched_->fixedWaits_.clear();
+    sched_->endWaits_.clear();
     components_.clear();
     objects_.clear();
     g_current = nullptr;
@@ -477,12 +429,12 @@ void Engine::ApplySceneLoad(const std::string& name) {
 
 void Engine::ScheduleRoutine(detail::RoutineState* st, std::coroutine_handle<> h, detail::WaitKind kind, double arg,
                              std::function<bool()> pred) {
-    WaitingEntry w{st->shared_from_this(), h, kind, 0, std::move(pred), frameCount_, fixedSteps_};
+    detail::WaitingEntry w{st->shared_from_this(), h, kind, 0, std::move(pred), frameCount_, fixedSteps_};
     if (kind == detail::WaitKind::Seconds) w.until = time_ + arg;
     switch (kind) {
-    case detail::WaitKind::FixedStep: fixedWaits_.push_back(std::move(w)); break;
-    case detail::WaitKind::EndOfFrame: endWaits_.push_back(std::move(w)); break;
-    default: frameWaits_.push_back(std::move(w)); break;
+    case detail::WaitKind::FixedStep: sched_->fixedWaits_.push_back(std::move(w)); break;
+    case detail::WaitKind::EndOfFrame: sched_->endWaits_.push_back(std::move(w)); break;
+    default: sched_->frameWaits_.push_back(std::move(w)); break;
     }
 }
 
@@ -526,7 +478,7 @@ void Engine::EndRoutine(const std::shared_ptr<detail::RoutineState>& st) {
     if (st->owner) std::erase(st->owner->routines_, keep);
 }
 
-bool Engine::Ready(WaitingEntry& w) {
+bool Engine::Ready(detail::WaitingEntry& w) {
     switch (w.kind) {
     case detail::WaitKind::NextFrame: return w.frame < frameCount_;
     case detail::WaitKind::Seconds: return w.frame < frameCount_ && time_ + kTimeEpsilon >= w.until;
@@ -548,10 +500,10 @@ bool Engine::Ready(WaitingEntry& w) {
     return false;
 }
 
-void Engine::RunWaits(std::vector<WaitingEntry>& list) {
-    std::vector<WaitingEntry> current;
+void Engine::RunWaits(std::vector<detail::WaitingEntry>& list) {
+    std::vector<detail::WaitingEntry> current;
     current.swap(list);
-    std::vector<WaitingEntry> kept;
+    std::vector<detail::WaitingEntry> kept;
     for (auto& w : current) {
         if (!w.state->running) continue;
         if (Ready(w))
@@ -579,14 +531,14 @@ void Engine::StartTopLevelTask(Task<void> task, const Component* owner) {
     auto d = RunDetached(std::move(task), ctx);
     d.handle.promise().context = ctx;
     ctx->root = d.handle;
-    ++liveTasks_;
-    std::erase_if(liveContexts_, [](const auto& c) { return c->finished || c->cancelled; });
-    liveContexts_.push_back(ctx);
+    ++sched_->liveTasks_;
+    std::erase_if(sched_->liveContexts_, [](const auto& c) { return c->finished || c->cancelled; });
+    sched_->liveContexts_.push_back(ctx);
     d.handle.resume();
 }
 
 void Engine::ScheduleDelay(std::shared_ptr<detail::TaskContext> ctx, std::coroutine_handle<> h, double ms) {
-    timers_.push(Timer{time_ + std::max(0.0, ms) / 1000.0, timerSeq_++, std::move(ctx), h});
+    sched_->timers_.push(Schedulers::Timer{time_ + std::max(0.0, ms) / 1000.0, sched_->timerSeq_++, std::move(ctx), h});
 }
 
 void Engine::ResumeTask(const std::shared_ptr<detail::TaskContext>& ctx, std::coroutine_handle<> h) {
@@ -595,7 +547,7 @@ void Engine::ResumeTask(const std::shared_ptr<detail::TaskContext>& ctx, std::co
         if (ctx->OwnerGone()) {
             ctx->cancelled = true;
             if (ctx->root) ctx->root.destroy();
-            --liveTasks_;
+            --sched_->liveTasks_;
             return;
         }
     }
@@ -603,28 +555,28 @@ void Engine::ResumeTask(const std::shared_ptr<detail::TaskContext>& ctx, std::co
 }
 
 void Engine::Post(std::function<void()> fn) {
-    std::lock_guard lock(postMutex_);
-    posted_.push_back(std::move(fn));
+    std::lock_guard lock(sched_->postMutex_);
+    sched_->posted_.push_back(std::move(fn));
 }
 
 void Engine::PostToBackground(std::function<void()> work) {
-    std::lock_guard lock(bgMutex_);
-    if (bgThreads_.empty())
-        for (int i = 0; i < 2; ++i) bgThreads_.emplace_back([this] { BackgroundWorker(); });
-    bgQueue_.push_back(std::move(work));
-    bgCv_.notify_one();
+    std::lock_guard lock(sched_->bgMutex_);
+    if (sched_->bgThreads_.empty())
+        for (int i = 0; i < 2; ++i) sched_->bgThreads_.emplace_back([this] { BackgroundWorker(); });
+    sched_->bgQueue_.push_back(std::move(work));
+    sched_->bgCv_.notify_one();
 }
 
 void Engine::BackgroundWorker() {
     for (;;) {
         std::function<void()> work;
         {
-            std::unique_lock lock(bgMutex_);
-            bgCv_.wait(lock, [this] { return bgStop_ || !bgQueue_.empty(); });
-            if (bgStop_) return;
-            work = std::move(bgQueue_.front());
-            bgQueue_.pop_front();
-            ++bgBusy_;
+            std::unique_lock lock(sched_->bgMutex_);
+            sched_->bgCv_.wait(lock, [this] { return sched_->bgStop_ || !sched_->bgQueue_.empty(); });
+            if (sched_->bgStop_) return;
+            work = std::move(sched_->bgQueue_.front());
+            sched_->bgQueue_.pop_front();
+            ++sched_->bgBusy_;
         }
         try {
             work();
@@ -635,16 +587,16 @@ void Engine::BackgroundWorker() {
             Post([] { Log::Exception("Background work raised an unknown exception"); });
         }
         {
-            std::lock_guard lock(bgMutex_);
-            --bgBusy_;
+            std::lock_guard lock(sched_->bgMutex_);
+            --sched_->bgBusy_;
         }
-        bgDoneCv_.notify_all();
+        sched_->bgDoneCv_.notify_all();
     }
 }
 
 void Engine::WaitForBackground() {
-    std::unique_lock lock(bgMutex_);
-    bgDoneCv_.wait(lock, [this] { return bgStop_ || (bgQueue_.empty() && bgBusy_ == 0); });
+    std::unique_lock lock(sched_->bgMutex_);
+    sched_->bgDoneCv_.wait(lock, [this] { return sched_->bgStop_ || (sched_->bgQueue_.empty() && sched_->bgBusy_ == 0); });
 }
 
 // ---------------------------------------------------------------- frame
@@ -695,7 +647,7 @@ void Engine::Step(double dt) {
             if (c->hasFixedUpdate_ && c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && c->IsAlive())
                 SafeCall(c, "FixedUpdate", [c] { c->FixedUpdate(); });
         }
-        RunWaits(fixedWaits_);
+        RunWaits(sched_->fixedWaits_);
         inFixed_ = false;
     }
 
@@ -707,21 +659,21 @@ void Engine::Step(double dt) {
     }
 
     phase_ = FramePhase::Routines;
-    RunWaits(frameWaits_);
+    RunWaits(sched_->frameWaits_);
 
     phase_ = FramePhase::Tasks;
     // Delays that start during this phase wait for the next frame at least.
-    const uint64_t seqLimit = timerSeq_;
-    while (!timers_.empty() && timers_.top().due <= time_ + kTimeEpsilon && timers_.top().seq < seqLimit) {
-        Timer t = timers_.top();
-        timers_.pop();
+    const uint64_t seqLimit = sched_->timerSeq_;
+    while (!sched_->timers_.empty() && sched_->timers_.top().due <= time_ + kTimeEpsilon && sched_->timers_.top().seq < seqLimit) {
+        Schedulers::Timer t = sched_->timers_.top();
+        sched_->timers_.pop();
         ResumeTask(t.ctx, t.h);
     }
     {
         std::deque<std::function<void()>> work;
         {
-            std::lock_guard lock(postMutex_);
-            work.swap(posted_);
+            std::lock_guard lock(sched_->postMutex_);
+            work.swap(sched_->posted_);
         }
         for (auto& fn : work) {
             try {
@@ -736,7 +688,7 @@ void Engine::Step(double dt) {
     OnDraw.Raise();
 
     phase_ = FramePhase::EndOfFrame;
-    RunWaits(endWaits_);
+    RunWaits(sched_->endWaits_);
 
     phase_ = FramePhase::Destroy;
     if (!destroyQueue_.empty()) {
@@ -778,18 +730,18 @@ void Engine::Quit() {
 }
 
 bool Engine::IsIdle() const {
-    auto anyRunning = [](const std::vector<WaitingEntry>& l) {
-        return std::any_of(l.begin(), l.end(), [](const WaitingEntry& w) { return w.state->running; });
+    auto anyRunning = [](const std::vector<detail::WaitingEntry>& l) {
+        return std::any_of(l.begin(), l.end(), [](const detail::WaitingEntry& w) { return w.state->running; });
     };
-    if (anyRunning(frameWaits_) || anyRunning(fixedWaits_) || anyRunning(endWaits_)) return false;
-    if (!timers_.empty() || liveTasks_ > 0 || !loads_.empty() || !destroyQueue_.empty()) return false;
+    if (anyRunning(sched_->frameWaits_) || anyRunning(sched_->fixedWaits_) || anyRunning(sched_->endWaits_)) return false;
+    if (!sched_->timers_.empty() || sched_->liveTasks_ > 0 || !loads_.empty() || !destroyQueue_.empty()) return false;
     {
-        std::lock_guard lock(postMutex_);
-        if (!posted_.empty()) return false;
+        std::lock_guard lock(sched_->postMutex_);
+        if (!sched_->posted_.empty()) return false;
     }
     {
-        std::lock_guard lock(bgMutex_);
-        if (!bgQueue_.empty() || bgBusy_ > 0) return false;
+        std::lock_guard lock(sched_->bgMutex_);
+        if (!sched_->bgQueue_.empty() || sched_->bgBusy_ > 0) return false;
     }
     for (auto& probe : busyProbes_)
         if (probe()) return false;

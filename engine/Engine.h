@@ -6,15 +6,9 @@
 #include "engine/Event.h"
 #include "engine/SceneObject.h"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <queue>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +16,11 @@
 namespace engine {
 
 class SettingsStore;
+
+namespace detail {
+struct WaitingEntry;
+struct SchedulerAccess;
+} // namespace detail
 
 struct Scene {
     int handle = 0;
@@ -39,16 +38,6 @@ struct SceneLoad {
 // What the frame is doing; tests use it to check where code runs.
 enum class FramePhase {
     Idle, Input, SceneLoads, Start, FixedUpdate, Update, Routines, Tasks, Draw, EndOfFrame, Destroy
-};
-
-struct WaitingEntry {
-    std::shared_ptr<detail::RoutineState> state;
-    std::coroutine_handle<> handle;
-    detail::WaitKind kind;
-    double until;
-    std::function<bool()> pred;
-    uint64_t frame;     // frame in which the wait began
-    uint64_t fixedStep; // fixed step in which the wait began
 };
 
 class Engine {
@@ -145,7 +134,21 @@ public:
     // Runs one hook of one component, logging what it throws.
     template <class F> void SafeCall(Component* c, const char* hook, F&& f);
 
-    // internals used by routines and tasks
+    // Top-level tasks still running.
+    int LiveTasks() const;
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Transform;
+    // The routine and task machinery reaches the schedulers through this.
+    friend struct detail::SchedulerAccess;
+
+    // The schedulers of routines and tasks, and the background workers;
+    // defined with the engine, so nothing else depends on their shape.
+    struct Schedulers;
+    std::unique_ptr<Schedulers> sched_;
+
     void ScheduleRoutine(detail::RoutineState* st, std::coroutine_handle<> h, detail::WaitKind kind, double arg,
                          std::function<bool()> pred);
     void ScheduleDelay(std::shared_ptr<detail::TaskContext> ctx, std::coroutine_handle<> h, double ms);
@@ -153,13 +156,6 @@ public:
     void ResumeTask(const std::shared_ptr<detail::TaskContext>& ctx, std::coroutine_handle<> h);
     void EndRoutine(const std::shared_ptr<detail::RoutineState>& st);
     void StartTopLevelTask(Task<void> task, const Component* owner);
-    int LiveTasks() const { return liveTasks_; }
-    void TaskFinished() { --liveTasks_; }
-
-private:
-    friend class SceneObject;
-    friend class Component;
-    friend class Transform;
 
     void AttachComponent(SceneObject& obj, Component* c, const std::function<void()>& init);
     void UpdateHierarchy(SceneObject& obj, bool parentActive);
@@ -169,8 +165,8 @@ private:
     void DestroyComponentNow(Component* c);
     void ApplySceneLoad(const std::string& name);
     void UnloadScenes();
-    void RunWaits(std::vector<WaitingEntry>& list);
-    bool Ready(WaitingEntry& w);
+    void RunWaits(std::vector<detail::WaitingEntry>& list);
+    bool Ready(detail::WaitingEntry& w);
     void MoveToScene(SceneObject& obj, Scene* scene);
     void Compact();
     void BackgroundWorker();
@@ -200,36 +196,9 @@ private:
     std::chrono::steady_clock::time_point startReal_;
     std::thread::id mainThread_;
 
-    // routines
-    std::vector<WaitingEntry> frameWaits_, fixedWaits_, endWaits_;
-    // tasks
-    struct Timer {
-        double due;
-        uint64_t seq;
-        std::shared_ptr<detail::TaskContext> ctx;
-        std::coroutine_handle<> h;
-        bool operator>(const Timer& o) const { return due != o.due ? due > o.due : seq > o.seq; }
-    };
-    std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
-    uint64_t timerSeq_ = 0;
-    int liveTasks_ = 0;
-    std::vector<std::shared_ptr<detail::TaskContext>> liveContexts_;
-
-    mutable std::mutex postMutex_;
-    std::deque<std::function<void()>> posted_;
-
     std::vector<std::function<bool()>> busyProbes_;
     std::vector<std::string> queuedKeys_, keysDown_;
     std::unique_ptr<SettingsStore> settings_;
-
-    // background workers
-    mutable std::mutex bgMutex_;
-    std::condition_variable bgCv_;
-    std::condition_variable bgDoneCv_;
-    std::deque<std::function<void()>> bgQueue_;
-    std::vector<std::thread> bgThreads_;
-    std::atomic<int> bgBusy_{0};
-    bool bgStop_ = false;
 };
 
 void LogHookException(const Component* c, const char* hook, const char* what);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 namespace engine {
@@ -33,12 +34,25 @@ private:
     friend class Engine;
 };
 
+// The lifetime flag of a target. An interface that is not itself an Object
+// (a component seen through one of its interfaces) finds the flag of the
+// object that implements it.
+template <class T> LifetimeRef LifetimeOf(T* target) {
+    if constexpr (std::is_base_of_v<Object, T>) {
+        return target->LifetimeHandle();
+    } else {
+        static_assert(std::is_polymorphic_v<T>, "a Ref to a non-Object needs a polymorphic interface");
+        auto* object = dynamic_cast<const Object*>(target);
+        return object ? object->LifetimeHandle() : nullptr;
+    }
+}
+
 template <class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : ptr_(target) {
-        if (target) life_ = target->LifetimeHandle();
+        if (target) life_ = LifetimeOf(target);
     }
     template <class U>
         requires std::is_convertible_v<U*, T*>

@@ -1,9 +1,11 @@
 #pragma once
-// Scene objects, their placement and their components.
+// Scene objects and their components (SceneObject.cpp, Component.cpp); their
+// placement is the Transform (Transform.h).
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/Task.h"
+#include "engine/Transform.h"
 
 #include <functional>
 #include <memory>
@@ -16,41 +18,6 @@ class Component;
 class Engine;
 class SceneObject;
 struct Scene;
-
-// Placement: local position, rotation and scale relative to the parent.
-class Transform {
-public:
-    explicit Transform(SceneObject& owner) : owner_(owner) {}
-
-    SceneObject& Owner() const { return owner_; }
-    Transform* Parent() const { return parent_; }
-    const std::vector<Transform*>& Children() const { return children_; }
-    size_t ChildCount() const { return children_.size(); }
-    Transform* GetChild(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
-    // Sibling order: the position among the parent's children.
-    size_t SiblingIndex() const;
-    void SetSiblingIndex(size_t index);
-    void SetAsLastSibling();
-
-    // Reparents; a null parent makes the object a root of its scene.
-    void SetParent(Transform* parent);
-
-    Vec3 localPosition{};
-    Quat localRotation{};
-    Vec3 localScale{1, 1, 1};
-
-    Vec3 Position() const;
-    void SetPosition(Vec3 world);
-    Quat Rotation() const;
-    Vec3 LossyScale() const;
-    Vec3 TransformPoint(Vec3 local) const;
-
-private:
-    SceneObject& owner_;
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-    friend class Engine;
-};
 
 class SceneObject final : public Object {
 public:

@@ -1,6 +1,7 @@
 #include "engine/Script.h"
 
 #include "engine/HeadlessRunner.h"
+#include "engine/Strings.h"
 #include "engine/ui/Widgets.h"
 
 #include <charconv>
@@ -12,14 +13,6 @@
 namespace engine {
 
 namespace {
-
-std::string Trim(const std::string& s) {
-    const char* space = " \t\r\n";
-    size_t a = s.find_first_not_of(space);
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of(space);
-    return s.substr(a, b - a + 1);
-}
 
 // "Open menu" and Open menu name the same object.
 std::string Unquote(const std::string& s) {
@@ -62,10 +55,10 @@ Script Script::Parse(const std::string& text, std::string name) {
     std::istringstream in(text);
     std::string raw;
     for (int number = 1; std::getline(in, raw); ++number) {
-        std::string line = Trim(raw);
+        std::string line(engine::Trim(raw));
         if (line.empty() || line[0] == '#') continue;
         size_t cut = line.find_first_of(" \t");
-        ScriptLine l{number, line.substr(0, cut), cut == std::string::npos ? "" : Trim(line.substr(cut))};
+        ScriptLine l{number, line.substr(0, cut), cut == std::string::npos ? "" : std::string(engine::Trim(line.substr(cut)))};
         s.lines_.push_back(std::move(l));
     }
     return s;
@@ -153,7 +146,7 @@ bool Script::Run(const ScriptLine& line, Engine& engine, ScriptHost& host, std::
             error = "expected: scroll NAME POSITION";
             return false;
         }
-        std::string name = Unquote(Trim(arg.substr(0, cut)));
+        std::string name = Unquote(std::string(engine::Trim(arg.substr(0, cut))));
         if (!driver.Scroll(name, static_cast<float>(position))) {
             error = "no scroll view named '" + name + "'";
             return false;

@@ -41,11 +41,19 @@ engine::Routine ContainerController::AddRoutine(core::ElementPtr e) {
         ~Pending() { --n; }
     } pending(pendingAdds_);
     co_await engine::WaitSeconds{1};
-    if (reactor) reactor->React(snapshot);
+    if (auto* rc = reactor.Get()) rc->React(snapshot);
 }
 
 void ContainerController::AddSolid(engine::SceneObject* s) {
     if (s) solids.emplace_back(s);
+}
+
+bool ContainerController::HasHeap(int eleID) const {
+    for (auto& s : solids)
+        if (auto* obj = s.Get())
+            if (auto* p = obj->GetComponent<PowderController>())
+                if (p->elementID == eleID) return true;
+    return false;
 }
 
 bool ContainerController::HasLiquid() const {
@@ -94,11 +102,12 @@ void ContainerController::HideAllVisualStates() {
 }
 
 void ContainerController::ToggleFire(bool useFire) {
-    if (!reactor) return;
+    auto* rc = reactor.Get();
+    if (!rc) return;
     if (useFire)
-        reactor->UseTemperature();
+        rc->UseTemperature();
     else
-        reactor->UnusedTemperature();
+        rc->UnusedTemperature();
 }
 
 // ---------------------------------------------------------------- liquid and gas

@@ -3,6 +3,7 @@
 // state of the contents to its reaction engine and takes back the results,
 // and is the one entry point to the liquid, gas, powder and precipitate
 // visuals.
+#include "chemistry/IReactionVessel.h"
 #include "core/Element.h"
 #include "engine/Event.h"
 #include "engine/Routine.h"
@@ -20,7 +21,7 @@ class ReactController;
 
 namespace lab {
 
-class ContainerController : public engine::Component {
+class ContainerController : public engine::Component, public chemistry::IReactionVessel {
 public:
     engine::Ref<VS_AirController> gasCtrl;
     engine::Ref<VS_BaseLiquidController> liquidCtrl;
@@ -30,12 +31,16 @@ public:
     engine::Event<> OnUpdateResult;
     std::vector<engine::Ref<engine::SceneObject>> solids;
     std::vector<core::ElementPtr> elements;
-    chemistry::ReactController* reactor = nullptr;
+    // The reaction engine on the same object, looked up when first activated.
+    engine::Ref<chemistry::ReactController> reactor;
 
     void AddElements(core::ElementPtr e);
     void AddSolid(engine::SceneObject* s);
     bool HasLiquid() const;
-    void UpdateReactResult(const std::vector<core::ElementPtr>& res);
+    const std::vector<core::ElementPtr>& Elements() const override { return elements; }
+    bool HasHeap(int eleID) const override;
+    bool HasGasVisual() const override { return gasCtrl.Get() != nullptr; }
+    void UpdateReactResult(const std::vector<core::ElementPtr>& res) override;
     void UpdateText();
     void Refresh();
     void HideAllVisualStates();
@@ -44,42 +49,42 @@ public:
     int PendingAdds() const { return pendingAdds_; }
 
     // --- liquid and gas
-    void ShowLiquid();
-    void HideLiquid();
-    void SetLiquidColor(engine::Color c);
-    engine::Color GetLiquidColor() const;
-    void SetLiquidFill(float fill);
-    void LiquidRising(float upperBound, float risingTime, Action callback);
-    void LiquidFadeOut(float fadeTime, Action callback);
-    void Boil(Action boilComplete);
-    void SetGasColor(engine::Color c);
-    void ShowGas();
-    void HideGas();
+    void ShowLiquid() override;
+    void HideLiquid() override;
+    void SetLiquidColor(engine::Color c) override;
+    engine::Color GetLiquidColor() const override;
+    void SetLiquidFill(float fill) override;
+    void LiquidRising(float upperBound, float risingTime, Action callback) override;
+    void LiquidFadeOut(float fadeTime, Action callback) override;
+    void Boil(Action boilComplete) override;
+    void SetGasColor(engine::Color c) override;
+    void ShowGas() override;
+    void HideGas() override;
 
     // --- solids
-    void CreateSolid(const std::vector<core::ElementPtr>& eles, bool isPrecipitate, Action callback);
-    void SolidFadeOut(int eleID, Action callback);
-    void SolidFadeOut(const std::vector<int>& eleIDs, Action callback);
+    void CreateSolid(const std::vector<core::ElementPtr>& eles, bool isPrecipitate, Action callback) override;
+    void SolidFadeOut(int eleID, Action callback) override;
+    void SolidFadeOut(const std::vector<int>& eleIDs, Action callback) override;
 
     // --- no visual of their own: these keep the facade's shape
     void ShowSolid() {}
     void HideSolid() {}
     void SetSolidColor(engine::Color) {}
     void SolidFadeIn(Action) {}
-    void ShowWax() {}
-    void HideWax() {}
-    void SetWaxColor(engine::Color) {}
-    void SetWaxFill(float) {}
-    void WaxRising(float, float, Action) {}
-    void WaxFadeOut(float, Action) {}
-    engine::Color GetWaxColor() const { return engine::Color::Clear(); }
-    void ShowGlue() {}
-    void HideGlue() {}
-    void SetGlueColor(engine::Color) {}
-    void SetGlueFill(float) {}
-    void GlueRising(float, float, Action) {}
-    void GlueFadeOut(float, Action) {}
-    engine::Color GetGlueColor() const { return engine::Color::Clear(); }
+    void ShowWax() override {}
+    void HideWax() override {}
+    void SetWaxColor(engine::Color) override {}
+    void SetWaxFill(float) override {}
+    void WaxRising(float, float, Action) override {}
+    void WaxFadeOut(float, Action) override {}
+    engine::Color GetWaxColor() const override { return engine::Color::Clear(); }
+    void ShowGlue() override {}
+    void HideGlue() override {}
+    void SetGlueColor(engine::Color) override {}
+    void SetGlueFill(float) override {}
+    void GlueRising(float, float, Action) override {}
+    void GlueFadeOut(float, Action) override {}
+    engine::Color GetGlueColor() const override { return engine::Color::Clear(); }
 
 protected:
     void Awake() override;

@@ -1,6 +1,7 @@
 #pragma once
 // Self-contained lab effects: the pouring stream, and the custom phenomenon
 // effects that follow their vessel and expire.
+#include "chemistry/ICustomPhenomenon.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
 #include "engine/Visuals.h"
@@ -16,14 +17,14 @@ public:
     void SetColor(engine::Color color);
 };
 
-class CustomPhenomenaController : public engine::Component {
+class CustomPhenomenaController : public engine::Component, public chemistry::ICustomPhenomenon {
 public:
     float reactTime = 0; // lifetime in seconds: 0 means 2, below 0 for ever
     engine::Vec3 originPosition{};
     float startTime = 0;
     engine::Ref<engine::SceneObject> originParent;
 
-    void SetOriginParent(engine::Transform& ori);
+    void SetOriginParent(engine::Transform& ori) override;
     void SetPosition(engine::Vec3 position);
 
 protected:

@@ -1,9 +1,10 @@
 #include "lab/ElementListController.h"
 
-#include "account/GameManager.h"
 #include "core/Datas.h"
+#include "core/OpenedSubstances.h"
 #include "core/Utils.h"
 #include "engine/Random.h"
+#include "engine/Strings.h"
 #include "lab/ContainerController.h"
 #include "lab/Effects.h"
 #include "lab/ElementAvatar.h"
@@ -23,19 +24,12 @@ std::string Lower(const std::string& s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || (s[b] >= '\t' && s[b] <= '\r'))) ++b;
-    while (e > b && (s[e - 1] == ' ' || (s[e - 1] >= '\t' && s[e - 1] <= '\r'))) --e;
-    return s.substr(b, e - b);
-}
 } // namespace
 
 void ElementListController::Awake() {
     elements.clear();
     auto* datas = core::Datas::Instance();
-    auto* game = account::GameManager::Instance();
+    auto* game = core::OpenedSubstances();
     if (datas) {
         for (auto& substance : datas->allElements)
             for (auto& detail : datas->allElementState) {
@@ -43,8 +37,7 @@ void ElementListController::Awake() {
                 auto entry = core::Element::Copy(*substance);
                 auto state = datas->GetState(detail->StateID);
                 entry->CurrentState = state ? std::make_shared<core::ElementStates>(*state) : nullptr;
-                entry->IsOpened = game && std::find(game->opened.begin(), game->opened.end(), substance->ID) !=
-                                              game->opened.end();
+                entry->IsOpened = game && game->IsOpened(substance->ID);
                 elements.push_back(entry);
             }
     }
@@ -88,7 +81,7 @@ void ElementListController::Search(const std::string&) {
 void ElementListController::ProcessSearchInput(const std::string& input) {
     auto* field = searchText.Get();
     if (!field) return;
-    const std::string trimmed = Trim(input);
+    const std::string trimmed(engine::Trim(input));
     if (!trimmed.empty()) {
         const size_t at = engine::ui::Utf8LastStart(trimmed);
         const std::string last = trimmed.substr(at);

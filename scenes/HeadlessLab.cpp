@@ -117,7 +117,7 @@ std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench,
     engine::LogCapture capture;
     engine::HeadlessRunner runner(engine);
     auto idle = [&] {
-        return bench.container->PendingAdds() == 0 && bench.reactor->state == core::ReactionState::Start &&
+        return bench.container->PendingAdds() == 0 && bench.reactor->State() == core::ReactionState::Start &&
                !bench.reactor->WaitingForDissolve() &&
                engine.LiveTasks() == 0 && core::Mediator::Pending() == 0;
     };

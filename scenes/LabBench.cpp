@@ -1,5 +1,6 @@
 #include "scenes/LabBench.h"
 
+#include "account/GameManager.h"
 #include "chemistry/ReactEquationText.h"
 #include "engine/Templates.h"
 #include "engine/Visuals.h"
@@ -173,6 +174,8 @@ void RegisterLabTemplates() {
 
 LabBench BuildLabBench(engine::Engine& e) {
     RegisterLabTemplates();
+    // The menu reads the player's opened substances from the game manager.
+    account::GameManager::ProvideOpenedSubstances();
     LabBench bench;
     auto* vessel = e.CreateObject("Beaker");
     vessel->tag = core::Tags::BottomContainer;

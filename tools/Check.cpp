@@ -1,10 +1,9 @@
 #include "tools/Check.h"
 
-#include "engine/Templates.h"
-#include "scenes/CustomPhenomena.h"
-
+#include "core/CustomEffects.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
+#include "engine/Templates.h"
 #include "tools/Formula.h"
 
 #include <algorithm>
@@ -273,12 +272,14 @@ void CheckPhenomenonNames(const core::Datas& store, std::vector<std::string>& fa
 }
 
 void CheckCustomTemplates(const core::Datas& store, std::vector<std::string>& failures) {
-    // The lab plays a reaction's own effect from its template; none may be missing.
-    scenes::RegisterCustomPhenomena();
+    // The lab plays a reaction's own effect from its template; none may be
+    // missing. The lab makes one template per shipped effect; a template
+    // registered otherwise counts too.
     for (const auto& r : store.allReactions)
-        if (r->UseCustomPhenomena && !engine::Templates::Has(scenes::CustomEffectPath(r->ID)))
+        if (r->UseCustomPhenomena && !core::HasCustomEffect(r->ID) &&
+            !engine::Templates::Has(core::CustomEffectPath(r->ID)))
             failures.push_back("reaction " + std::to_string(r->ID) + ": no custom phenomenon template " +
-                               scenes::CustomEffectPath(r->ID));
+                               core::CustomEffectPath(r->ID));
 }
 
 CheckReport CheckStore(const core::Datas& store, const std::vector<engine::LogLine>& log) {

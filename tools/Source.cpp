@@ -1,6 +1,7 @@
 #include "tools/Source.h"
 
 #include "engine/Resources.h"
+#include "engine/Strings.h"
 #include "tools/Formula.h"
 
 #include <algorithm>
@@ -20,11 +21,7 @@ std::string Diagnostic::Text() const {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
+using engine::Trim;
 
 std::string Lower(std::string_view s) {
     std::string out(s);

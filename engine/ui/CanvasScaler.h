@@ -4,6 +4,7 @@
 // height (1) or a blend of the two.
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
+#include "engine/Screen.h"
 
 namespace engine::ui {
 
@@ -11,16 +12,6 @@ class CanvasScaler : public engine::Component {
 public:
     Vec2 referenceResolution{800, 600};
     float matchWidthOrHeight = 0;
-};
-
-// Numbered as the platform reports the device orientation.
-enum class ScreenOrientation : int {
-    Unknown = 0,
-    Portrait = 1,
-    PortraitUpsideDown = 2,
-    LandscapeLeft = 3,
-    LandscapeRight = 4,
-    AutoRotation = 5,
 };
 
 } // namespace engine::ui

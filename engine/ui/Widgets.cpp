@@ -11,9 +11,6 @@ namespace engine::ui {
 
 namespace {
 
-// A new engine is a new run of the game, so it starts on the default screen.
-ProcessLocal<Screen> g_screen;
-
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 // The nearest live component of type T on `t` or above it.
@@ -55,8 +52,6 @@ void CollectHit(const SceneObject& obj, Vec2 point, Button*& top) {
 }
 
 } // namespace
-
-Screen& Screen::Current() { return g_screen.Get(); }
 
 float CanvasScaleFactor(const CanvasScaler& scaler, const Screen& screen) {
     Vec2 ref = scaler.referenceResolution;

@@ -15,20 +15,6 @@
 
 namespace engine::ui {
 
-// Screen rectangle in pixels, origin at the bottom left.
-using Rect = engine::Rect;
-
-// The screen the game draws on: size, orientation, safe area, platform.
-struct Screen {
-    int width = 1280;
-    int height = 720;
-    ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
-    Rect safeArea{0, 0, 1280, 720};
-    std::string operatingSystemFamily = "Linux"; // "Windows", "Android", ...
-    // The current engine's screen.
-    static Screen& Current();
-};
-
 // Canvas units to pixels: the reference resolution scaled to the screen,
 // blended in log space between matching its width (0) and its height (1).
 // 1 when the reference resolution or the screen is empty.

@@ -1,4 +1,5 @@
 #include "account/GameManager.h"
+#include "core/OpenedSubstances.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessRunner.h"
@@ -125,4 +126,20 @@ TEST_F(Tap, AStaticColliderInFrontBlocksTheTap) {
     wall->SetActive(false);
     TapCentre();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(GameManager, IsTheOpenedSubstancesSourceOnceProvided) {
+    Engine e;
+    HeadlessRunner run(e);
+    core::SetOpenedSubstancesSource(nullptr);
+    EXPECT_EQ(core::OpenedSubstances(), nullptr) << "no source, no list";
+    EXPECT_EQ(engine::FindObjectOfType<GameManager>(), nullptr);
+    GameManager::ProvideOpenedSubstances();
+    core::IOpenedSubstances* list = core::OpenedSubstances();
+    ASSERT_NE(list, nullptr);
+    GameManager* gm = engine::FindObjectOfType<GameManager>();
+    EXPECT_EQ(list, gm) << "the manager is made on first use";
+    gm->opened = {11, 26};
+    for (auto [id, opened] : {std::pair{11, true}, {26, true}, {12, false}, {0, false}})
+        EXPECT_EQ(list->IsOpened(id), opened) << id;
 }

@@ -1,4 +1,4 @@
-#include "ChemFixture.h"
+#include "support/ChemFixture.h"
 #include "chemistry/ReactController.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
@@ -114,10 +114,10 @@ TEST_F(Effects, GasRisesAsBubblesInLiquidAndAsACloudOtherwise) {
         EXPECT_EQ(w.gas->IsEmitting(), c.cloud);
         EXPECT_EQ(w.gas->startColor, c.cloudColour);
         if (c.bubbles) {
-            EXPECT_GT(w.rc->bubleStartTime, 0.0f);
+            EXPECT_GT(w.rc->BubleStartTime(), 0.0f);
         }
         if (c.cloud) {
-            EXPECT_EQ(w.rc->bubleStartTime, 0.0f) << "a cloud ends the bubble timer";
+            EXPECT_EQ(w.rc->BubleStartTime(), 0.0f) << "a cloud ends the bubble timer";
         }
         EXPECT_EQ(log.Count(LogLevel::Error), 0u);
     }
@@ -134,7 +134,7 @@ TEST_F(Effects, BubblesNobodyStopsEndTenSecondsLaterAndRaiseAirEnd) {
     run.RunFor(0.2);
     EXPECT_FALSE(v.bubbles->IsEmitting());
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(v.rc->bubleStartTime, 0.0f);
+    EXPECT_EQ(v.rc->BubleStartTime(), 0.0f);
     run.RunFor(11);
     EXPECT_EQ(ended, 1) << "once";
 }
@@ -144,9 +144,9 @@ TEST_F(Effects, StartGasNotesTheTimeOnlyWhenThereIsGas) {
     v.rc->StartGas(List({{367, L}}), List({{367, L}}));
     EXPECT_TRUE(log.Contains(LogLevel::Info, "has liquid: "));
     EXPECT_FALSE(log.Contains(LogLevel::Info, "has air"));
-    EXPECT_EQ(v.rc->airStartTime, 0.0f);
+    EXPECT_EQ(v.rc->AirStartTime(), 0.0f);
     v.rc->StartGas({}, List({{600, G}}));
-    EXPECT_EQ(v.rc->airStartTime, static_cast<float>(e.Time())) << "noted even when no cloud forms";
+    EXPECT_EQ(v.rc->AirStartTime(), static_cast<float>(e.Time())) << "noted even when no cloud forms";
 }
 
 TEST_F(Effects, GasWithoutAVesselLogsAndDoesNotCrash) {
@@ -154,7 +154,7 @@ TEST_F(Effects, GasWithoutAVesselLogsAndDoesNotCrash) {
     auto* bubbles = obj->AddComponent<engine::ParticleEffect>();
     auto* bare = obj->AddComponent<chemistry::ReactController>(
         [&](chemistry::ReactController& r) { r.bubbleEffect = bubbles; });
-    bare->container = nullptr;
+    bare->SetContainer(nullptr);
     bare->SetGasColor();
     bare->StartBubble();
     bare->StopGas();
@@ -268,7 +268,7 @@ TEST_F(Effects, BoilingNeedsTheSoundController) {
         w.vessel->ShowLiquid();
         w.rc->StartBoiling();
         EXPECT_EQ(w.liquid->reactsToMovement, !c.soundAtStart) << "the boil starts only with sound";
-        w.rc->sound = c.soundAtEnd ? w.sound : nullptr;
+        w.rc->SetSound(c.soundAtEnd ? w.sound : nullptr);
         run.RunFor(11);
         EXPECT_EQ(log.Count(LogLevel::Error), static_cast<size_t>(c.errors));
         if (w.boilingSound) {

@@ -1,4 +1,4 @@
-#include "ChemFixture.h"
+#include "support/ChemFixture.h"
 #include "chemistry/ReactController.h"
 #include "core/Utils.h"
 #include "engine/HeadlessRunner.h"
@@ -143,9 +143,9 @@ TEST_F(Matching, TheHeatGateFollowsTheBurner) {
     auto found = rc->FindAllAvaiableReact({caco3});
     ASSERT_EQ(Ids(found), std::vector<int>{4});
     EXPECT_FALSE(found[0]->CanReact);
-    rc->useTemperature = true;
+    rc->UseTemperature();
     EXPECT_TRUE(rc->FindAllAvaiableReact({caco3})[0]->CanReact);
-    rc->useTemperature = false;
+    rc->UnusedTemperature();
     EXPECT_TRUE(rc->FindAllAvaiableReact({zn, hcl})[0]->CanReact) << "no heat needed: always let through";
 }
 

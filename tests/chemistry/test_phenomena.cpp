@@ -1,4 +1,4 @@
-#include "ChemFixture.h"
+#include "support/ChemFixture.h"
 #include "chemistry/ReactController.h"
 #include "core/Utils.h"
 #include "engine/HeadlessRunner.h"
@@ -169,8 +169,8 @@ TEST_F(Phenomena, LiquidStepActsOnLiquidsOtherThanMercury) {
         w.rc->ProcessLiquid(List(c.src), List(c.dst));
         for (const auto& line : kLines)
             EXPECT_EQ(log.Contains(LogLevel::Info, line), c.line && line == c.line) << line;
-        EXPECT_EQ(w.rc->startChangeLiquidColor, c.recolour);
-        EXPECT_EQ(w.rc->liquidTargetColor, c.target);
+        EXPECT_EQ(w.rc->ColorChanging(L), c.recolour);
+        EXPECT_EQ(w.rc->TargetColor(L), c.target);
         if (c.colourLine) {
             EXPECT_TRUE(log.Contains(LogLevel::Info, c.colourLine));
         }
@@ -187,7 +187,7 @@ TEST_F(Phenomena, FirstLiquidRisesFromEmptyToThreeTenthsOverThreeSeconds) {
     run.RunFor(0.2);
     EXPECT_EQ(v.liquid->fill, 0.3f);
     run.RunFor(3);
-    EXPECT_FALSE(v.rc->startChangeLiquidColor);
+    EXPECT_FALSE(v.rc->ColorChanging(L));
     const Color c = v.vessel->GetLiquidColor();
     EXPECT_EQ((Color{c.r, c.g, c.b, 1}), Hex("#FF0000FF")) << "the new liquid takes the mixture's colour";
 }
@@ -203,7 +203,7 @@ TEST_F(Phenomena, MercuryDrainsOverThreeSecondsThenIsHidden) {
     EXPECT_EQ(v.liquid->fill, 0.0f);
     run.RunFor(1.2);
     EXPECT_FALSE(v.vessel->HasLiquid());
-    EXPECT_FALSE(v.rc->startChangeLiquidColor) << "no recolour";
+    EXPECT_FALSE(v.rc->ColorChanging(L)) << "no recolour";
 }
 
 TEST_F(Phenomena, HideLiquidCallsBackBeforeTheVesselHidesIt) {
@@ -230,34 +230,34 @@ TEST_F(Phenomena, SolidWaxAndGlueStepsFollowTheirPhase) {
         Step step;
         std::vector<std::pair<int, int>> src, dst;
         const char* line; // null: no line of the phase
-        Color ReactController::*target;
+        int target; // the state whose target colour is checked
         Color expected;
-        bool ReactController::*flag; // null: the phase has no transition
+        int flag; // 0: the phase has no transition
         bool transition;
     };
     // Overloaded ProcessSolid: pick the two-argument form.
     const Step solid = &ReactController::ProcessSolid;
     const std::vector<Case> cases{
         {"solid before and after", solid, {{600, S}}, {{600, S}, {700, S}}, "Màu chất rắn thay đổi",
-         &ReactController::solidTargetColor, Hex("#FFFFFF00"), nullptr, false},
-        {"precipitate", solid, {{367, L}}, {{600, S}}, "Xuất hiện kết tủa", &ReactController::solidTargetColor,
-         Hex("#FFFFFF00"), nullptr, false},
-        {"solid only before", solid, {{700, S}}, {{367, L}}, nullptr, &ReactController::solidTargetColor, kWhite,
-         nullptr, false},
+         S, Hex("#FFFFFF00"), 0, false},
+        {"precipitate", solid, {{367, L}}, {{600, S}}, "Xuất hiện kết tủa", S,
+         Hex("#FFFFFF00"), 0, false},
+        {"solid only before", solid, {{700, S}}, {{367, L}}, nullptr, S, kWhite,
+         0, false},
         {"wax before and after", &ReactController::ProcessWax, {{800, W}}, {{800, W}}, "Đổi màu sáp",
-         &ReactController::waxTargetColor, Hex("#FF00FF00"), &ReactController::startChangeWaxColor, true},
-        {"wax appears", &ReactController::ProcessWax, {}, {{800, W}}, "Sinh ra sáp", &ReactController::waxTargetColor,
-         Hex("#FF00FF00"), &ReactController::startChangeWaxColor, true},
-        {"wax goes", &ReactController::ProcessWax, {{800, W}}, {}, "Sáp biến mất", &ReactController::waxTargetColor,
-         kWhite, &ReactController::startChangeWaxColor, false},
-        {"no wax", &ReactController::ProcessWax, {{367, L}}, {{367, L}}, nullptr, &ReactController::waxTargetColor,
-         kWhite, &ReactController::startChangeWaxColor, false},
+         W, Hex("#FF00FF00"), W, true},
+        {"wax appears", &ReactController::ProcessWax, {}, {{800, W}}, "Sinh ra sáp", W,
+         Hex("#FF00FF00"), W, true},
+        {"wax goes", &ReactController::ProcessWax, {{800, W}}, {}, "Sáp biến mất", W,
+         kWhite, W, false},
+        {"no wax", &ReactController::ProcessWax, {{367, L}}, {{367, L}}, nullptr, W,
+         kWhite, W, false},
         {"glue before and after", &ReactController::ProcessGlue, {{801, Gl}}, {{801, Gl}}, "Keo dung dịch",
-         &ReactController::glueTargetColor, Hex("#FFFF00FF"), &ReactController::startChangeGlueColor, true},
-        {"glue appears", &ReactController::ProcessGlue, {}, {{801, Gl}}, "Sinh ra keo", &ReactController::glueTargetColor,
-         Hex("#FFFF00FF"), &ReactController::startChangeGlueColor, true},
-        {"glue goes", &ReactController::ProcessGlue, {{801, Gl}}, {}, "Keo biến mất", &ReactController::glueTargetColor,
-         kWhite, &ReactController::startChangeGlueColor, false},
+         Gl, Hex("#FFFF00FF"), Gl, true},
+        {"glue appears", &ReactController::ProcessGlue, {}, {{801, Gl}}, "Sinh ra keo", Gl,
+         Hex("#FFFF00FF"), Gl, true},
+        {"glue goes", &ReactController::ProcessGlue, {{801, Gl}}, {}, "Keo biến mất", Gl,
+         kWhite, Gl, false},
     };
     const std::vector<std::string> kLines{"Màu chất rắn thay đổi", "Xuất hiện kết tủa", "Đổi màu sáp", "Sinh ra sáp",
                                           "Sáp biến mất", "Keo dung dịch", "Sinh ra keo", "Keo biến mất"};
@@ -267,9 +267,9 @@ TEST_F(Phenomena, SolidWaxAndGlueStepsFollowTheirPhase) {
         (w.rc->*c.step)(List(c.src), List(c.dst));
         for (const auto& line : kLines)
             EXPECT_EQ(log.Contains(LogLevel::Info, line), c.line && line == c.line) << line;
-        EXPECT_EQ(w.rc->*c.target, c.expected);
+        EXPECT_EQ(w.rc->TargetColor(c.target), c.expected);
         if (c.flag) {
-            EXPECT_EQ(w.rc->*c.flag, c.transition);
+            EXPECT_EQ(w.rc->ColorChanging(c.flag), c.transition);
         }
         EXPECT_EQ(log.Count(LogLevel::Error), 0u);
     }
@@ -285,23 +285,23 @@ TEST_F(Phenomena, LiquidTransitionEndsExactlyOnTargetTheFrameBeforeItStops) {
         run.SetFrameDuration(frame);
         v.vessel->ShowLiquid();
         v.vessel->SetLiquidColor(kWhite);
-        v.rc->liquidTargetColor = target;
+        v.rc->SetTargetColor(L, target);
         int calls = 0;
         v.rc->StartChangeLiquidColor([&] { ++calls; });
-        ASSERT_TRUE(v.rc->startChangeLiquidColor);
+        ASSERT_TRUE(v.rc->ColorChanging(L));
         run.Frames(50);
         const Color midway = v.vessel->GetLiquidColor();
         EXPECT_NE((Color{midway.r, midway.g, midway.b, 1}), target);
         run.Frames(282);
-        EXPECT_FLOAT_EQ(v.rc->changeLiquidColorStartTime, 1998.0f);
+        EXPECT_FLOAT_EQ(v.rc->ColorChangeCount(L), 1998.0f);
         run.Frame();
         const Color done = v.vessel->GetLiquidColor();
         EXPECT_EQ((Color{done.r, done.g, done.b, 1}), target) << "exactly, not nearly";
-        EXPECT_EQ(v.rc->changeLiquidColorStartTime, 2000.0f);
-        EXPECT_TRUE(v.rc->startChangeLiquidColor);
+        EXPECT_EQ(v.rc->ColorChangeCount(L), 2000.0f);
+        EXPECT_TRUE(v.rc->ColorChanging(L));
         EXPECT_EQ(calls, 0);
         run.Frame();
-        EXPECT_FALSE(v.rc->startChangeLiquidColor);
+        EXPECT_FALSE(v.rc->ColorChanging(L));
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(v.rc->RunningRoutines(), 0u);
     }
@@ -316,11 +316,11 @@ TEST_F(Phenomena, WaxAndGlueTransitionsRunTheSameCountAndEnd) {
     };
     const std::vector<Case> cases{
         {"wax", [](ReactController& r, chemistry::Action a) { r.StartChangeWaxColor(std::move(a)); },
-         [](const ReactController& r) { return r.startChangeWaxColor; },
-         [](const ReactController& r) { return r.changeWaxColorStartTime; }},
+         [](const ReactController& r) { return r.ColorChanging(W); },
+         [](const ReactController& r) { return r.ColorChangeCount(W); }},
         {"glue", [](ReactController& r, chemistry::Action a) { r.StartChangeGlueColor(std::move(a)); },
-         [](const ReactController& r) { return r.startChangeGlueColor; },
-         [](const ReactController& r) { return r.changeGlueColorStartTime; }},
+         [](const ReactController& r) { return r.ColorChanging(Gl); },
+         [](const ReactController& r) { return r.ColorChangeCount(Gl); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,16 +338,16 @@ TEST_F(Phenomena, WaxAndGlueTransitionsRunTheSameCountAndEnd) {
 
 TEST_F(Phenomena, TransitionsDoNotStartWithoutAVessel) {
     auto* bare = engine::CreateObject("Bare")->AddComponent<ReactController>();
-    bare->container = nullptr;
+    bare->SetContainer(nullptr);
     bare->StartChangeLiquidColor(nullptr);
     bare->StartChangeWaxColor(nullptr);
     bare->StartChangeGlueColor(nullptr);
-    EXPECT_FALSE(bare->startChangeLiquidColor || bare->startChangeWaxColor || bare->startChangeGlueColor);
+    EXPECT_FALSE(bare->ColorChanging(L) || bare->ColorChanging(W) || bare->ColorChanging(Gl));
     EXPECT_EQ(bare->RunningRoutines(), 0u);
     // The liquid step still decides and logs; only the transition stays off.
     bare->ProcessLiquid(List({{367, L}}), List({{367, L}}));
     EXPECT_TRUE(log.Contains(LogLevel::Info, "Đổi màu dung dịch"));
-    EXPECT_FALSE(bare->startChangeLiquidColor);
+    EXPECT_FALSE(bare->ColorChanging(L));
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -391,7 +391,7 @@ TEST_F(Phenomena, DispatchPlaysFireExplosionFireworksAndBoiling) {
         EXPECT_EQ(w.fire->PlayCount(), c.fires);
         EXPECT_EQ(w.fireSound->PlayCount(), c.fires);
         EXPECT_EQ(w.explosion->PlayCount(), c.explosions);
-        EXPECT_EQ(w.rc->isExplosive, c.explosions > 0);
+        EXPECT_EQ(w.rc->IsExplosive(), c.explosions > 0);
         EXPECT_EQ(w.fireworks->PlayCount(), c.fireworks);
         EXPECT_EQ(w.boilingSound->IsPlaying(), c.boils);
         if (c.lines.empty()) {

@@ -4,6 +4,7 @@
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -633,27 +634,18 @@ TEST_F(DatasTest, ReloadStartsFromNewTables) {
 
 // --- the store as a component
 
-void WriteAll(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 class DatasComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "molarion-datas-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = scratch.Path();
         previous = engine::Resources::DataFolder();
         engine::Resources::SetDataFolder(root);
-        for (auto& [path, text] : Base()) WriteAll(root / (path + (path == "Data/quotes" ? ".xml" : ".txt")), text);
+        for (auto& [path, text] : Base()) support::WriteAll(root / (path + (path == "Data/quotes" ? ".xml" : ".txt")), text);
     }
     void TearDown() override {
         engine::Resources::SetDataFolder(previous);
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
+    support::TempFolder scratch{"molarion-datas"};
     fs::path root, previous;
 };
 

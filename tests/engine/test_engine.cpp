@@ -134,6 +134,30 @@ TEST(Engine, RefsReadEmptyAfterDestructionAndDelayedDestroyWaits) {
     EXPECT_TRUE(e.Objects().empty());
 }
 
+// An interface the component implements, not an Object itself.
+struct Speaker {
+    virtual ~Speaker() = default;
+    virtual int Say() const = 0;
+};
+struct Talker : Component, Speaker {
+    int Say() const override { return 7; }
+};
+
+TEST(Engine, ARefToAnInterfaceFollowsTheComponentBehindIt) {
+    Engine e;
+    HeadlessRunner run(e);
+    auto* obj = e.CreateObject("talker");
+    Speaker* speaker = obj->AddComponent<Talker>();
+    Ref<Speaker> ref(speaker);
+    ASSERT_EQ(ref.Get(), speaker);
+    EXPECT_EQ(ref->Say(), 7);
+    EXPECT_EQ(obj->GetComponent<Speaker>(), speaker);
+    e.Destroy(obj);
+    run.Frame();
+    EXPECT_FALSE(ref) << "empty once the component is destroyed";
+    EXPECT_EQ(Ref<Speaker>(nullptr).Get(), nullptr);
+}
+
 TEST(Engine, DestroyingOneComponentKeepsTheObject) {
     Engine e;
     HeadlessRunner run(e);

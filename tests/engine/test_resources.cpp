@@ -1,6 +1,8 @@
 #include "engine/Resources.h"
 
 #include "engine/Log.h"
+#include "support/EnvVar.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +18,15 @@ namespace fs = std::filesystem;
 using engine::LogCapture;
 using engine::LogLevel;
 using engine::Resources;
-
-void WriteAll(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using support::EnvVar;
+using support::WriteAll;
 
 // A data folder of its own, inside a scratch root that also holds a file
 // outside the data folder; the previous data folder comes back afterwards.
 class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "molarion-resources-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = scratch.Path();
         data = root / "data";
         previous = Resources::DataFolder();
         Resources::SetDataFolder(data);
@@ -50,10 +46,9 @@ protected:
     }
     void TearDown() override {
         Resources::SetDataFolder(previous);
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
+    support::TempFolder scratch{"molarion-resources"};
     fs::path root, data, previous;
 };
 
@@ -104,25 +99,6 @@ TEST_F(ResourcesTest, PathsLeavingTheDataFolderAreRejected) {
         EXPECT_TRUE(log.ContainsSubstring(LogLevel::Warning, path)) << path;
     }
 }
-
-class EnvVar {
-public:
-    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        Set(value);
-    }
-    ~EnvVar() { Set(old_); }
-
-private:
-    void Set(const std::optional<std::string>& value) {
-        if (value)
-            setenv(name_, value->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST_F(ResourcesTest, DataFolderComesFromArgumentThenEnvironmentThenInstall) {
     ASSERT_FALSE(Resources::InstalledDataFolder().empty());

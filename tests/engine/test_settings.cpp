@@ -1,6 +1,8 @@
 #include "engine/SettingsStore.h"
 
 #include "engine/Log.h"
+#include "support/EnvVar.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,38 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::LogCapture;
+using support::EnvVar;
+using support::ReadAll;
+using support::TempFolder;
+using support::WriteAll;
 using engine::LogLevel;
 using engine::SettingsStore;
-
-// A fresh folder per test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "molarion-settings-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
-}
-
-void WriteAll(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // Files moved aside as "<name>.bad-<unix ms>".
 std::vector<fs::path> BadFiles(const fs::path& folder, const std::string& name) {
@@ -274,26 +250,6 @@ TEST_F(SettingsFile, FolderInTheWayFallsBackToMemory) {
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_TRUE(BadFiles(file.parent_path(), file.filename().string()).empty());
 }
-
-// Sets or clears an environment variable for one scope.
-class EnvVar {
-public:
-    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        Set(value);
-    }
-    ~EnvVar() { Set(old_); }
-
-private:
-    void Set(const std::optional<std::string>& value) {
-        if (value)
-            setenv(name_, value->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(SettingsStore, DefaultPathFollowsXdgThenHome) {
     struct Case {

@@ -1,6 +1,6 @@
 // How the lab is drawn, without a window: the vessel's shape and liquid,
 // particle paths, and the lab's drawables on a recording canvas.
-#include "../chemistry/ChemFixture.h"
+#include "support/ChemFixture.h"
 #include "core/Mediator.h"
 #include "engine/Camera.h"
 #include "engine/HeadlessRunner.h"

@@ -1,5 +1,5 @@
 // The substance menu on the real bench, driven through the UI driver.
-#include "../chemistry/ChemFixture.h"
+#include "support/ChemFixture.h"
 #include "account/GameManager.h"
 #include "core/Mediator.h"
 #include "engine/HeadlessRunner.h"

@@ -1,5 +1,5 @@
 // The reaction run and the vessel on the real bench, with a small database.
-#include "../chemistry/ChemFixture.h"
+#include "support/ChemFixture.h"
 #include "core/Mediator.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
@@ -98,7 +98,7 @@ TEST_F(Run, AReactionAppliesItsResultTwoSecondsAfterTheAddsOneSecondWait) {
     run.RunFor(0.1); // 3.06 s
     EXPECT_EQ(Contents(), (std::vector<int>{204, 1})) << "products in order of production";
     EXPECT_TRUE(log.Contains(LogLevel::Info, "phản ứng kết thúc"));
-    EXPECT_EQ(bench.reactor->state, core::ReactionState::Start);
+    EXPECT_EQ(bench.reactor->State(), core::ReactionState::Start);
     EXPECT_EQ(bench.contents->text, "ZnCl<sub>2</sub>\r\nH<sub>2</sub>\r\n");
     run.RunFor(0.2);
     ASSERT_FALSE(shown.empty());
@@ -110,7 +110,7 @@ TEST_F(Run, NoReactionRefreshesAtOnceAndPostsAnEmptyRecord) {
     Add(210, S);
     run.RunFor(1.02);
     EXPECT_TRUE(log.Contains(LogLevel::Info, "không có phản ứng nào"));
-    EXPECT_EQ(bench.reactor->state, core::ReactionState::Start);
+    EXPECT_EQ(bench.reactor->State(), core::ReactionState::Start);
     EXPECT_EQ(e.LiveTasks(), 0) << "nothing is waited for";
     run.RunFor(0.1);
     ASSERT_EQ(shown.size(), 1u);
@@ -136,10 +136,10 @@ TEST_F(Run, HeatWaitsForTheBurnerAndABurnerLitDuringAWaitStartsNoRun) {
     Add(30, S);
     Add(203, L);
     run.RunFor(1.5);
-    ASSERT_EQ(bench.reactor->state, core::ReactionState::Reacting);
+    ASSERT_EQ(bench.reactor->State(), core::ReactionState::Reacting);
     size_t runs = log.Texts(LogLevel::Info).size();
     bench.container->ToggleFire(true);
-    EXPECT_TRUE(bench.reactor->useTemperature);
+    EXPECT_TRUE(bench.reactor->UsesTemperature());
     EXPECT_EQ(log.Texts(LogLevel::Info).size(), runs + 1) << "just the burner line";
 }
 

@@ -1,5 +1,5 @@
 // The lab scene's layout in a landscape and a portrait window, headless.
-#include "../chemistry/ChemFixture.h"
+#include "support/ChemFixture.h"
 #include "core/Mediator.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/ui/Widgets.h"

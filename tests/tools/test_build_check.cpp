@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 
 #include "engine/Templates.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using support::ReadAll;
+
 const fs::path kFixture = fs::path(MOLARION_SOURCE_DIR) / "tests/tools/fixture";
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
-}
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "molarion-data-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    fs::path path;
-};
 
 Tables BuildFixture() {
     BuildResult r = BuildFromFolder(kFixture);
@@ -87,19 +68,19 @@ std::string Failures(const CheckReport& r) {
 }
 
 TEST(Build, TwoBuildsWriteIdenticalBytes) {
-    TempDir first, second;
-    ASSERT_FALSE(first.path.empty());
-    ASSERT_FALSE(second.path.empty());
-    ASSERT_EQ(WriteTables(BuildFixture(), first.path), "");
-    ASSERT_EQ(WriteTables(BuildFixture(), second.path), "");
+    support::TempFolder first{"molarion-data"}, second{"molarion-data"};
+    ASSERT_FALSE(first.Path().empty());
+    ASSERT_FALSE(second.Path().empty());
+    ASSERT_EQ(WriteTables(BuildFixture(), first.Path()), "");
+    ASSERT_EQ(WriteTables(BuildFixture(), second.Path()), "");
     for (const auto& name : TableFileNames()) {
-        ASSERT_TRUE(fs::is_regular_file(first.path / name)) << name;
-        std::string bytes = ReadAll(first.path / name);
+        ASSERT_TRUE(fs::is_regular_file(first.Path() / name)) << name;
+        std::string bytes = ReadAll(first.Path() / name);
         EXPECT_FALSE(bytes.empty()) << name;
-        EXPECT_EQ(bytes, ReadAll(second.path / name)) << name;
+        EXPECT_EQ(bytes, ReadAll(second.Path() / name)) << name;
     }
     // No temporaries left beside the tables.
-    EXPECT_EQ(std::distance(fs::directory_iterator(first.path), fs::directory_iterator{}),
+    EXPECT_EQ(std::distance(fs::directory_iterator(first.Path()), fs::directory_iterator{}),
               static_cast<std::ptrdiff_t>(TableFileNames().size()));
 }
 
@@ -112,26 +93,26 @@ TEST(Build, SubstanceFilesAndReactionFilesAreReadInNameOrder) {
 }
 
 TEST(Build, AnErrorWritesNothing) {
-    TempDir source, out;
-    fs::copy(kFixture, source.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::ofstream(source.path / "reactions/c.txt") << "9 | 2K(s) -> K2(s) | |\n";
-    BuildResult r = BuildFromFolder(source.path);
+    support::TempFolder source{"molarion-data"}, out{"molarion-data"};
+    fs::copy(kFixture, source.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ofstream(source.Path() / "reactions/c.txt") << "9 | 2K(s) -> K2(s) | |\n";
+    BuildResult r = BuildFromFolder(source.Path());
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].Text(), "reactions/c.txt:1: unknown formula 'K2' (not in the substance files)");
     EXPECT_TRUE(r.tables.empty());
 }
 
 TEST(Build, MissingRequiredFileIsNamed) {
-    TempDir source;
-    BuildResult r = BuildFromFolder(source.path);
+    support::TempFolder source{"molarion-data"};
+    BuildResult r = BuildFromFolder(source.Path());
     ASSERT_FALSE(r.Ok());
     EXPECT_EQ(r.errors[0].file, "states.txt");
 }
 
 TEST(Check, FixtureLoadsCleanThroughTheGameLoader) {
-    TempDir out;
-    ASSERT_EQ(WriteTables(BuildFixture(), out.path), "");
-    CheckReport r = CheckFolder(out.path);
+    support::TempFolder out{"molarion-data"};
+    ASSERT_EQ(WriteTables(BuildFixture(), out.Path()), "");
+    CheckReport r = CheckFolder(out.Path());
     EXPECT_TRUE(r.Ok()) << Failures(r);
     EXPECT_EQ(r.figures.substances, 16u);
     EXPECT_EQ(r.figures.stateRows, 20u);
@@ -150,11 +131,11 @@ TEST(Check, FixtureLoadsCleanThroughTheGameLoader) {
 }
 
 TEST(Check, MissingTableIsAFailure) {
-    TempDir out;
+    support::TempFolder out{"molarion-data"};
     Tables t = BuildFixture();
     t.erase("hien_tuong.txt");
-    ASSERT_EQ(WriteTables(t, out.path), "");
-    CheckReport r = CheckFolder(out.path);
+    ASSERT_EQ(WriteTables(t, out.Path()), "");
+    CheckReport r = CheckFolder(out.Path());
     EXPECT_TRUE(Reports(r, "Data/hien_tuong: no table")) << Failures(r);
 }
 
@@ -296,12 +277,12 @@ TEST(Check, TranslatedSymbolWordsStillBalance) {
 // A compound no reaction names is refused by its row; elements that never
 // react (lithium, mercury, barium here) stay.
 TEST(Check, ACompoundInNoReactionIsNamed) {
-    TempDir source;
-    ASSERT_FALSE(source.path.empty());
-    fs::copy(kFixture, source.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::ofstream(source.path / "substances-unused.txt")
+    support::TempFolder source{"molarion-data"};
+    ASSERT_FALSE(source.Path().empty());
+    fs::copy(kFixture, source.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ofstream(source.Path() / "substances-unused.txt")
         << "125 | NaCl | solid #FFFFFFFF; liquid #40FFFFFF | yes | no | Sodium chloride | Natri clorua\n";
-    BuildResult built = BuildFromFolder(source.path);
+    BuildResult built = BuildFromFolder(source.Path());
     ASSERT_TRUE(built.Ok());
     CheckReport r = CheckTables(built.tables);
     EXPECT_FALSE(r.Ok());

@@ -11,10 +11,11 @@
 #include "engine/Visuals.h"
 #include "lab/ContainerController.h"
 #include "lab/PhaseVisuals.h"
+#include "support/Files.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -65,9 +66,8 @@ public:
 
     // Writes the tables and points the resources at them.
     void Install() {
-        dir_ = std::filesystem::temp_directory_path() / ("molarion-chem-" + std::to_string(::getpid()) + "-" +
-                                                         std::to_string(++counter_));
-        std::filesystem::create_directories(dir_ / "Data");
+        dir_.emplace("molarion-chem");
+        std::filesystem::create_directories(dir_->Path() / "Data");
         Write("the", "ID,Name\r\n1,Solid\r\n2,Liquid\r\n3,Gas\r\n4,Wax\r\n5,Glue\r\n");
         Write("the_tung_chat", "ID,ElementID,Symbol,StateID,,,Color\r\n" + details_);
         Write("nguyen_to", "No,ID,Symbol,Name,Dissolve,Free\r\n" + elements_);
@@ -78,12 +78,8 @@ public:
         Write("hien_tuong", "ID,ReactionID,PhenomenonID\r\n");
         Write("lang", "hd,đặc,conc\r\n");
         Write("question", "ReactionID,Source,Destination\r\n");
-        std::ofstream(dir_ / "Data" / "quotes.xml") << "<quotes/>";
-        engine::Resources::SetDataFolder(dir_);
-    }
-    ~ChemFixture() {
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+        support::WriteAll(dir_->Path() / "Data" / "quotes.xml", "<quotes/>");
+        engine::Resources::SetDataFolder(dir_->Path());
     }
 
     // The store's shared record of a substance.
@@ -105,13 +101,12 @@ private:
                std::to_string(t.factor) + ",s," + std::to_string(t.state) + "\r\n";
     }
     void Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / "Data" / (name + ".txt"), std::ios::binary) << text;
+        support::WriteAll(dir_->Path() / "Data" / (name + ".txt"), text);
     }
 
     std::string elements_, details_, inputs_, outputs_, reactions_;
     int detailRow_ = 0, inputRow_ = 0, outputRow_ = 0;
-    std::filesystem::path dir_;
-    static inline int counter_ = 0;
+    std::optional<support::TempFolder> dir_;
 };
 
 // Coloured substances for the phenomenon and effect tests. Channels of 0 or 1
@@ -197,8 +192,8 @@ struct TestVessel {
             r.explosionWithFireworkEffect = v.fireworks;
             r.bubbleEffect = v.bubbles;
         });
-        v.rc->container = v.vessel;
-        v.rc->sound = v.sound;
+        v.rc->SetContainer(v.vessel);
+        v.rc->SetSound(v.sound);
         v.vessel->reactor = v.rc;
         return v;
     }
