@@ -4,6 +4,7 @@
 #include "engine/Strings.h"
 #include "engine/ui/Widgets.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -26,7 +27,7 @@ bool ParseNumber(const std::string& text, double& out) {
     return ec == std::errc{} && ptr == end && std::isfinite(out);
 }
 
-const char* const kBuiltIn[] = {"click", "type", "clear", "scroll", "wait", "screenshot", "quit"};
+const char* const kBuiltIn[] = {"click", "type", "clear", "scroll", "key", "wait", "screenshot", "quit"};
 
 class HeadlessHost : public ScriptHost {
 public:
@@ -151,6 +152,17 @@ bool Script::Run(const ScriptLine& line, Engine& engine, ScriptHost& host, std::
             error = "no scroll view named '" + name + "'";
             return false;
         }
+        return true;
+    }
+    if (line.command == "key") {
+        // As the keyboard would: "tab", "shift+tab", "return", "space", "down".
+        std::string name = Unquote(arg);
+        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name.empty()) {
+            error = "expected: key NAME";
+            return false;
+        }
+        engine.PressKey(name);
         return true;
     }
     if (line.command == "wait") {

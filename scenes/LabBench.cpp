@@ -265,6 +265,7 @@ LabBench BuildLabBench(engine::Engine& e) {
 
     // The substance menu: a fading panel with a search field over a grid of cards.
     auto* canvas = Widget(e, "Canvas", nullptr, {0, 0}, {1, 1});
+    bench.keys = canvas->AddComponent<engine::ui::KeyboardFocus>();
     canvas->AddComponent<engine::ui::CanvasScaler>([](engine::ui::CanvasScaler& c) {
         // Half way between width and height: a 1280 x 720 screen draws the
         // canvas at its own size whichever way it is held.
@@ -296,10 +297,17 @@ LabBench BuildLabBench(engine::Engine& e) {
     auto* field = fieldObj->AddComponent<engine::ui::TextField>([&](engine::ui::TextField& f) { f.textComponent = fieldLabel; });
     // Opening the menu puts the keyboard in the search field: a player with a
     // keyboard types the formula straight away.
+    // The focus goes there too, so Enter moves on to the cards.
     engine::Ref<engine::ui::TextField> fieldRef(field);
-    openButton->onClick.Subscribe(field, [faderRef, fieldRef] {
+    engine::Ref<engine::ui::KeyboardFocus> keysRef(bench.keys);
+    openButton->onClick.Subscribe(field, [faderRef, fieldRef, keysRef] {
         auto* f = faderRef.Get();
-        if (auto* search = fieldRef.Get(); f && f->show && search) search->ActivateInputField();
+        auto* search = fieldRef.Get();
+        if (!f || !f->show || !search) return;
+        if (auto* k = keysRef.Get())
+            k->SetFocus(&search->Owner());
+        else
+            search->ActivateInputField();
     });
 
     auto* scrollObj = Widget(e, "Cards", &menuPanel->transform, {0.02f, 0.02f}, {0.98f, 0.86f});

@@ -7,6 +7,7 @@
 #include "chemistry/ReactionSoundController.h"
 #include "engine/Engine.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Widgets.h"
 #include "lab/ContainerController.h"
 #include "lab/ElementListController.h"
@@ -28,6 +29,8 @@ struct LabBench {
     engine::ui::TextField* search = nullptr;
     engine::ui::ScrollView* scroll = nullptr;
     engine::SceneObject* cards = nullptr;
+    // Tab, Enter and the arrows through the canvas's controls.
+    engine::ui::KeyboardFocus* keys = nullptr;
 };
 
 inline constexpr const char* kMenuButtonName = "Open menu";

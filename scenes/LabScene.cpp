@@ -3,6 +3,7 @@
 #include "core/Mediator.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Widgets.h"
 #include "scenes/LabBench.h"
 #include "ui/Pictures.h"
@@ -74,15 +75,46 @@ private:
     bool portrait_ = false;
 };
 
-// Escape closes the substance menu when it is open.
+// Escape closes the substance menu when it is open; typing a formula with
+// the menu closed opens it with the search field focused and the letter in it.
 class LabKeys : public engine::Component {
 public:
     engine::Ref<ui::UIOpenClose_Alpha> menu;
+    engine::Ref<engine::ui::TextField> search;
+    engine::Ref<engine::ui::KeyboardFocus> keys;
 
 protected:
     void Update() override {
         auto* m = menu.Get();
-        if (m && m->show && engine::Engine::Current().GetKeyDown("escape")) m->Close();
+        if (!m) return;
+        engine::Engine& e = engine::Engine::Current();
+        if (m->show) {
+            if (e.GetKeyDown("escape")) {
+                m->Close();
+                // The focus goes back to the control that opened it.
+                if (auto* k = keys.Get(); k && k->Focused() && IsUnder(*k->Focused(), m->Owner()))
+                    k->SetFocus(e.Find(kMenuButtonName));
+            }
+            return;
+        }
+        auto* field = search.Get();
+        if (!field) return;
+        for (char c : std::string("abcdefghijklmnopqrstuvwxyz0123456789"))
+            if (e.GetKeyDown(std::string(1, c))) {
+                m->Open();
+                field->SetText(std::string(1, c));
+                field->MoveTextEnd();
+                if (auto* k = keys.Get()) k->SetFocus(&field->Owner());
+                else field->ActivateInputField();
+                return;
+            }
+    }
+
+private:
+    static bool IsUnder(const engine::SceneObject& obj, const engine::SceneObject& panel) {
+        for (const engine::Transform* t = &obj.transform; t; t = t->Parent())
+            if (&t->Owner() == &panel) return true;
+        return false;
     }
 };
 
@@ -108,7 +140,11 @@ void Build(engine::Scene&) {
         l.equations = &bench.equations->Owner();
         l.contents = &bench.contents->Owner();
     });
-    area->AddComponent<LabKeys>([&](LabKeys& k) { k.menu = bench.menuPanel->GetComponent<ui::UIOpenClose_Alpha>(); });
+    area->AddComponent<LabKeys>([&](LabKeys& k) {
+        k.menu = bench.menuPanel->GetComponent<ui::UIOpenClose_Alpha>();
+        k.search = bench.search;
+        k.keys = bench.keys;
+    });
     if (auto* opener = e.Find(kMenuButtonName)) Pin(opener, {0, 1}, {26, -110}, {154, -22});
 
     engine::Ref<lab::ContainerController> vessel(bench.container);

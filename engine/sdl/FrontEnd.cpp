@@ -74,9 +74,12 @@ std::string WithoutLastCharacter(std::string s) {
     return s;
 }
 
-std::string KeyName(SDL_Keycode key) {
-    std::string name = SDL_GetKeyName(key);
+// Lower-case key names; Shift+Tab is "shift+tab", the keypad's Enter "return".
+std::string KeyName(const SDL_Keysym& keysym) {
+    if (keysym.sym == SDLK_KP_ENTER) return "return";
+    std::string name = SDL_GetKeyName(keysym.sym);
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (keysym.sym == SDLK_TAB && (keysym.mod & KMOD_SHIFT)) name = "shift+tab";
     return name;
 }
 
@@ -273,14 +276,16 @@ void FrontEnd::Handle(const SDL_Event& e) {
             if (key == SDLK_BACKSPACE) {
                 field->SetText(WithoutLastCharacter(field->GetText()));
                 field->MoveTextEnd();
-            } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE) {
+            } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE || key == SDLK_TAB) {
+                // The field gives the keyboard back; the game hears the key
+                // (Escape closes, Enter and Tab move the focus on).
                 Focus(nullptr);
-                if (key == SDLK_ESCAPE && !e.key.repeat) engine_.PressKey("escape");
+                if (!e.key.repeat) engine_.PressKey(KeyName(e.key.keysym));
             }
             break;
         }
         if (!e.key.repeat) {
-            std::string name = KeyName(key);
+            std::string name = KeyName(e.key.keysym);
             if (!name.empty()) engine_.PressKey(name);
         }
         break;
@@ -343,15 +348,18 @@ void FrontEnd::Wheel(Vec2 p, float notches) {
 // A field whose panel closed gives the keyboard back to the game; a field
 // that asked for the keyboard gets it once it takes input.
 void FrontEnd::UpdateFocus() {
-    if (auto* field = focused_.Get(); field && !field->Interactable()) Focus(nullptr);
+    if (auto* field = focused_.Get(); field && (!field->Interactable() || field->TakeReleaseRequest())) Focus(nullptr);
     for (auto* field : engine_.FindObjectsOfType<ui::TextField>())
         if (field->TakeFocusRequest()) Focus(field);
 }
 
 void FrontEnd::Focus(ui::TextField* field) {
     if (field == focused_.Get()) return;
+    if (auto* old = focused_.Get()) old->SetHasKeyboard(false);
     focused_ = Ref<ui::TextField>(field);
     if (field) {
+        field->SetHasKeyboard(true);
+        field->TakeReleaseRequest(); // an old request must not take it away again
         field->MoveTextEnd();
         SDL_StartTextInput();
     } else {

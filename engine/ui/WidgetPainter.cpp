@@ -2,6 +2,7 @@
 
 #include "engine/Drawing.h"
 #include "engine/Engine.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Widgets.h"
 
 #include <algorithm>
@@ -34,7 +35,8 @@ void CollectWidgets(SceneObject& obj, float alpha, bool clipped, Rect clip, floa
 // Draws one canvas's widgets; the state a frame shares lives here.
 class WidgetPass {
 public:
-    WidgetPass(Canvas& canvas, double time) : canvas_(canvas), time_(time) {}
+    WidgetPass(Canvas& canvas, double time, std::set<const SceneObject*> focused)
+        : canvas_(canvas), time_(time), focused_(std::move(focused)) {}
     void Draw(SceneObject& root);
 
 private:
@@ -50,8 +52,11 @@ private:
     void DrawFlow(SceneObject& obj, float x, float y, float w, float h, float scale, float alpha);
     void DrawFlowChildren(SceneObject& panel, const Rect& r, float scale, float alpha);
 
+    void DrawFocusRing(const Rect& r, float alpha, float scale);
+
     Canvas& canvas_;
     double time_;
+    std::set<const SceneObject*> focused_;
 };
 
 void WidgetPass::Draw(SceneObject& root) {
@@ -103,8 +108,17 @@ void WidgetPass::Draw(SceneObject& root) {
             canvas_.DrawTextInBox(text->text, size, c, box);
         }
         DrawFlowChildren(obj, r, scale, item.alpha);
+        if (focused_.count(&obj)) DrawFocusRing(r, item.alpha, scale);
     }
     canvas_.ClearClip();
+}
+
+void WidgetPass::DrawFocusRing(const Rect& r, float alpha, float scale) {
+    const float s = std::max(0.3f, scale);
+    const float radius = std::min(std::min(r.width, r.height) * 0.5f, 14 * s) + 4 * s;
+    canvas_.Polyline(RoundedRect(Grow(r, 5 * s), radius), std::max(2.0f, 3.5f * s), Alpha(kAccent, alpha), true);
+    canvas_.Polyline(RoundedRect(Grow(r, 2.5f * s), radius - 2 * s), std::max(1.0f, 1.5f * s), Rgba(1, 1, 1, 0.9f * alpha),
+                     true);
 }
 
 void WidgetPass::DrawImage(const Rect& r, const Image& image, float alpha, float scale) {
@@ -272,7 +286,10 @@ std::vector<WidgetItem> WidgetDrawList(SceneObject& canvas, float screenHeight) 
 }
 
 void DrawWidgets(Engine& e, Canvas& canvas, double time) {
-    WidgetPass pass(canvas, time);
+    std::set<const SceneObject*> focused;
+    for (auto* keys : e.FindObjectsOfType<KeyboardFocus>())
+        if (auto* f = keys->Focused()) focused.insert(f);
+    WidgetPass pass(canvas, time, std::move(focused));
     for (auto* root : e.Objects()) {
         if (!root || root->transform.Parent() || root->IsDestroying() || !root->ActiveInHierarchy()) continue;
         if (!root->GetComponent<RectTransform>()) continue;

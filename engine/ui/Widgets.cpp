@@ -251,6 +251,12 @@ void ArrangeGrids(Engine& engine) {
 
 bool TextField::Interactable() const { return TakesInput(*this); }
 
+bool TextField::TakeReleaseRequest() {
+    bool asked = releaseRequested_;
+    releaseRequested_ = false;
+    return asked;
+}
+
 bool TextField::TakeFocusRequest() {
     if (!focusRequested_) return false;
     if (!Owner().ActiveInHierarchy()) {

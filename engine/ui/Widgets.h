@@ -126,11 +126,20 @@ public:
     void ActivateInputField() { focusRequested_ = true; }
     // True once per request; the front end calls it.
     bool TakeFocusRequest();
+    // Gives the keyboard back (the focus moved on); the front end takes the
+    // request once.
+    void DeactivateInputField() { releaseRequested_ = true; }
+    bool TakeReleaseRequest();
+    // Whether the front end has given this field the keyboard.
+    bool HasKeyboard() const { return hasKeyboard_; }
+    void SetHasKeyboard(bool has) { hasKeyboard_ = has; }
     bool Interactable() const;
 
 private:
     std::string text_;
     bool focusRequested_ = false;
+    bool releaseRequested_ = false;
+    bool hasKeyboard_ = false;
 };
 
 // Drives widgets as a player would, by object name: what tests and

@@ -1,0 +1,142 @@
+// The lab played with the keyboard alone, headless: Tab, Enter, the arrows
+// through the card grid, typing that opens the menu, Escape.
+#include "support/ChemFixture.h"
+#include "core/Mediator.h"
+#include "engine/Drawing.h"
+#include "engine/HeadlessRunner.h"
+#include "engine/RecordingCanvas.h"
+#include "engine/ui/KeyboardFocus.h"
+#include "engine/ui/WidgetPainter.h"
+#include "engine/ui/Widgets.h"
+#include "lab/ContainerController.h"
+#include "lab/ElementAvatar.h"
+#include "scenes/LabBench.h"
+#include "scenes/LabScene.h"
+#include "ui/UIOpenClose_Alpha.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int S = 1, L = 2;
+
+struct Keyboard : ::testing::Test {
+    chemtest::ChemFixture f;
+    engine::Engine e;
+    engine::HeadlessRunner run{e, 1.0 / 60};
+    engine::ui::KeyboardFocus* keys = nullptr;
+
+    void SetUp() override {
+        f.Substance(367, "H2O", {L});
+        f.Substance(11, "Na", {S});
+        f.Substance(12, "NaOH", {S, L}, true);
+        f.Substance(1, "H2", {3});
+        for (int i = 0; i < 12; ++i) f.Substance(200 + i, "Nb" + std::to_string(i), {S});
+        f.Reaction(1, {{11, S, 2}, {367, L, 2}}, {{12, L, 2}, {1, 3, 1}});
+        f.Install();
+        auto& screen = engine::ui::Screen::Current();
+        screen.width = 1280;
+        screen.height = 720;
+        screen.safeArea = {0, 0, 1280, 720};
+        core::Mediator::Instance();
+        scenes::RegisterLabScene();
+        e.LoadScene(scenes::kLabScene);
+        run.Frames(3);
+        keys = e.FindObjectOfType<engine::ui::KeyboardFocus>();
+        ASSERT_NE(keys, nullptr);
+    }
+    void Key(const char* name, int frames = 2) {
+        e.PressKey(name);
+        run.Frames(frames);
+    }
+    std::string Focused() const {
+        auto* focused = keys->Focused();
+        if (!focused) return "";
+        if (auto* a = focused->GetComponent<lab::ElementAvatar>()) return "card " + a->element->Symbol;
+        return focused->Name();
+    }
+    std::vector<std::string> Contents() {
+        std::vector<std::string> out;
+        for (auto& el : e.FindObjectOfType<lab::ContainerController>()->elements) out.push_back(el->Symbol);
+        return out;
+    }
+    bool MenuOpen() { return e.FindObjectOfType<ui::UIOpenClose_Alpha>()->show; }
+};
+
+} // namespace
+
+// With the menu closed Tab goes round the menu button, the burner and Empty;
+// Shift+Tab goes back; the focused control is drawn with a ring.
+TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
+    EXPECT_EQ(Focused(), "");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        Key("tab");
+        seen.push_back(Focused());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{scenes::kMenuButtonName, scenes::kBurnerButtonName,
+                                              scenes::kEmptyButtonName, scenes::kMenuButtonName}));
+    Key("shift+tab");
+    EXPECT_EQ(Focused(), scenes::kEmptyButtonName);
+
+    engine::RecordingCanvas canvas(1280, 720);
+    engine::DrawFrame(e, canvas);
+    auto* empty = e.Find(scenes::kEmptyButtonName)->GetComponent<engine::ui::RectTransform>();
+    engine::Rect r = engine::FlipRect(empty->ScreenRect(), 720);
+    bool ring = false;
+    for (auto& c : canvas.commands)
+        if (c.kind == engine::RecordingCanvas::Kind::Quad && c.colors[0] == engine::ui::kAccent) {
+            engine::Rect b = c.Bounds();
+            if (b.x < r.x && b.x + b.width > r.x - 12 && b.y >= r.y - 12 && b.y <= r.y + r.height + 12) ring = true;
+        }
+    EXPECT_TRUE(ring) << "an accent ring just outside the Empty button";
+}
+
+// A whole experiment without the pointer: open the menu, search, walk the
+// grid with the arrows, press a card with Enter; then typing a letter opens
+// the menu by itself; Escape closes it and the focus returns to its button.
+TEST_F(Keyboard, AWholeExperimentWithKeysAlone) {
+    Key("tab"); // the menu button
+    Key("return", 20);
+    ASSERT_TRUE(MenuOpen());
+    ASSERT_EQ(Focused(), scenes::kSearchFieldName) << "opening the menu puts the focus in its search";
+    engine::ui::UiDriver(e).Type(scenes::kSearchFieldName, "N");
+    run.Frames(3);
+    Key("return"); // on to the first card
+    ASSERT_EQ(Focused().rfind("card ", 0), 0u) << Focused();
+    // Right along the row, down a row and back up.
+    std::string first = Focused();
+    Key("right");
+    std::string second = Focused();
+    EXPECT_NE(second, first);
+    Key("down");
+    EXPECT_NE(Focused(), second);
+    Key("up");
+    EXPECT_EQ(Focused(), second);
+    Key("left");
+    EXPECT_EQ(Focused(), first);
+    // Find sodium's card by walking right, and press it.
+    for (int i = 0; i < 20 && Focused() != "card Na"; ++i) Key("right");
+    ASSERT_EQ(Focused(), "card Na");
+    Key("space", 30);
+    EXPECT_FALSE(MenuOpen()) << "picking a card closes the menu";
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"Na"}));
+
+    // Typing with the menu closed opens it, the letter in the search field.
+    Key("h", 20);
+    ASSERT_TRUE(MenuOpen());
+    EXPECT_EQ(Focused(), scenes::kSearchFieldName);
+    engine::ui::UiDriver(e).Type(scenes::kSearchFieldName, "2O");
+    run.Frames(3);
+    Key("return");
+    ASSERT_EQ(Focused(), "card H2O");
+    Key("return", 30);
+    run.RunFor(4);
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"NaOH", "H2"}));
+
+    Key("o", 20);
+    ASSERT_TRUE(MenuOpen());
+    Key("escape", 20);
+    EXPECT_FALSE(MenuOpen());
+    EXPECT_EQ(Focused(), scenes::kMenuButtonName);
+}
