@@ -126,6 +126,15 @@ struct Delay {
 
 // Completed by a service, possibly from another thread; awaited by a task.
 template <class T> class TaskSource {
+    // Declared first: the public Awaiter below names it.
+    struct State {
+        std::mutex mutex;
+        bool done = false;
+        std::optional<T> value;
+        std::exception_ptr error;
+        std::vector<std::pair<std::shared_ptr<detail::TaskContext>, std::coroutine_handle<>>> waiters;
+    };
+
 public:
     TaskSource() : state_(std::make_shared<State>()) {}
 
@@ -137,7 +146,7 @@ public:
     }
 
     struct Awaiter {
-        std::shared_ptr<typename TaskSource::State> state;
+        std::shared_ptr<State> state;
         bool await_ready() {
             std::lock_guard lock(state->mutex);
             return state->done;
@@ -157,13 +166,6 @@ public:
     Awaiter operator co_await() const { return Awaiter{state_}; }
 
 private:
-    struct State {
-        std::mutex mutex;
-        bool done = false;
-        std::optional<T> value;
-        std::exception_ptr error;
-        std::vector<std::pair<std::shared_ptr<detail::TaskContext>, std::coroutine_handle<>>> waiters;
-    };
     template <class F> void Complete(F&& set) {
         std::vector<std::pair<std::shared_ptr<detail::TaskContext>, std::coroutine_handle<>>> waiters;
         {
