@@ -1,5 +1,6 @@
 #include "engine/SettingsStore.h"
 
+#include "engine/BadFile.h"
 #include "engine/Log.h"
 
 #include <sqlite3.h>
@@ -45,34 +46,6 @@ std::string FloatText(double value) {
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     if (ec != std::errc{}) return std::to_string(value);
     return std::string(buffer, end);
-}
-
-// "<name>.bad-<unix ms>" beside the file; a counter keeps two moves within
-// the same millisecond apart.
-fs::path AsideName(const fs::path& file) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-    std::string base = file.filename().string() + ".bad-" + std::to_string(ms);
-    fs::path aside = file.parent_path() / base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec); ++n) aside = file.parent_path() / (base + "-" + std::to_string(n));
-    return aside;
-}
-
-// The journal of a bad file belongs to it, so it goes along; a leftover
-// journal next to the fresh database would be replayed into it.
-bool MoveAside(const fs::path& file, const fs::path& aside, std::error_code& ec) {
-    fs::rename(file, aside, ec);
-    if (ec) return false;
-    for (const char* suffix : {"-wal", "-journal"}) {
-        fs::path journal = file.string() + suffix;
-        std::error_code ignored;
-        if (fs::exists(journal, ignored)) fs::rename(journal, aside.string() + suffix, ignored);
-    }
-    std::error_code ignored;
-    fs::remove(file.string() + "-shm", ignored);
-    return true;
 }
 
 } // namespace
@@ -174,8 +147,8 @@ std::unique_ptr<SettingsStore> SettingsStore::OpenFile(const fs::path& file) {
     // Only a file whose content is at fault is moved; a locked or unreadable
     // one is left alone, and this run keeps its settings in memory.
     if (badFile && fs::is_regular_file(file, ec)) {
-        fs::path aside = AsideName(file);
-        if (!MoveAside(file, aside, ec)) {
+        fs::path aside = BadFileAsideName(file);
+        if (!MoveBadFileAside(file, aside, ec)) {
             Log::Warning("Settings file " + file.string() + " cannot be read (" + error + ") nor moved to " +
                          aside.string() + " (" + ec.message() + "); settings will not be kept this run");
             return InMemory();
