@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 engine::ProcessLocal<std::shared_ptr<App>> defaultApp;
+engine::ProcessLocal<AppOptions> configured;
 
 struct Opened {
     std::shared_ptr<LocalStore> store;
@@ -62,6 +63,16 @@ App::App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> cre
 App::~App() = default;
 
 App* App::DefaultInstance() { return defaultApp.Get().get(); }
+
+void App::Configure(AppOptions options) { configured.Get() = std::move(options); }
+
+engine::Task<DependencyStatus> App::CheckAndFixDependencies() { return CheckAndFixDependencies(configured.Get()); }
+
+engine::Task<void> App::Initialize() {
+    DependencyStatus status = co_await CheckAndFixDependencies();
+    if (status != DependencyStatus::Available)
+        throw ServiceError(ErrorCode::StoreUnavailable, "The account store cannot be opened");
+}
 
 engine::Task<DependencyStatus> App::CheckAndFixDependencies(AppOptions options) {
     if (DefaultInstance()) co_return DependencyStatus::Available;

@@ -26,12 +26,20 @@ struct AppOptions {
 
 class App {
 public:
+    // The options later checks use when given none; for this run of the game.
+    static void Configure(AppOptions options);
+
+    // The services initialiser awaited at start-up: the same opening as the
+    // check below, but a failure is raised (ServiceError StoreUnavailable).
+    static engine::Task<void> Initialize();
+
     // Opens the store and looks for a credential store, off the main thread.
     // Available unless the store cannot be opened (a corrupt one is moved
     // aside and a new one started); then DefaultInstance() is set for this
     // run of the game and later checks answer Available at once. A failed
     // check may be tried again.
-    static engine::Task<DependencyStatus> CheckAndFixDependencies(AppOptions options = {});
+    static engine::Task<DependencyStatus> CheckAndFixDependencies();
+    static engine::Task<DependencyStatus> CheckAndFixDependencies(AppOptions options);
     // The application after an Available check; null before.
     static App* DefaultInstance();
 

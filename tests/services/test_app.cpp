@@ -28,6 +28,23 @@ TEST_F(Services, AvailableWithAFreshStoreAndTheSameApplicationAfterwards) {
     EXPECT_EQ(*Await(app.Database().Read("user", guest.userId)), (Document{{"Hints", "2"}}));
 }
 
+TEST_F(Services, TheInitialiserUsesTheConfiguredOptionsAndRaisesWhenTheStoreCannotBeOpened) {
+    AppOptions options;
+    options.storePath = dir.Path() / "missing-folder-is-a-file" / "services.sqlite";
+    options.useSecretService = false;
+    fs::create_directories(dir.Path());
+    { std::ofstream(dir.Path() / "missing-folder-is-a-file") << "x"; }
+    App::Configure(options);
+    EXPECT_EQ(AwaitError(App::Initialize()), ErrorCode::StoreUnavailable);
+
+    options.storePath = StorePath();
+    App::Configure(options);
+    Await(App::Initialize());
+    ASSERT_NE(App::DefaultInstance(), nullptr);
+    EXPECT_EQ(App::DefaultInstance()->StorePath(), StorePath());
+    EXPECT_EQ(Await(App::CheckAndFixDependencies()), DependencyStatus::Available);
+}
+
 TEST_F(Services, ACorruptStoreIsMovedAsideAndKept) {
     fs::create_directories(StorePath().parent_path());
     const std::string junk(8192, 'x');
