@@ -1,6 +1,9 @@
 #include "engine/BadFile.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
+#include <cstring>
 #include <string>
 
 namespace engine {
@@ -30,6 +33,37 @@ bool MoveBadFileAside(const fs::path& file, const fs::path& aside, std::error_co
     }
     std::error_code ignored;
     fs::remove(file.string() + "-shm", ignored);
+    return true;
+}
+
+bool IsBadSqliteFileCode(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+bool CheckSqliteFile(sqlite3* db, bool& badFile, std::string& error) {
+    badFile = false;
+    // Opening reads nothing; the first query is what meets a bad file.
+    int rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    bool intact = true;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(
+            db, "PRAGMA quick_check",
+            [](void* flag, int columns, char** values, char**) -> int {
+                if (columns < 1 || !values[0] || std::strcmp(values[0], "ok") != 0) *static_cast<bool*>(flag) = false;
+                return 0;
+            },
+            &intact, nullptr);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        badFile = IsBadSqliteFileCode(rc);
+        return false;
+    }
+    if (!intact) {
+        error = "database disk image is malformed";
+        badFile = true;
+        return false;
+    }
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -34,11 +33,6 @@ struct StatementUse {
 
 int BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
     return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), kNoCopy);
-}
-
-bool IsBadFileCode(int rc) {
-    int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 std::string FloatText(double value) {
@@ -82,27 +76,11 @@ std::unique_ptr<SettingsStore> SettingsStore::TryOpen(const fs::path& file, bool
 
     auto fail = [&](int code, bool fileAtFault) -> std::unique_ptr<SettingsStore> {
         error = sqlite3_errmsg(db);
-        badFile = fileAtFault || IsBadFileCode(code);
+        badFile = fileAtFault || IsBadSqliteFileCode(code);
         return nullptr;
     };
 
-    // Opening reads nothing; the first query is what meets a bad file.
-    if ((rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        return fail(rc, false);
-    bool intact = true;
-    rc = sqlite3_exec(
-        db, "PRAGMA quick_check",
-        [](void* flag, int columns, char** values, char**) -> int {
-            if (columns < 1 || !values[0] || std::strcmp(values[0], "ok") != 0) *static_cast<bool*>(flag) = false;
-            return 0;
-        },
-        &intact, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, false);
-    if (!intact) {
-        error = "database disk image is malformed";
-        badFile = true;
-        return nullptr;
-    }
+    if (!CheckSqliteFile(db, badFile, error)) return nullptr;
     // WAL with NORMAL sync: a commit survives the game crashing, and slider
     // drags that write every frame do not wait on the disk.
     const char* setup = "PRAGMA journal_mode = WAL;"

@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace services {
 
@@ -51,11 +50,6 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-bool IsBadFileCode(int rc) {
-    int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
 AccountRow ReadAccount(const Statement& s) { return AccountRow{s.Text(0), s.Text(1), s.Text(2), s.Text(3)}; }
 
 } // namespace
@@ -76,24 +70,10 @@ std::unique_ptr<LocalStore> LocalStore::TryOpen(const fs::path& file, bool& badF
     sqlite3_busy_timeout(db, 2000);
     auto fail = [&](int code) -> std::unique_ptr<LocalStore> {
         error = sqlite3_errmsg(db);
-        badFile = IsBadFileCode(code);
+        badFile = engine::IsBadSqliteFileCode(code);
         return nullptr;
     };
-    if ((rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
-    bool intact = true;
-    rc = sqlite3_exec(
-        db, "PRAGMA quick_check",
-        [](void* flag, int columns, char** values, char**) -> int {
-            if (columns < 1 || !values[0] || std::strcmp(values[0], "ok") != 0) *static_cast<bool*>(flag) = false;
-            return 0;
-        },
-        &intact, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
-    if (!intact) {
-        error = "database disk image is malformed";
-        badFile = true;
-        return nullptr;
-    }
+    if (!engine::CheckSqliteFile(db, badFile, error)) return nullptr;
     // WAL with FULL sync: a finished registration or save survives a power
     // cut too; these writes are rare and never on the main thread's path.
     const char* setup =
