@@ -36,7 +36,7 @@ struct Bench {
         std::string error;
         store = services::LocalStore::Open(dir / "services.sqlite", error);
         if (!store) throw std::runtime_error(error);
-        auth = std::make_unique<services::LocalAuthService>(*store, dir / "services.session");
+        auth = std::make_unique<services::LocalAuthService>(store, dir / "services.session");
         db = std::make_unique<services::LocalDocumentDatabase>(store, *auth);
         Finish(Register());
     }

@@ -56,7 +56,7 @@ App::App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> cre
       google_(std::make_unique<UnavailableGoogleSignIn>()), gameServices_(std::make_unique<UnavailableGameServices>()) {
     fs::path sessionFile = store_->Path();
     sessionFile.replace_extension(".session");
-    auth_ = std::make_unique<LocalAuthService>(*store_, sessionFile, options.passwordCost);
+    auth_ = std::make_unique<LocalAuthService>(store_, sessionFile, options.passwordCost);
     database_ = std::make_unique<LocalDocumentDatabase>(store_, *auth_);
 }
 

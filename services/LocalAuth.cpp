@@ -1,5 +1,6 @@
 #include "services/LocalAuth.h"
 
+#include "engine/Engine.h"
 #include "engine/Log.h"
 
 #include <sodium.h>
@@ -10,6 +11,8 @@
 namespace services {
 
 namespace fs = std::filesystem;
+using Shared = LocalAuthService::Shared;
+using SignedIn = LocalAuthService::SignedIn;
 
 namespace {
 
@@ -23,8 +26,8 @@ std::string RandomHex(size_t bytes) {
     return hex;
 }
 
-// The session secret is random and long, so a plain keyed-less BLAKE2b hash
-// is enough: the store alone does not let anyone sign in.
+// The session secret is random and long, so a plain BLAKE2b hash is enough:
+// the store alone does not let anyone sign in.
 std::string SecretHash(const std::string& secret) {
     unsigned char digest[crypto_generichash_BYTES];
     crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(),
@@ -43,15 +46,62 @@ size_t CharacterCount(std::string_view text) {
     return count;
 }
 
-// Tasks that wait on a background thread take their inputs by value and
-// build the work before the wait (GCC 12 and coroutine temporaries).
-engine::Task<bool> VerifyInBackground(std::string hash, std::string password) {
-    std::function<bool()> verify = [hash = std::move(hash), password = std::move(password)]() mutable {
-        bool ok = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
-        sodium_memzero(password.data(), password.size());
-        return ok;
-    };
-    co_return co_await engine::RunInBackground<bool>(std::move(verify));
+[[noreturn]] void AddressInUse() {
+    throw ServiceError(ErrorCode::EmailAlreadyInUse, "The address is already used by another account");
+}
+
+// Background thread. Wipes the password once it is hashed.
+std::string HashPassword(const PasswordCost& cost, std::string& password) {
+    char out[crypto_pwhash_STRBYTES];
+    int rc = crypto_pwhash_str(out, password.data(), password.size(), cost.opsLimit, cost.memLimit);
+    sodium_memzero(password.data(), password.size());
+    if (rc != 0) throw ServiceError(ErrorCode::StoreUnavailable, "Not enough memory to hash the password");
+    return out;
+}
+
+bool WriteSessionFile(const fs::path& file, const std::string& secret) {
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    fs::path temp = file.string() + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, ec);
+        out << secret;
+        if (!out.flush()) return false;
+    }
+    fs::rename(temp, file, ec);
+    return !ec;
+}
+
+// Background thread: a new session for the player, its secret in the file,
+// its hash in the store. A failure only means the player is not remembered.
+std::string Remember(Shared& shared, const std::string& userId) {
+    std::string secret = RandomHex(32);
+    std::string hash = SecretHash(secret);
+    std::lock_guard lock(shared.sessionMutex);
+    try {
+        shared.store->SaveSession(userId, hash);
+        if (!WriteSessionFile(shared.sessionFile, secret))
+            engine::Log::Warning("Cannot write the session file; the player will not be remembered");
+    } catch (const ServiceError& e) {
+        engine::Log::Warning(std::string("Cannot remember the player: ") + e.what());
+    }
+    sodium_memzero(secret.data(), secret.size());
+    return hash;
+}
+
+// Background thread: forgets one session (not a newer one).
+void Forget(const std::shared_ptr<Shared>& shared, const std::string& hash) {
+    engine::Engine::Current().PostToBackground([shared, hash] {
+        std::lock_guard lock(shared->sessionMutex);
+        try {
+            shared->store->ClearSession(hash);
+        } catch (const ServiceError& e) {
+            // The session file is gone, so nobody is remembered anyway.
+            engine::Log::Warning(std::string("Cannot clear the remembered player: ") + e.what());
+        }
+    });
 }
 
 } // namespace
@@ -88,58 +138,72 @@ void CheckPasswordStrength(std::string_view password) {
                                                         std::to_string(kMinimumPasswordLength) + " characters");
 }
 
-LocalAuthService::LocalAuthService(LocalStore& store, fs::path sessionFile, PasswordCost cost)
-    : store_(store), sessionFile_(std::move(sessionFile)), cost_(cost) {
+LocalAuthService::LocalAuthService(std::shared_ptr<LocalStore> store, fs::path sessionFile, PasswordCost cost)
+    : shared_(std::make_shared<Shared>()), cost_(cost) {
     if (sodium_init() < 0) throw ServiceError(ErrorCode::StoreUnavailable, "libsodium cannot start");
+    shared_->store = std::move(store);
+    shared_->sessionFile = std::move(sessionFile);
+    shared_->cost = cost;
     RestoreSession();
 }
 
-engine::Task<std::string> LocalAuthService::HashPassword(std::string password) {
-    PasswordCost cost = cost_;
-    std::function<std::string()> hash = [password = std::move(password), cost]() mutable {
-        char out[crypto_pwhash_STRBYTES];
-        int rc = crypto_pwhash_str(out, password.data(), password.size(), cost.opsLimit, cost.memLimit);
-        sodium_memzero(password.data(), password.size());
-        if (rc != 0) throw ServiceError(ErrorCode::StoreUnavailable, "Not enough memory to hash the password");
-        return std::string(out);
-    };
-    co_return co_await engine::RunInBackground<std::string>(std::move(hash));
+engine::Task<User> LocalAuthService::Finish(engine::Task<SignedIn> work) {
+    SignedIn done = co_await work;
+    current_ = ToUser(done.account);
+    sessionHash_ = done.sessionHash;
+    NotifyStateChanged();
+    co_return *current_;
 }
+
+// Each operation checks what it can at once, then does its lookups, hashing
+// and writes in one piece of background work. Inputs by value, work built
+// before the wait (GCC 12 and coroutine temporaries).
 
 engine::Task<std::optional<User>> LocalAuthService::SignInWithEmail(std::string email, std::string password) {
     std::string address = NormaliseEmail(email);
-    auto account = store_.AccountByEmail(address);
-    if (!account || account->passwordHash.empty())
-        throw ServiceError(ErrorCode::UserNotFound, "There is no account with this address");
-    bool ok = co_await VerifyInBackground(account->passwordHash, std::move(password));
-    if (!ok) throw ServiceError(ErrorCode::WrongPassword, "The password is wrong");
-    // The account may have changed while the hash was checked.
-    account = store_.AccountById(account->userId);
-    if (!account) throw ServiceError(ErrorCode::UserNotFound, "There is no account with this address");
-    StartSession(*account);
-    co_return current_;
+    std::function<SignedIn()> work = [shared = shared_, address, password = std::move(password)]() mutable {
+        auto account = shared->store->AccountByEmail(address);
+        if (!account || account->passwordHash.empty()) {
+            sodium_memzero(password.data(), password.size());
+            throw ServiceError(ErrorCode::UserNotFound, "There is no account with this address");
+        }
+        bool ok = crypto_pwhash_str_verify(account->passwordHash.c_str(), password.data(), password.size()) == 0;
+        sodium_memzero(password.data(), password.size());
+        if (!ok) throw ServiceError(ErrorCode::WrongPassword, "The password is wrong");
+        return SignedIn{*account, Remember(*shared, account->userId)};
+    };
+    engine::Task<User> finish = Finish(engine::RunInBackground<SignedIn>(std::move(work)));
+    User user = co_await finish;
+    co_return user;
 }
 
 engine::Task<User> LocalAuthService::CreateUserWithEmail(std::string email, std::string password) {
     std::string address = NormaliseEmail(email);
     CheckPasswordStrength(password);
-    if (store_.AccountByEmail(address))
-        throw ServiceError(ErrorCode::EmailAlreadyInUse, "The address is already used by another account");
-    std::string hash = co_await HashPassword(std::move(password));
-    AccountRow row{RandomHex(16), address, hash, ""};
-    // Two registrations of one address at once: the store keeps the first.
-    if (!store_.InsertAccount(row))
-        throw ServiceError(ErrorCode::EmailAlreadyInUse, "The address is already used by another account");
-    StartSession(row);
-    co_return *current_;
+    std::function<SignedIn()> work = [shared = shared_, address, password = std::move(password)]() mutable {
+        if (shared->store->AccountByEmail(address)) {
+            sodium_memzero(password.data(), password.size());
+            AddressInUse();
+        }
+        AccountRow row{RandomHex(16), address, HashPassword(shared->cost, password), ""};
+        // Two registrations of one address at once: the store keeps the first.
+        if (!shared->store->InsertAccount(row)) AddressInUse();
+        return SignedIn{row, Remember(*shared, row.userId)};
+    };
+    engine::Task<User> finish = Finish(engine::RunInBackground<SignedIn>(std::move(work)));
+    co_return co_await finish;
 }
 
 engine::Task<User> LocalAuthService::SignInAnonymously() {
     if (current_ && current_->isAnonymous) co_return *current_;
-    AccountRow row{RandomHex(16), "", "", ""};
-    if (!store_.InsertAccount(row)) throw ServiceError(ErrorCode::StoreUnavailable, "Cannot add a guest player");
-    StartSession(row);
-    co_return *current_;
+    std::function<SignedIn()> work = [shared = shared_] {
+        AccountRow row{RandomHex(16), "", "", ""};
+        if (!shared->store->InsertAccount(row))
+            throw ServiceError(ErrorCode::StoreUnavailable, "Cannot add a guest player");
+        return SignedIn{row, Remember(*shared, row.userId)};
+    };
+    engine::Task<User> finish = Finish(engine::RunInBackground<SignedIn>(std::move(work)));
+    co_return co_await finish;
 }
 
 engine::Task<User> LocalAuthService::LinkWithEmail(std::string email, std::string password) {
@@ -149,19 +213,25 @@ engine::Task<User> LocalAuthService::LinkWithEmail(std::string email, std::strin
     std::string userId = current_->userId;
     std::string address = NormaliseEmail(email);
     CheckPasswordStrength(password);
-    if (store_.AccountByEmail(address))
-        throw ServiceError(ErrorCode::EmailAlreadyInUse, "The address is already used by another account");
-    std::string hash = co_await HashPassword(std::move(password));
-    if (!store_.SetCredentials(userId, address, hash))
-        throw ServiceError(ErrorCode::EmailAlreadyInUse, "The address is already used by another account");
+    std::function<AccountRow()> work = [shared = shared_, userId, address, password = std::move(password)]() mutable {
+        if (shared->store->AccountByEmail(address)) {
+            sodium_memzero(password.data(), password.size());
+            AddressInUse();
+        }
+        if (!shared->store->SetCredentials(userId, address, HashPassword(shared->cost, password))) AddressInUse();
+        auto row = shared->store->AccountById(userId);
+        if (!row) throw ServiceError(ErrorCode::UserNotFound, "The guest player is gone");
+        return *row;
+    };
+    engine::Task<AccountRow> linking = engine::RunInBackground<AccountRow>(std::move(work));
+    AccountRow row = co_await linking;
     // Signed out or switched meanwhile: the guest is registered all the same,
-    // but the player now signed in is left as they are.
+    // and the player now signed in is left as they are.
     if (current_ && current_->userId == userId) {
-        current_->email = address;
-        current_->isAnonymous = false;
+        current_ = ToUser(row);
         NotifyStateChanged();
     }
-    co_return ToUser(*store_.AccountById(userId));
+    co_return ToUser(row);
 }
 
 engine::Task<std::optional<User>> LocalAuthService::SignInWithCredential(Credential credential) {
@@ -172,51 +242,19 @@ engine::Task<std::optional<User>> LocalAuthService::SignInWithCredential(Credent
 }
 
 void LocalAuthService::SignOut() {
+    // Without the file nobody is remembered; the store's row goes later.
     std::error_code ec;
-    fs::remove(sessionFile_, ec);
-    try {
-        store_.ClearSession();
-    } catch (const ServiceError& e) {
-        // The session file is gone, so the player is not remembered anyway.
-        engine::Log::Warning(std::string("Cannot clear the remembered player: ") + e.what());
-    }
+    fs::remove(shared_->sessionFile, ec);
+    if (!sessionHash_.empty()) Forget(shared_, std::exchange(sessionHash_, {}));
     if (!current_) return;
     current_.reset();
     NotifyStateChanged();
 }
 
-void LocalAuthService::StartSession(const AccountRow& account) {
-    std::string secret = RandomHex(32);
-    try {
-        store_.SaveSession(account.userId, SecretHash(secret));
-        if (!WriteSessionFile(secret)) engine::Log::Warning("Cannot write the session file; the player is not remembered");
-    } catch (const ServiceError& e) {
-        engine::Log::Warning(std::string("Cannot remember the player: ") + e.what());
-    }
-    sodium_memzero(secret.data(), secret.size());
-    current_ = ToUser(account);
-    NotifyStateChanged();
-}
-
-bool LocalAuthService::WriteSessionFile(const std::string& secret) {
-    std::error_code ec;
-    if (sessionFile_.has_parent_path()) fs::create_directories(sessionFile_.parent_path(), ec);
-    fs::path temp = sessionFile_.string() + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, ec);
-        out << secret;
-        if (!out.flush()) return false;
-    }
-    fs::rename(temp, sessionFile_, ec);
-    return !ec;
-}
-
 void LocalAuthService::RestoreSession() {
     std::optional<LocalStore::Session> session;
     try {
-        session = store_.LoadSession();
+        session = shared_->store->LoadSession();
     } catch (const ServiceError& e) {
         engine::Log::Warning(std::string("Cannot read the remembered player: ") + e.what());
         return;
@@ -224,23 +262,21 @@ void LocalAuthService::RestoreSession() {
     if (!session) return;
     std::string secret;
     {
-        std::ifstream in(sessionFile_, std::ios::binary);
+        std::ifstream in(shared_->sessionFile, std::ios::binary);
         std::getline(in, secret);
     }
     std::string hash = SecretHash(secret);
     sodium_memzero(secret.data(), secret.size());
     bool match = hash.size() == session->secretHash.size() &&
                  sodium_memcmp(hash.data(), session->secretHash.data(), hash.size()) == 0;
-    auto account = match ? store_.AccountById(session->userId) : std::nullopt;
+    auto account = match ? shared_->store->AccountById(session->userId) : std::nullopt;
     if (!account) {
         engine::Log::Info("The remembered player's session does not match this device; nobody is signed in");
-        try {
-            store_.ClearSession();
-        } catch (const ServiceError&) {
-        }
+        Forget(shared_, session->secretHash);
         return;
     }
     current_ = ToUser(*account);
+    sessionHash_ = session->secretHash;
 }
 
 } // namespace services

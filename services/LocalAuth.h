@@ -1,15 +1,17 @@
 #pragma once
 // The embedded authentication service: accounts in the local store,
-// passwords kept only as Argon2id hashes (libsodium's crypto_pwhash_str),
-// hashed and checked on a background thread so a sign-in never holds up a
-// frame. The signed-in player is remembered across restarts the way a hosted
-// service does it: a random session secret in a file beside the store (owner
-// only), and only its hash in the store.
+// passwords kept only as Argon2id hashes (libsodium's crypto_pwhash_str).
+// Hashing and every write to the store run on a background thread, so a
+// sign-in never holds up a frame. The signed-in player is remembered across
+// restarts the way a hosted service does it: a random session secret in a
+// file beside the store (owner only), and only its hash in the store.
 #include "services/Auth.h"
 #include "services/LocalStore.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 namespace services {
 
@@ -30,7 +32,9 @@ void CheckPasswordStrength(std::string_view password);
 class LocalAuthService : public AuthService {
 public:
     // Restores the remembered player when the session file matches the store.
-    LocalAuthService(LocalStore& store, std::filesystem::path sessionFile, PasswordCost cost = PasswordCost::Interactive());
+    // Background work holds the store, so it may outlive this object.
+    LocalAuthService(std::shared_ptr<LocalStore> store, std::filesystem::path sessionFile,
+                     PasswordCost cost = PasswordCost::Interactive());
 
     std::optional<User> CurrentUser() const override { return current_; }
     engine::Task<std::optional<User>> SignInWithEmail(std::string email, std::string password) override;
@@ -42,16 +46,27 @@ public:
 
     const PasswordCost& Cost() const { return cost_; }
 
-private:
-    engine::Task<std::string> HashPassword(std::string password);
-    void StartSession(const AccountRow& account);
-    void RestoreSession();
-    bool WriteSessionFile(const std::string& secret);
+    // What background work needs of the service, shared with it.
+    struct Shared {
+        std::shared_ptr<LocalStore> store;
+        std::filesystem::path sessionFile;
+        PasswordCost cost;
+        std::mutex sessionMutex; // the session file and row change together
+    };
+    // A finished sign-in: the account and its session's hash.
+    struct SignedIn {
+        AccountRow account;
+        std::string sessionHash;
+    };
 
-    LocalStore& store_;
-    std::filesystem::path sessionFile_;
+private:
+    engine::Task<User> Finish(engine::Task<SignedIn> work);
+    void RestoreSession();
+
+    std::shared_ptr<Shared> shared_;
     PasswordCost cost_;
     std::optional<User> current_;
+    std::string sessionHash_; // of the current player's session
 };
 
 } // namespace services

@@ -208,9 +208,10 @@ std::optional<LocalStore::Session> LocalStore::LoadSession() {
     return Session{s.Text(0), s.Text(1)};
 }
 
-void LocalStore::ClearSession() {
+void LocalStore::ClearSession(std::string_view secretHash) {
     Transaction([&] {
-        Statement s(db_, "DELETE FROM session");
+        Statement s(db_, "DELETE FROM session WHERE ?1 = '' OR secret_hash = ?1");
+        s.Bind(1, secretHash);
         if (s.Run() != SQLITE_DONE) Fail("store: end session");
     });
 }

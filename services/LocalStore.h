@@ -52,7 +52,9 @@ public:
         std::string secretHash;
     };
     std::optional<Session> LoadSession();
-    void ClearSession();
+    // Forgets the session with this hash (any session when empty); a newer
+    // one started meanwhile stays.
+    void ClearSession(std::string_view secretHash = {});
 
     // Documents: the encoded body, replaced whole.
     std::optional<std::string> ReadDocument(std::string_view collection, std::string_view id);

@@ -14,7 +14,7 @@ class Auth : public ServicesTest {
 protected:
     void SetUp() override {
         store = OpenStore();
-        auth = std::make_unique<LocalAuthService>(*store, SessionFile());
+        auth = std::make_unique<LocalAuthService>(store, SessionFile());
     }
     fs::path SessionFile() const { return dir.Path() / "molarion" / "services.session"; }
     // A new run of the game on the same files.
@@ -22,7 +22,7 @@ protected:
         auth.reset();
         store.reset();
         store = OpenStore();
-        auth = std::make_unique<LocalAuthService>(*store, SessionFile());
+        auth = std::make_unique<LocalAuthService>(store, SessionFile());
     }
     std::string StoredBytes() const {
         std::string all;
@@ -204,6 +204,15 @@ TEST_F(Auth, TheSignedInPlayerIsRememberedAcrossRestartsBySessionSecret) {
     auth->SignOut();
     Restart();
     EXPECT_FALSE(auth->CurrentUser()) << "a signed-out player is not remembered";
+
+    // The store forgets a session in the background; a sign-in right after
+    // a sign-out keeps its own.
+    Await(auth->SignInWithEmail("ana@example.com", "secret-1"));
+    auth->SignOut();
+    Await(auth->SignInWithEmail("ana@example.com", "secret-1"));
+    Restart();
+    ASSERT_TRUE(auth->CurrentUser());
+    EXPECT_EQ(auth->CurrentUser()->userId, made.userId);
 }
 
 TEST_F(Auth, AGuestPlaysAtOnceAndKeepsItsIdWhenRegistering) {

@@ -20,7 +20,7 @@ class Documents : public ServicesTest {
 protected:
     void SetUp() override {
         store = OpenStore();
-        auth = std::make_unique<LocalAuthService>(*store, dir.Path() / "molarion" / "services.session");
+        auth = std::make_unique<LocalAuthService>(store, dir.Path() / "molarion" / "services.session");
         db = std::make_unique<LocalDocumentDatabase>(store, *auth);
     }
     std::string SignUp(const std::string& email) {
