@@ -47,7 +47,9 @@ struct Bench {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    engine::Task<void> Register() { userId = (co_await auth->CreateUserWithEmail("ana@example.com", "secret-1")).userId; }
+    engine::Task<void> Register() {
+        userId = (co_await auth->CreateUserWithEmail("ana@example.com", "secret-1")).userId;
+    }
     void Finish(engine::Task<void> task) {
         engine::StartTask(std::move(task));
         run.RunUntilIdle(600);
@@ -61,7 +63,8 @@ services::Document FullProgress() {
     for (int i = 1; i <= 300; ++i) passed.push_back(i);
     for (int i = 1; i <= 700; ++i) opened.push_back(i * 3);
     for (int i = 1; i <= 120; ++i) stages += std::to_string(i * 7) + "-";
-    return {{"Passed", Value::FromList(passed)}, {"Opened", Value::FromList(opened)}, {"Hints", "12"}, {"passed", stages}};
+    return {
+        {"Passed", Value::FromList(passed)}, {"Opened", Value::FromList(opened)}, {"Hints", "12"}, {"passed", stages}};
 }
 
 engine::Task<void> SignIn(services::LocalAuthService& auth) {

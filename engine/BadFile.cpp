@@ -11,8 +11,7 @@ namespace engine {
 namespace fs = std::filesystem;
 
 fs::path BadFileAsideName(const fs::path& file) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                   .count();
     std::string base = file.filename().string() + ".bad-" + std::to_string(ms);
     fs::path aside = file.parent_path() / base;

@@ -85,8 +85,8 @@ engine::Task<DependencyStatus> App::CheckAndFixDependencies(AppOptions options) 
     // Two checks at once: the first to finish makes the application.
     if (DefaultInstance()) co_return DependencyStatus::Available;
     try {
-        defaultApp.Get() = std::make_shared<App>(opened->store,
-                                                 std::make_unique<SharedCredentialStore>(opened->credentials), options);
+        defaultApp.Get() =
+            std::make_shared<App>(opened->store, std::make_unique<SharedCredentialStore>(opened->credentials), options);
     } catch (const ServiceError& e) {
         engine::Log::Error(std::string("The account services cannot start: ") + e.what());
         co_return DependencyStatus::Unavailable;

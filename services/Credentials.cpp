@@ -12,10 +12,16 @@ namespace {
 
 // The entry is found by these attributes; the label is what a keyring
 // manager shows.
+SecretSchema MakeSchema() {
+    SecretSchema schema{}; // the unnamed attributes and reserved fields stay zero
+    schema.name = "org.molarion.Password";
+    schema.flags = SECRET_SCHEMA_NONE;
+    schema.attributes[0] = {"application", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return schema;
+}
+
 const SecretSchema* Schema() {
-    static const SecretSchema schema = {
-        "org.molarion.Password", SECRET_SCHEMA_NONE, {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = MakeSchema();
     return &schema;
 }
 

@@ -18,7 +18,8 @@ Json ToJson(const Value& value) {
     if (value.IsInt()) return value.AsInt();
     if (value.IsDouble()) {
         double d = value.AsDouble();
-        if (!std::isfinite(d)) throw ServiceError(ErrorCode::UnsupportedValue, "A document cannot hold " + value.ToText());
+        if (!std::isfinite(d))
+            throw ServiceError(ErrorCode::UnsupportedValue, "A document cannot hold " + value.ToText());
         return d;
     }
     if (value.IsString()) return value.AsString();
@@ -64,8 +65,8 @@ Value FromJson(const Json& json) {
 }
 
 [[noreturn]] void Mismatch(const std::string& name, const char* wanted, const Value& got) {
-    throw ServiceError(ErrorCode::DocumentMismatch,
-                       "Field \"" + name + "\" should be " + wanted + ", not " + (got.IsNull() ? "null" : got.ToText()));
+    throw ServiceError(ErrorCode::DocumentMismatch, "Field \"" + name + "\" should be " + wanted + ", not " +
+                                                        (got.IsNull() ? "null" : got.ToText()));
 }
 
 int32_t ToInt32(const std::string& name, const Value& value) {

@@ -134,8 +134,8 @@ std::string NormaliseEmail(std::string_view email) {
 
 void CheckPasswordStrength(std::string_view password) {
     if (CharacterCount(password) < kMinimumPasswordLength)
-        throw ServiceError(ErrorCode::WeakPassword, "The password must have at least " +
-                                                        std::to_string(kMinimumPasswordLength) + " characters");
+        throw ServiceError(ErrorCode::WeakPassword,
+                           "The password must have at least " + std::to_string(kMinimumPasswordLength) + " characters");
 }
 
 LocalAuthService::LocalAuthService(std::shared_ptr<LocalStore> store, fs::path sessionFile, PasswordCost cost)
@@ -208,8 +208,7 @@ engine::Task<User> LocalAuthService::SignInAnonymously() {
 
 engine::Task<User> LocalAuthService::LinkWithEmail(std::string email, std::string password) {
     if (!current_) throw ServiceError(ErrorCode::NotSignedIn, "No player is signed in");
-    if (!current_->isAnonymous)
-        throw ServiceError(ErrorCode::AlreadyRegistered, "This player already has an address");
+    if (!current_->isAnonymous) throw ServiceError(ErrorCode::AlreadyRegistered, "This player already has an address");
     std::string userId = current_->userId;
     std::string address = NormaliseEmail(email);
     CheckPasswordStrength(password);
@@ -235,8 +234,7 @@ engine::Task<User> LocalAuthService::LinkWithEmail(std::string email, std::strin
 }
 
 engine::Task<std::optional<User>> LocalAuthService::SignInWithCredential(Credential credential) {
-    const char* what =
-        credential.provider == Credential::Provider::Google ? "Google sign-in" : "Game-services sign-in";
+    const char* what = credential.provider == Credential::Provider::Google ? "Google sign-in" : "Game-services sign-in";
     throw ServiceError(ErrorCode::NotAvailable, std::string(what) + " is not available on this device");
     co_return std::nullopt;
 }

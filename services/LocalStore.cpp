@@ -59,8 +59,8 @@ LocalStore::~LocalStore() { sqlite3_close(db_); }
 std::unique_ptr<LocalStore> LocalStore::TryOpen(const fs::path& file, bool& badFile, std::string& error) {
     badFile = false;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
@@ -87,9 +87,9 @@ std::unique_ptr<LocalStore> LocalStore::TryOpen(const fs::path& file, bool& badF
         " PRIMARY KEY(collection, id));";
     if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
     // A file holding tables of another shape is not ours.
-    for (const char* probe : {"SELECT user_id, email, password_hash, display_name FROM accounts LIMIT 0",
-                              "SELECT user_id, secret_hash FROM session LIMIT 0",
-                              "SELECT collection, id, body FROM documents LIMIT 0"}) {
+    for (const char* probe :
+         {"SELECT user_id, email, password_hash, display_name FROM accounts LIMIT 0",
+          "SELECT user_id, secret_hash FROM session LIMIT 0", "SELECT collection, id, body FROM documents LIMIT 0"}) {
         sqlite3_stmt* stmt = nullptr;
         rc = sqlite3_prepare_v2(db, probe, -1, &stmt, nullptr);
         sqlite3_finalize(stmt);

@@ -88,8 +88,10 @@ TEST(StorePath, FollowsTheDataFolderOfTheDesktop) {
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(LocalStore::DefaultPath(), fs::path("/home/ana/.local/share/molarion/services.sqlite"));
     if (oldXdg) setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-    if (oldHome) setenv("HOME", home.c_str(), 1);
-    else unsetenv("HOME");
+    if (oldHome)
+        setenv("HOME", home.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST_F(Services, GoogleAndGameServicesSignInSayTheyAreNotAvailable) {

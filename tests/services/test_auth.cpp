@@ -40,11 +40,19 @@ TEST(Email, AddressesAreTrimmedLoweredAndChecked) {
         const char* normalised; // null: InvalidEmail
     };
     const Case cases[] = {
-        {" Ana@Example.COM ", "ana@example.com"}, {"a.b+c@school.edu.vn", "a.b+c@school.edu.vn"},
-        {"", nullptr},           {"   ", nullptr},         {"ana", nullptr},
-        {"@example.com", nullptr}, {"ana@", nullptr},      {"ana@example", nullptr},
-        {"a@b@example.com", nullptr}, {"ana@.example.com", nullptr}, {"ana@example..com", nullptr},
-        {"an a@example.com", nullptr}, {"ana@example.", nullptr},
+        {" Ana@Example.COM ", "ana@example.com"},
+        {"a.b+c@school.edu.vn", "a.b+c@school.edu.vn"},
+        {"", nullptr},
+        {"   ", nullptr},
+        {"ana", nullptr},
+        {"@example.com", nullptr},
+        {"ana@", nullptr},
+        {"ana@example", nullptr},
+        {"a@b@example.com", nullptr},
+        {"ana@.example.com", nullptr},
+        {"ana@example..com", nullptr},
+        {"an a@example.com", nullptr},
+        {"ana@example.", nullptr},
     };
     for (const auto& c : cases) {
         if (c.normalised) {

@@ -21,8 +21,10 @@ public:
         setenv(name, value, 1);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -79,12 +81,13 @@ TEST(CredentialStore, KeepsThePasswordInTheKeyringWhenASecretServiceAnswers) {
     // D-Bus client keep allocations to process exit, so the child skips only
     // the leak check.
     std::string d = dir.Path().string();
-    std::string command = "env HOME='" + d + "' XDG_DATA_HOME='" + d + "/data' XDG_RUNTIME_DIR='" + d +
-                          "/run' MOLARION_KEYRING_CHILD=1 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
-                          "timeout 60 dbus-run-session -- sh -c '"
-                          "eval \"$(printf throwaway | gnome-keyring-daemon --unlock --components=secrets)\" && "
-                          "exec \"$0\" --gtest_filter=CredentialStore.KeepsThePasswordInTheKeyringWhenASecretServiceAnswers'"
-                          " '" + std::string(self) + "' > '" + out.string() + "' 2>&1";
+    std::string env = "env HOME='" + d + "' XDG_DATA_HOME='" + d + "/data' XDG_RUNTIME_DIR='" + d + "/run'" +
+                      " MOLARION_KEYRING_CHILD=1 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+    std::string inside =
+        "eval \"$(printf throwaway | gnome-keyring-daemon --unlock --components=secrets)\" && "
+        "exec \"$0\" --gtest_filter=CredentialStore.KeepsThePasswordInTheKeyringWhenASecretServiceAnswers";
+    std::string command =
+        env + " timeout 60 dbus-run-session -- sh -c '" + inside + "' '" + self + "' > '" + out.string() + "' 2>&1";
     int status = std::system(command.c_str());
     std::string log = FileBytes(out);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;

@@ -40,7 +40,10 @@ struct Progress {
     std::vector<int32_t> Opened;
 
     Document ToDocument() const {
-        return {{"Hints", Hints}, {"Level", Level}, {"Passed", Value::FromList(Passed)}, {"Opened", Value::FromList(Opened)}};
+        return {{"Hints", Hints},
+                {"Level", Level},
+                {"Passed", Value::FromList(Passed)},
+                {"Opened", Value::FromList(Opened)}};
     }
     static Progress FromDocument(const Document& d) {
         return {FieldInt(d, "Hints"), FieldInt(d, "Level"), FieldIntList(d, "Passed"), FieldIntList(d, "Opened")};
