@@ -1,5 +1,6 @@
 #include "engine/SettingsStore.h"
 
+#include "engine/BadFile.h"
 #include "engine/Log.h"
 
 #include <sqlite3.h>
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -35,44 +35,11 @@ int BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
     return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), kNoCopy);
 }
 
-bool IsBadFileCode(int rc) {
-    int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
 std::string FloatText(double value) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     if (ec != std::errc{}) return std::to_string(value);
     return std::string(buffer, end);
-}
-
-// "<name>.bad-<unix ms>" beside the file; a counter keeps two moves within
-// the same millisecond apart.
-fs::path AsideName(const fs::path& file) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-    std::string base = file.filename().string() + ".bad-" + std::to_string(ms);
-    fs::path aside = file.parent_path() / base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec); ++n) aside = file.parent_path() / (base + "-" + std::to_string(n));
-    return aside;
-}
-
-// The journal of a bad file belongs to it, so it goes along; a leftover
-// journal next to the fresh database would be replayed into it.
-bool MoveAside(const fs::path& file, const fs::path& aside, std::error_code& ec) {
-    fs::rename(file, aside, ec);
-    if (ec) return false;
-    for (const char* suffix : {"-wal", "-journal"}) {
-        fs::path journal = file.string() + suffix;
-        std::error_code ignored;
-        if (fs::exists(journal, ignored)) fs::rename(journal, aside.string() + suffix, ignored);
-    }
-    std::error_code ignored;
-    fs::remove(file.string() + "-shm", ignored);
-    return true;
 }
 
 } // namespace
@@ -109,27 +76,11 @@ std::unique_ptr<SettingsStore> SettingsStore::TryOpen(const fs::path& file, bool
 
     auto fail = [&](int code, bool fileAtFault) -> std::unique_ptr<SettingsStore> {
         error = sqlite3_errmsg(db);
-        badFile = fileAtFault || IsBadFileCode(code);
+        badFile = fileAtFault || IsBadSqliteFileCode(code);
         return nullptr;
     };
 
-    // Opening reads nothing; the first query is what meets a bad file.
-    if ((rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        return fail(rc, false);
-    bool intact = true;
-    rc = sqlite3_exec(
-        db, "PRAGMA quick_check",
-        [](void* flag, int columns, char** values, char**) -> int {
-            if (columns < 1 || !values[0] || std::strcmp(values[0], "ok") != 0) *static_cast<bool*>(flag) = false;
-            return 0;
-        },
-        &intact, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, false);
-    if (!intact) {
-        error = "database disk image is malformed";
-        badFile = true;
-        return nullptr;
-    }
+    if (!CheckSqliteFile(db, badFile, error)) return nullptr;
     // WAL with NORMAL sync: a commit survives the game crashing, and slider
     // drags that write every frame do not wait on the disk.
     const char* setup = "PRAGMA journal_mode = WAL;"
@@ -174,8 +125,8 @@ std::unique_ptr<SettingsStore> SettingsStore::OpenFile(const fs::path& file) {
     // Only a file whose content is at fault is moved; a locked or unreadable
     // one is left alone, and this run keeps its settings in memory.
     if (badFile && fs::is_regular_file(file, ec)) {
-        fs::path aside = AsideName(file);
-        if (!MoveAside(file, aside, ec)) {
+        fs::path aside = BadFileAsideName(file);
+        if (!MoveBadFileAside(file, aside, ec)) {
             Log::Warning("Settings file " + file.string() + " cannot be read (" + error + ") nor moved to " +
                          aside.string() + " (" + ec.message() + "); settings will not be kept this run");
             return InMemory();

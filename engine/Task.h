@@ -126,7 +126,7 @@ struct Delay {
 
 // Completed by a service, possibly from another thread; awaited by a task.
 template <class T> class TaskSource {
-    // Declared first: the awaiter below names it.
+    // Declared first: the public Awaiter below names it.
     struct State {
         std::mutex mutex;
         bool done = false;

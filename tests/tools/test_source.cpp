@@ -116,9 +116,9 @@ TEST_P(SourceErrors, NameFileLineAndFault) {
         s.reactions.push_back({"reactions/b.txt", ""});
         append(s.reactions[1]);
         break;
-    case Where::Questions: append(s.questions.emplace("questions.txt", "")); break;
-    case Where::Lang: append(s.lang.emplace("lang.txt", "red | red | đỏ\n")); break;
-    case Where::Quotes: append(s.quotes.emplace("quotes.txt", "1 | a | b | c\n")); break;
+    case Where::Questions: append(s.questions.emplace(TextFile{"questions.txt", ""})); break;
+    case Where::Lang: append(s.lang.emplace(TextFile{"lang.txt", "red | red | đỏ\n"})); break;
+    case Where::Quotes: append(s.quotes.emplace(TextFile{"quotes.txt", "1 | a | b | c\n"})); break;
     }
     CompileResult r = Compile(s);
     ASSERT_EQ(r.errors.size(), 1u) << c.line;

@@ -1,0 +1,97 @@
+#include "services/App.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "services/LocalDocuments.h"
+
+namespace services {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+engine::ProcessLocal<std::shared_ptr<App>> defaultApp;
+engine::ProcessLocal<AppOptions> configured;
+
+struct Opened {
+    std::shared_ptr<LocalStore> store;
+    std::string error;
+    std::shared_ptr<CredentialStore> credentials;
+};
+
+// Inputs by value, work built before the wait (GCC 12 and coroutine temporaries).
+engine::Task<std::shared_ptr<Opened>> OpenInBackground(fs::path path, bool useSecretService) {
+    std::function<std::shared_ptr<Opened>()> open = [path, useSecretService] {
+        auto opened = std::make_shared<Opened>();
+        opened->store = LocalStore::Open(path, opened->error);
+        if (opened->store)
+            opened->credentials = useSecretService ? std::shared_ptr<CredentialStore>(OpenCredentialStore())
+                                                   : std::make_shared<NoCredentialStore>();
+        return opened;
+    };
+    co_return co_await engine::RunInBackground<std::shared_ptr<Opened>>(std::move(open));
+}
+
+// Hands a shared credential store on as the App's own.
+class SharedCredentialStore : public CredentialStore {
+public:
+    explicit SharedCredentialStore(std::shared_ptr<CredentialStore> inner) : inner_(std::move(inner)) {}
+    bool Keeps() const override { return inner_->Keeps(); }
+    bool Store(std::string_view secret) override { return inner_->Store(secret); }
+    std::optional<std::string> Load() override { return inner_->Load(); }
+    bool Remove() override { return inner_->Remove(); }
+
+private:
+    std::shared_ptr<CredentialStore> inner_;
+};
+
+} // namespace
+
+const char* ToString(DependencyStatus status) {
+    return status == DependencyStatus::Available ? "Available" : "Unavailable";
+}
+
+App::App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> credentials, const AppOptions& options)
+    : store_(std::move(store)), credentials_(std::move(credentials)),
+      google_(std::make_unique<UnavailableGoogleSignIn>()), gameServices_(std::make_unique<UnavailableGameServices>()) {
+    fs::path sessionFile = store_->Path();
+    sessionFile.replace_extension(".session");
+    auth_ = std::make_unique<LocalAuthService>(store_, sessionFile, options.passwordCost);
+    database_ = std::make_unique<LocalDocumentDatabase>(store_, *auth_);
+}
+
+App::~App() = default;
+
+App* App::DefaultInstance() { return defaultApp.Get().get(); }
+
+void App::Configure(AppOptions options) { configured.Get() = std::move(options); }
+
+engine::Task<DependencyStatus> App::CheckAndFixDependencies() { return CheckAndFixDependencies(configured.Get()); }
+
+engine::Task<void> App::Initialize() {
+    DependencyStatus status = co_await CheckAndFixDependencies();
+    if (status != DependencyStatus::Available)
+        throw ServiceError(ErrorCode::StoreUnavailable, "The account store cannot be opened");
+}
+
+engine::Task<DependencyStatus> App::CheckAndFixDependencies(AppOptions options) {
+    if (DefaultInstance()) co_return DependencyStatus::Available;
+    fs::path path = options.storePath.empty() ? LocalStore::DefaultPath() : options.storePath;
+    std::shared_ptr<Opened> opened = co_await OpenInBackground(path, options.useSecretService);
+    if (!opened->store) {
+        engine::Log::Error("The account store " + path.string() + " cannot be opened (" + opened->error + ")");
+        co_return DependencyStatus::Unavailable;
+    }
+    // Two checks at once: the first to finish makes the application.
+    if (DefaultInstance()) co_return DependencyStatus::Available;
+    try {
+        defaultApp.Get() =
+            std::make_shared<App>(opened->store, std::make_unique<SharedCredentialStore>(opened->credentials), options);
+    } catch (const ServiceError& e) {
+        engine::Log::Error(std::string("The account services cannot start: ") + e.what());
+        co_return DependencyStatus::Unavailable;
+    }
+    co_return DependencyStatus::Available;
+}
+
+} // namespace services

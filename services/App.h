@@ -1,0 +1,71 @@
+#pragma once
+// The services' default application: the prerequisite check that makes them
+// usable, and the handles of the authentication service, the document
+// database, the credential store and the sign-in providers. The embedded
+// defaults need no server: one SQLite file in the player's data folder.
+#include "services/Auth.h"
+#include "services/Credentials.h"
+#include "services/Documents.h"
+#include "services/LocalAuth.h"
+#include "services/LocalStore.h"
+#include "services/Providers.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace services {
+
+enum class DependencyStatus { Available, Unavailable };
+const char* ToString(DependencyStatus status);
+
+struct AppOptions {
+    std::filesystem::path storePath; // empty: LocalStore::DefaultPath()
+    PasswordCost passwordCost = PasswordCost::Interactive();
+    bool useSecretService = true; // false: the password is never kept
+};
+
+class App {
+public:
+    // The options later checks use when given none; for this run of the game.
+    static void Configure(AppOptions options);
+
+    // The services initialiser awaited at start-up: the same opening as the
+    // check below, but a failure is raised (ServiceError StoreUnavailable).
+    static engine::Task<void> Initialize();
+
+    // Opens the store and looks for a credential store, off the main thread.
+    // Available unless the store cannot be opened (a corrupt one is moved
+    // aside and a new one started); then DefaultInstance() is set for this
+    // run of the game and later checks answer Available at once. A failed
+    // check may be tried again.
+    static engine::Task<DependencyStatus> CheckAndFixDependencies();
+    static engine::Task<DependencyStatus> CheckAndFixDependencies(AppOptions options);
+    // The application after an Available check; null before.
+    static App* DefaultInstance();
+
+    AuthService& Auth() { return *auth_; }
+    DocumentDatabase& Database() { return *database_; }
+    CredentialStore& Credentials() { return *credentials_; }
+    GoogleSignIn& Google() { return *google_; }
+    GameServicesSignIn& GameServices() { return *gameServices_; }
+    const std::filesystem::path& StorePath() const { return store_->Path(); }
+
+    // Real providers (or a test's) in place of the unavailable ones.
+    void SetGoogleSignIn(std::unique_ptr<GoogleSignIn> google) { google_ = std::move(google); }
+    void SetGameServices(std::unique_ptr<GameServicesSignIn> games) { gameServices_ = std::move(games); }
+
+    App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> credentials, const AppOptions& options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+private:
+    std::shared_ptr<LocalStore> store_;
+    std::unique_ptr<AuthService> auth_;
+    std::unique_ptr<DocumentDatabase> database_;
+    std::unique_ptr<CredentialStore> credentials_;
+    std::unique_ptr<GoogleSignIn> google_;
+    std::unique_ptr<GameServicesSignIn> gameServices_;
+};
+
+} // namespace services

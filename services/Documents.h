@@ -1,0 +1,62 @@
+#pragma once
+// The per-user document database: documents by collection and ID, each a map
+// of field name to value. A write replaces the whole document. Integers,
+// texts, lists, maps, booleans and floats read back as they were written (an
+// integer stays an integer, "7" stays a text). A player reads and writes only
+// the documents whose ID is their own user ID.
+#include "engine/Task.h"
+#include "engine/Value.h"
+#include "services/Errors.h"
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace services {
+
+using Document = engine::Value::Map;
+
+// A record stored as a document: it gives its fields and is made from them
+// (throwing DocumentMismatch, e.g. through the Field helpers, when a field
+// has another type).
+template <class R>
+concept DocumentRecord = requires(const R& record, const Document& document) {
+    { record.ToDocument() } -> std::convertible_to<Document>;
+    { R::FromDocument(document) } -> std::convertible_to<R>;
+};
+
+// Typed field reads for FromDocument: a missing field gives the default, a
+// field of another type throws DocumentMismatch.
+int32_t FieldInt(const Document& document, const std::string& name, int32_t fallback = 0);
+std::string FieldText(const Document& document, const std::string& name, const std::string& fallback = "");
+std::vector<int32_t> FieldIntList(const Document& document, const std::string& name);
+
+class DocumentDatabase {
+public:
+    virtual ~DocumentDatabase() = default;
+
+    // The document, or none when it does not exist. NotSignedIn, PermissionDenied.
+    virtual engine::Task<std::optional<Document>> Read(std::string collection, std::string id) = 0;
+    // Replaces the document (creating it). NotSignedIn, PermissionDenied,
+    // UnsupportedValue. Once Write is called, reads give the new content.
+    virtual engine::Task<void> Write(std::string collection, std::string id, Document fields) = 0;
+
+    template <DocumentRecord R> engine::Task<std::optional<R>> ReadAs(std::string collection, std::string id) {
+        std::optional<Document> document = co_await Read(std::move(collection), std::move(id));
+        if (!document) co_return std::nullopt;
+        co_return R::FromDocument(*document);
+    }
+    template <DocumentRecord R> engine::Task<void> WriteAs(std::string collection, std::string id, R record) {
+        co_await Write(std::move(collection), std::move(id), record.ToDocument());
+    }
+};
+
+// The stored form of a document (JSON that keeps integers and floats apart).
+// Encode throws UnsupportedValue for an object or a non-finite float; Decode
+// throws StoreUnavailable for text that is not a stored document.
+std::string EncodeDocument(const Document& document);
+Document DecodeDocument(const std::string& text);
+
+} // namespace services

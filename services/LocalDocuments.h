@@ -1,0 +1,47 @@
+#pragma once
+// The embedded document database, in the local store beside the accounts.
+// Reads and writes run on a background thread; each write is one
+// transaction, so a document is always one whole write. Writes to one
+// document land in the order they were made: a slower earlier write never
+// overwrites a later one.
+#include "services/Auth.h"
+#include "services/Documents.h"
+#include "services/LocalStore.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace services {
+
+class LocalDocumentDatabase : public DocumentDatabase {
+public:
+    // Background work holds the store, so it may outlive this object.
+    LocalDocumentDatabase(std::shared_ptr<LocalStore> store, const AuthService& auth);
+
+    engine::Task<std::optional<Document>> Read(std::string collection, std::string id) override;
+    engine::Task<void> Write(std::string collection, std::string id, Document fields) override;
+
+private:
+    using Key = std::pair<std::string, std::string>;
+    // Throws unless the signed-in player may use this document.
+    void CheckAccess(const std::string& id) const;
+    struct Pending {
+        uint64_t sequence;
+        Document fields;
+    };
+    // Shared with the background work: the newest write that has landed.
+    struct Landed {
+        std::mutex mutex;
+        std::map<Key, uint64_t> sequence;
+    };
+
+    std::shared_ptr<LocalStore> store_;
+    const AuthService& auth_;
+    uint64_t nextSequence_ = 1;
+    std::map<Key, Pending> pending_; // main thread only: written, not yet landed
+    std::shared_ptr<Landed> landed_;
+};
+
+} // namespace services
