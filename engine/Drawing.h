@@ -23,8 +23,14 @@ struct DrawContext {
 // Draws its object. On an object with a RectTransform it is a widget's
 // picture, drawn in the widget's place instead of its Image's default look;
 // otherwise it draws in the world, after the drawables of lower layers.
+// Whether a drawable is a widget's is decided when it is first drawn.
 class Drawable : public Component {
 public:
+    Drawable();
+    ~Drawable() override;
+    Drawable(const Drawable&) = delete;
+    Drawable& operator=(const Drawable&) = delete;
+
     int layer = 0;
     virtual void Draw(Canvas& canvas, const DrawContext& context) = 0;
 };

@@ -111,22 +111,23 @@ void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std:
     const int w = static_cast<int>(std::lround(width_)), h = static_cast<int>(std::lround(height_));
     if (w <= 0 || h <= 0) return;
     Layer& layer = layers_[key];
-    if (!layer.texture || layer.width != w || layer.height != h) {
-        if (layer.texture) SDL_DestroyTexture(layer.texture);
-        layer = {};
-        if (SDL_RenderTargetSupported(renderer_))
-            layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!layer.texture) { // a renderer without target textures draws it every frame
-            layers_.erase(key);
+    const bool sameAsLastTime = layer.version == version && layer.width == w && layer.height == h;
+    if (!layer.texture || !sameAsLastTime) {
+        // A layer seen once is drawn directly; only one asked for again
+        // unchanged is worth a texture (the first frame stays as quick as it
+        // would be without one).
+        if (!sameAsLastTime || !SDL_RenderTargetSupported(renderer_)) {
+            if (layer.texture) SDL_DestroyTexture(layer.texture);
+            layer = {nullptr, version, w, h};
+            paint(*this);
+            return;
+        }
+        layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!layer.texture) {
             paint(*this);
             return;
         }
         SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_BLEND);
-        layer.width = w;
-        layer.height = h;
-        layer.version = version + 1; // painted below
-    }
-    if (layer.version != version) {
         SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
         const Blend blend = blend_;
         SDL_SetRenderTarget(renderer_, layer.texture);
@@ -137,7 +138,6 @@ void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std:
         SDL_SetRenderTarget(renderer_, previous);
         SetBlend(blend);
         ClearClip();
-        layer.version = version;
         ++layerPaints_;
     }
     SDL_RenderCopy(renderer_, layer.texture, nullptr, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // The Canvas on an SDL_Renderer: shapes as triangle geometry, text through
-// Fonts, cached layers as target textures kept until the size changes.
+// Fonts, cached layers as target textures, made the second time a layer is
+// asked for unchanged and kept until its version or the size changes.
 //
 // Textures belong to the renderer: destroy the canvas before the renderer.
 #include "engine/Canvas.h"
@@ -39,7 +40,7 @@ public:
                   TextAlign align = TextAlign::Left) override;
     void CachedLayer(const std::string& key, uint64_t version, const std::function<void(Canvas&)>& paint) override;
 
-    // Layers painted anew since the canvas was made (tests and benchmarks).
+    // Layers painted into a texture since the canvas was made (tests and benchmarks).
     int LayerPaints() const { return layerPaints_; }
 
 private:
