@@ -1,6 +1,7 @@
 // How the lab is drawn, without a window: the vessel's shape and liquid,
 // particle paths, and the lab's drawables on a recording canvas.
 #include "support/ChemFixture.h"
+#include "LabSceneStart.h"
 #include "core/Mediator.h"
 #include "engine/Camera.h"
 #include "engine/HeadlessRunner.h"
@@ -81,14 +82,7 @@ class LabDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture.Install();
-        auto& screen = engine::ui::Screen::Current();
-        screen.width = 1280;
-        screen.height = 720;
-        screen.safeArea = {0, 0, 1280, 720};
-        core::Mediator::Instance();
-        scenes::RegisterLabScene();
-        e.LoadScene(scenes::kLabScene);
-        run.Frames(3);
+        labtest::StartLabScene(e, run);
         vessel = e.FindObjectOfType<VesselDrawable>();
         container = e.FindObjectOfType<lab::ContainerController>();
         ASSERT_NE(vessel, nullptr);

@@ -1,6 +1,7 @@
 // The lab played with the keyboard alone, headless: Tab, Enter, the arrows
 // through the card grid, typing that opens the menu, Escape.
 #include "support/ChemFixture.h"
+#include "LabSceneStart.h"
 #include "core/Mediator.h"
 #include "engine/Drawing.h"
 #include "engine/HeadlessRunner.h"
@@ -34,14 +35,7 @@ struct Keyboard : ::testing::Test {
         for (int i = 0; i < 12; ++i) f.Substance(200 + i, "Nb" + std::to_string(i), {S});
         f.Reaction(1, {{11, S, 2}, {367, L, 2}}, {{12, L, 2}, {1, 3, 1}});
         f.Install();
-        auto& screen = engine::ui::Screen::Current();
-        screen.width = 1280;
-        screen.height = 720;
-        screen.safeArea = {0, 0, 1280, 720};
-        core::Mediator::Instance();
-        scenes::RegisterLabScene();
-        e.LoadScene(scenes::kLabScene);
-        run.Frames(3);
+        labtest::StartLabScene(e, run);
         keys = e.FindObjectOfType<engine::ui::KeyboardFocus>();
         ASSERT_NE(keys, nullptr);
     }
