@@ -1,5 +1,6 @@
 #include "chemistry/ReactEquationText.h"
 
+#include "core/SubstanceNames.h"
 #include "core/Utils.h"
 
 #include <charconv>
@@ -71,13 +72,32 @@ std::string ReactEquationText::OutputsLabel(const core::Reaction& r) {
         const int state = o->State ? o->State->ID : 0;
         if (state == Utils::State_Air) out += Utils::UpArrow;
         if (state == Utils::State_Solid || state == Utils::State_Glue) out += Utils::DownArrow;
-        if (i != n - 1) out += " + ";
+        // A continued line starts with its "+" rather than leave one
+        // dangling at the end of the line above.
+        const bool last = i == n - 1;
         if (i == s + 4 - w) {
-            out += "\r\n";
+            out += last ? "\r\n" : "\r\n+ ";
             s = i + 1;
+        } else if (!last) {
+            out += " + ";
         }
     }
     return out;
+}
+
+std::string ReactEquationText::NamesLabel(const core::Reaction& r) {
+    const auto language = core::CurrentNameLanguage();
+    auto side = [&](const auto& terms) {
+        std::string out;
+        for (auto& term : terms) {
+            if (!term->Element) continue;
+            const std::string& name = core::SubstanceName(*term->Element, language);
+            if (!out.empty()) out += " + ";
+            out += name.empty() ? Utils::GetElementSymbol(term->Element->Symbol) : name;
+        }
+        return out;
+    };
+    return side(r.Inputs) + "\r\n" + Utils::RightArrow + " " + side(r.Outputs);
 }
 
 void ReactEquationText::ProcessReaction(const core::Reaction& reaction) {
@@ -91,6 +111,8 @@ void ReactEquationText::ProcessReaction(const core::Reaction& reaction) {
     std::string temperature;
     if (TemperatureLabel(reaction, temperature)) Set(temperatureText, temperature);
     Set(lightText, LightLabel(reaction));
+    Set(seenText, core::SeenLine(reaction, core::CurrentNameLanguage()));
+    Set(namesText, NamesLabel(reaction));
     engine::ui::RebuildLayoutImmediate(Owner());
 }
 

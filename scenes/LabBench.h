@@ -32,6 +32,7 @@ struct LabBench {
 
 inline constexpr const char* kMenuButtonName = "Open menu";
 inline constexpr const char* kSearchFieldName = "Search";
+inline constexpr const char* kSearchNoteName = "Search note";
 inline constexpr const char* kSafeAreaName = "Safe area";
 inline constexpr const char* kCardTemplate = "Lab/ElementCard";
 inline constexpr const char* kPowderTemplate = "Lab/Powder";

@@ -38,9 +38,13 @@ public:
 };
 
 // Children side by side, left to right; its width is the sum of theirs.
+// With `wrap`, a row wider than the room it is drawn in carries on with its
+// next child on a line below (only where rows are not shrunk to fit: in the
+// content of a scroll view).
 class HorizontalLayout : public Component {
 public:
     float spacing = 0;
+    bool wrap = false;
 };
 
 // Recomputes the rectangles of `root` and everything under it at once, so
