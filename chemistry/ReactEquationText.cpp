@@ -3,6 +3,7 @@
 #include "core/SubstanceNames.h"
 #include "core/Utils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -86,18 +87,22 @@ std::string ReactEquationText::OutputsLabel(const core::Reaction& r) {
 }
 
 std::string ReactEquationText::NamesLabel(const core::Reaction& r) {
+    // One substance a line, in the equation's order, each once: a line of
+    // names side by side would be too wide for the panel.
     const auto language = core::CurrentNameLanguage();
-    auto side = [&](const auto& terms) {
-        std::string out;
-        for (auto& term : terms) {
-            if (!term->Element) continue;
-            const std::string& name = core::SubstanceName(*term->Element, language);
-            if (!out.empty()) out += " + ";
-            out += name.empty() ? Utils::GetElementSymbol(term->Element->Symbol) : name;
-        }
-        return out;
+    std::string out;
+    std::vector<int> listed;
+    auto add = [&](const core::ElementPtr& e) {
+        if (!e || std::find(listed.begin(), listed.end(), e->ID) != listed.end()) return;
+        listed.push_back(e->ID);
+        const std::string& name = core::SubstanceName(*e, language);
+        if (name.empty()) return;
+        if (!out.empty()) out += "\r\n";
+        out += Utils::GetElementSymbol(e->Symbol) + "  " + name;
     };
-    return side(r.Inputs) + "\r\n" + Utils::RightArrow + " " + side(r.Outputs);
+    for (auto& in : r.Inputs) add(in->Element);
+    for (auto& o : r.Outputs) add(o->Element);
+    return out;
 }
 
 void ReactEquationText::ProcessReaction(const core::Reaction& reaction) {

@@ -32,8 +32,9 @@ public:
     static std::string LightLabel(const core::Reaction& reaction);
     // The right side, with arrows and the line breaks the label uses.
     static std::string OutputsLabel(const core::Reaction& reaction);
-    // "Copper(II) sulfate + sodium hydroxide\r\n→ copper(II) hydroxide + ...":
-    // each formula's name (the formula itself when it has none).
+    // One line per substance of the equation, each once, in its order: the
+    // formula text and the name ("CuSO<sub>4</sub>  Copper(II) sulfate");
+    // substances without a name are left out.
     static std::string NamesLabel(const core::Reaction& reaction);
 
 protected:

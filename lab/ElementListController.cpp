@@ -25,6 +25,10 @@ std::string Lower(const std::string& s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
+std::string WithoutSpaces(std::string s) {
+    std::erase_if(s, [](char c) { return c == ' ' || c == '\t'; });
+    return s;
+}
 } // namespace
 
 void ElementListController::Awake() {
@@ -85,8 +89,9 @@ void ElementListController::Search(const std::string&) {
     if (found) return;
     // No formula has it: the names in either language, accents ignored, so
     // that "copper" and "dong" find the copper compounds.
-    const std::string name = core::FoldForSearch(core::Utils::StripTags(text));
-    if (!engine::Trim(name).empty())
+    // Spaces are left out on both sides: the typing aid drops a typed space.
+    const std::string name = WithoutSpaces(core::FoldForSearch(core::Utils::StripTags(text)));
+    if (!name.empty())
         for (size_t i = 0; i < elements.size(); ++i)
             if (FoldedNames(i).find(name) != std::string::npos) {
                 CreateCard(i);
@@ -109,7 +114,8 @@ const std::string& ElementListController::FoldedNames(size_t i) {
     }
     if (!folded_[i]) {
         const auto& e = *elements[i];
-        foldedNames_[i] = core::FoldForSearch(e.EnglishName) + "\n" + core::FoldForSearch(e.VietnameseName);
+        foldedNames_[i] =
+            WithoutSpaces(core::FoldForSearch(e.EnglishName)) + "\n" + WithoutSpaces(core::FoldForSearch(e.VietnameseName));
         folded_[i] = true;
     }
     return foldedNames_[i];
