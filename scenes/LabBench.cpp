@@ -68,6 +68,7 @@ engine::SceneObject* EquationLabel(engine::Engine& e, engine::Transform* parent)
         auto* t = e.CreateObject(name, &root->transform)->AddComponent<engine::ui::Text>([&](engine::ui::Text& x) {
             x.fontSize = size;
             x.color = colour;
+            x.wrap = true;
         });
         return engine::Ref<engine::ui::Text>(t);
     };

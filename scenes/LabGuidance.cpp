@@ -35,6 +35,18 @@ void LabGuidance::Start() {
 }
 
 void LabGuidance::Update() {
+    // Beside the contents in a landscape window; across the top, under the
+    // buttons, in a portrait one (the equations that come there later take
+    // its place, as the hint goes with the first reaction).
+    const auto& screen = engine::ui::Screen::Current();
+    const bool portrait = screen.height > screen.width;
+    if (auto* h = hint.Get(); h && portrait != portrait_) {
+        portrait_ = portrait;
+        if (auto* rect = h->GetComponent<engine::ui::RectTransform>()) {
+            rect->anchorMin = portrait ? engine::Vec2{0.03f, 0.77f} : engine::Vec2{0.02f, 0.62f};
+            rect->anchorMax = portrait ? engine::Vec2{0.97f, 0.9f} : engine::Vec2{0.35f, 0.83f};
+        }
+    }
     if (!done_)
         if (auto* r = reactor.Get(); r && !r->doneReactions.empty()) {
             // The first reaction: the player has found the way.
@@ -76,11 +88,16 @@ engine::SceneObject* AddLabGuidance(engine::Engine& e, LabBench& bench, engine::
             kAddSubstanceText;
     }
 
-    auto* hint = Widget(e, kHintName, area, {0.3f, 0.74f}, {0.7f, 0.97f});
+    auto* hint = Widget(e, kHintName, area, {0.02f, 0.62f}, {0.35f, 0.83f});
     hint->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {1, 0.97f, 0.85f, 0.95f}; });
-    AddText(hint, 24, {0.15f, 0.15f, 0.2f, 1})->text = kHintText;
+    AddText(hint, 22, {0.15f, 0.15f, 0.2f, 1})->text = kHintText;
 
-    auto* noteObj = Widget(e, kReactionNoteName, area, {0.38f, 0.52f}, {0.62f, 0.6f});
+    // Just above the vessel's rim, its size in canvas units.
+    auto* noteObj = Widget(e, kReactionNoteName, area, {0.5f, 0.56f}, {0.5f, 0.56f});
+    if (auto* rect = noteObj->GetComponent<engine::ui::RectTransform>()) {
+        rect->offsetMin = {-130, -28};
+        rect->offsetMax = {130, 28};
+    }
     noteObj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.1f, 0.12f, 0.18f, 0.85f}; });
     auto* note = AddText(noteObj, 28, engine::Color::White());
 

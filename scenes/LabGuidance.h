@@ -47,6 +47,7 @@ protected:
 
 private:
     bool done_ = false;
+    bool portrait_ = false;
     double noteUntil_ = 0;
 };
 

@@ -59,6 +59,9 @@ private:
     std::vector<FlowLine> RowLines(SceneObject& row, const HorizontalLayout& layout, float scale, float room);
     void DrawScrolledFlow(SceneObject& panel, const ScrollView& view, const Rect& r, float scale, float alpha);
     static constexpr float kNoLimit = 1e9f;
+    // A label's text as a flow draws it: broken at spaces to the room when
+    // the label wraps.
+    std::string FlowText(const Text& t, float size, float room);
     void DrawFlowChildren(SceneObject& panel, const Rect& r, float scale, float alpha);
 
     Canvas& canvas_;
@@ -185,11 +188,43 @@ std::vector<WidgetPass::FlowLine> WidgetPass::RowLines(SceneObject& obj, const H
     return lines;
 }
 
+std::string WidgetPass::FlowText(const Text& t, float size, float room) {
+    if (!t.wrap || room >= kNoLimit || canvas_.MeasureText(t.text, size).x <= room) return t.text;
+    // Word by word, line by line: a word goes to the next line when the
+    // line would grow wider than the room (a word wider than it stands alone).
+    std::string out;
+    size_t start = 0;
+    while (start <= t.text.size()) {
+        size_t end = t.text.find("\r\n", start);
+        const std::string line = t.text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string current;
+        size_t at = 0;
+        while (at <= line.size()) {
+            size_t space = line.find(' ', at);
+            std::string word = line.substr(at, space == std::string::npos ? std::string::npos : space - at);
+            std::string tried = current.empty() ? word : current + " " + word;
+            if (!current.empty() && canvas_.MeasureText(tried, size).x > room) {
+                out += current + "\r\n";
+                current = word;
+            } else {
+                current = tried;
+            }
+            if (space == std::string::npos) break;
+            at = space + 1;
+        }
+        out += current;
+        if (end == std::string::npos) break;
+        out += "\r\n";
+        start = end + 2;
+    }
+    return out;
+}
+
 Vec2 WidgetPass::FlowSize(SceneObject& obj, float scale, float room) {
     if (!obj.ActiveSelf() || obj.IsDestroying()) return {};
     Vec2 own{};
     if (auto* t = obj.GetComponent<Text>(); t && t->Enabled() && !t->text.empty() && t->fontSize > 0)
-        own = canvas_.MeasureText(t->text, t->fontSize * scale);
+        own = canvas_.MeasureText(FlowText(*t, t->fontSize * scale, room), t->fontSize * scale);
     if (auto* wrapping = obj.GetComponent<HorizontalLayout>(); wrapping && wrapping->wrap && room < kNoLimit) {
         Vec2 all{};
         const float spacing = wrapping->spacing * scale;
@@ -221,8 +256,9 @@ void WidgetPass::DrawFlow(SceneObject& obj, float x, float y, float w, float h, 
         Color c = t->color;
         c.a *= alpha;
         float size = t->fontSize * scale;
-        Vec2 need = canvas_.MeasureText(t->text, size);
-        canvas_.DrawText(t->text, size, c, x + (w - need.x) * 0.5f, y + (h - need.y) * 0.5f, TextAlign::Center);
+        const std::string text = FlowText(*t, size, room);
+        Vec2 need = canvas_.MeasureText(text, size);
+        canvas_.DrawText(text, size, c, x + (w - need.x) * 0.5f, y + (h - need.y) * 0.5f, TextAlign::Center);
     }
     auto* row = obj.GetComponent<HorizontalLayout>();
     auto* column = obj.GetComponent<VerticalLayout>();
@@ -258,7 +294,7 @@ void WidgetPass::DrawScrolledFlow(SceneObject& panel, const ScrollView& view, co
     auto* column = panel.GetComponent<VerticalLayout>();
     const float spacing = (column ? column->spacing : 0) * scale;
     const float pad = 12 * scale;
-    const float room = r.width - 2 * pad;
+    const float room = r.width - 3 * pad; // inside the rows' cards, with a margin
     std::vector<std::pair<SceneObject*, Vec2>> rows;
     float height = 0;
     for (auto* child : panel.transform.Children()) {
