@@ -125,16 +125,6 @@ engine::SceneObject* Precipitate(engine::Engine& e, engine::Transform* parent) {
     return heap;
 }
 
-engine::SceneObject* Widget(engine::Engine& e, const char* name, engine::Transform* parent, engine::Vec2 anchorMin,
-                           engine::Vec2 anchorMax) {
-    auto* obj = e.CreateObject(name, parent);
-    obj->AddComponent<engine::ui::RectTransform>([&](engine::ui::RectTransform& r) {
-        r.anchorMin = anchorMin;
-        r.anchorMax = anchorMax;
-    });
-    return obj;
-}
-
 template <class P>
 engine::Ref<engine::ui::Image> Picture(engine::Engine& e, engine::Transform* parent, const char* name,
                                        const char* sprite, std::function<void(P&)> init = {}) {
@@ -200,6 +190,16 @@ engine::SceneObject* Powder(engine::Engine& e, engine::Transform* parent) {
 }
 
 } // namespace
+
+engine::SceneObject* Widget(engine::Engine& e, const char* name, engine::Transform* parent, engine::Vec2 anchorMin,
+                           engine::Vec2 anchorMax) {
+    auto* obj = e.CreateObject(name, parent);
+    obj->AddComponent<engine::ui::RectTransform>([&](engine::ui::RectTransform& r) {
+        r.anchorMin = anchorMin;
+        r.anchorMax = anchorMax;
+    });
+    return obj;
+}
 
 void RegisterLabTemplates() {
     engine::Templates::Register(kCardTemplate, Card);

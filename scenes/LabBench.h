@@ -40,6 +40,10 @@ inline constexpr const char* kPowderTemplate = "Lab/Powder";
 inline constexpr const char* kPrecipitateTemplate = "Lab/Precipitate";
 inline constexpr const char* kEquationLabelTemplate = "Lab/EquationLabel";
 
+// A widget object under `parent`, anchored to those fractions of it.
+engine::SceneObject* Widget(engine::Engine& engine, const char* name, engine::Transform* parent,
+                           engine::Vec2 anchorMin, engine::Vec2 anchorMax);
+
 // The bench's templates: precipitate heap, equation label, custom effects.
 void RegisterLabTemplates();
 // Builds the bench in the active scene (registers the templates first).

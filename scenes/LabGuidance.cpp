@@ -9,16 +9,6 @@ namespace scenes {
 
 namespace {
 
-engine::SceneObject* Widget(engine::Engine& e, const char* name, engine::Transform* parent, engine::Vec2 anchorMin,
-                           engine::Vec2 anchorMax) {
-    auto* obj = e.CreateObject(name, parent);
-    obj->AddComponent<engine::ui::RectTransform>([&](engine::ui::RectTransform& r) {
-        r.anchorMin = anchorMin;
-        r.anchorMax = anchorMax;
-    });
-    return obj;
-}
-
 engine::ui::Text* AddText(engine::SceneObject* obj, float size, engine::Color colour) {
     return obj->AddComponent<engine::ui::Text>([&](engine::ui::Text& t) {
         t.fontSize = size;

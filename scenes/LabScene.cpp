@@ -134,6 +134,9 @@ void Build(engine::Scene&) {
     empty->onClick.Subscribe(bench.container, [vessel, reactor, equationList] {
         if (auto* r = reactor.Get()) r->Refresh();
         if (auto* q = equationList.Get()) q->ClearAll(); // an empty vessel has no reactions to show
+        // The gas cloud starts to fade now, not after the liquid has drained.
+        if (auto* v = vessel.Get())
+            if (auto* gas = v->gasCtrl.Get()) gas->Stop();
         if (auto* v = vessel.Get()) v->Refresh();
     });
 }

@@ -241,7 +241,7 @@ TEST_F(Scene, TheNoteByTheVesselSaysWhatTheRunFound) {
     EXPECT_EQ(NoteText(), "Needs heating");
 }
 
-TEST_F(Scene, TapsShowNamesAndEmptyClearsTheEquations) {
+TEST_F(Scene, TapsShowNamesAndEmptyClearsTheEquationsAndTheGas) {
     Load();
     engine::ui::UiDriver driver(*e);
     auto* list = e->FindObjectOfType<chemistry::CurrentReactionUI>();
@@ -256,7 +256,12 @@ TEST_F(Scene, TapsShowNamesAndEmptyClearsTheEquations) {
     EXPECT_NE(Vessel()->elementsText->text.find("Sodium sulfate"), std::string::npos);
     ASSERT_TRUE(driver.Click("Contents"));
     EXPECT_EQ(Vessel()->elementsText->text.find("Sodium sulfate"), std::string::npos);
+    auto* gas = Vessel()->gasCtrl.Get();
+    ASSERT_NE(gas, nullptr);
+    gas->Play();
+    ASSERT_TRUE(gas->effect->IsEmitting());
     ASSERT_TRUE(driver.Click(scenes::kEmptyButtonName));
+    EXPECT_FALSE(gas->effect->IsEmitting()) << "the cloud fades at once";
     run->Frame();
     size_t live = 0;
     for (auto* c : list->GetTransform().Children()) live += !c->Owner().IsDestroying();
