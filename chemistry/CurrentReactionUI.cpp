@@ -47,12 +47,23 @@ void CurrentReactionUI::OnShowEquation(const engine::Value& args) {
         shown.push_back(reaction);
         engine::SceneObject* label = labelTemplate.Instantiate(&GetTransform());
         if (!label) continue;
-        if (auto* eq = label->GetComponent<ReactEquationText>()) eq->ProcessReaction(*reaction);
+        if (auto* eq = label->GetComponent<ReactEquationText>()) {
+            eq->ProcessReaction(*reaction);
+            if (auto* names = eq->namesText.Get()) names->Owner().SetActive(showNames_);
+        }
     }
     engine::ui::RebuildLayoutImmediate(Owner());
 }
 
 void CurrentReactionUI::OnHideEquation(const engine::Value&) { ClearAll(); }
+
+void CurrentReactionUI::SetShowNames(bool on) {
+    showNames_ = on;
+    for (auto* child : GetTransform().Children())
+        if (auto* eq = child->Owner().GetComponent<ReactEquationText>())
+            if (auto* names = eq->namesText.Get()) names->Owner().SetActive(on);
+    engine::ui::RebuildLayoutImmediate(Owner());
+}
 
 void CurrentReactionUI::ClearAll() { core::Utils::DestroyAllChildren(GetTransform()); }
 

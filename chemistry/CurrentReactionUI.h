@@ -16,6 +16,10 @@ public:
     engine::ObjectTemplate labelTemplate;
 
     void ClearAll();
+    // Shows or hides the names line of every equation label, now and for the
+    // labels to come.
+    void SetShowNames(bool on);
+    bool ShowNames() const { return showNames_; }
 
     // The bus argument of ShowEquation: the list of reactions done, carried
     // as a shared list; null for any other argument.
@@ -29,6 +33,7 @@ protected:
 private:
     void OnShowEquation(const engine::Value& args);
     void OnHideEquation(const engine::Value& args);
+    bool showNames_ = false;
 };
 
 } // namespace chemistry

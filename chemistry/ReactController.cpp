@@ -136,10 +136,15 @@ void ReactController::ProcessReact(const ElementList& eles) {
     ProcessGlue(eles, eles);
     UpdateResult(eles, eles);
     state = core::ReactionState::Start;
+    if (OnNoReaction.HasSubscribers()) OnNoReaction.Raise(false);
 }
 
 engine::Task<void> ReactController::RealReact(ElementList src, ReactionList reactions) {
     const auto active = std::count_if(reactions.begin(), reactions.end(), [](const auto& r) { return r->CanReact; });
+    // Found, but every one of them waits for the burner.
+    const bool waitsForHeat =
+        active == 0 && !useTemperature &&
+        std::any_of(reactions.begin(), reactions.end(), [](const auto& r) { return r->UseThermal; });
     ReactionList backup = reactions;
     Log::Info("diễn ra phản ứng");
     ReactPhenomenom(reactions);
@@ -150,6 +155,7 @@ engine::Task<void> ReactController::RealReact(ElementList src, ReactionList reac
     UpdateResult(src, result);
     state = core::ReactionState::Start;
     Log::Info("phản ứng kết thúc");
+    if (active == 0 && OnNoReaction.HasSubscribers()) OnNoReaction.Raise(waitsForHeat);
 }
 
 ElementList ReactController::FindResult(const ElementList& src, ReactionList& reactions) {

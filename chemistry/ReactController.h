@@ -36,6 +36,9 @@ public:
     // Refresh, each once, in the order of first occurrence.
     ReactionList doneReactions;
     engine::Event<> OnAirEnd;
+    // A run ended with nothing taking place: true when reactions were found
+    // that wait for heat while the burner is off, false when none matched.
+    engine::Event<bool> OnNoReaction;
 
     // --- what the run and its phenomena have come to (read by the lab, tests
     // and benchmarks; set by the engine itself)

@@ -1,7 +1,9 @@
 #include "chemistry/ReactEquationText.h"
 
+#include "core/SubstanceNames.h"
 #include "core/Utils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -71,12 +73,35 @@ std::string ReactEquationText::OutputsLabel(const core::Reaction& r) {
         const int state = o->State ? o->State->ID : 0;
         if (state == Utils::State_Air) out += Utils::UpArrow;
         if (state == Utils::State_Solid || state == Utils::State_Glue) out += Utils::DownArrow;
-        if (i != n - 1) out += " + ";
+        // A continued line starts with its "+" rather than leave one
+        // dangling at the end of the line above.
+        const bool last = i == n - 1;
         if (i == s + 4 - w) {
-            out += "\r\n";
+            out += last ? "\r\n" : "\r\n+ ";
             s = i + 1;
+        } else if (!last) {
+            out += " + ";
         }
     }
+    return out;
+}
+
+std::string ReactEquationText::NamesLabel(const core::Reaction& r) {
+    // One substance a line, in the equation's order, each once: a line of
+    // names side by side would be too wide for the panel.
+    const auto language = core::CurrentNameLanguage();
+    std::string out;
+    std::vector<int> listed;
+    auto add = [&](const core::ElementPtr& e) {
+        if (!e || std::find(listed.begin(), listed.end(), e->ID) != listed.end()) return;
+        listed.push_back(e->ID);
+        const std::string& name = core::SubstanceName(*e, language);
+        if (name.empty()) return;
+        if (!out.empty()) out += "\r\n";
+        out += Utils::GetElementSymbol(e->Symbol) + "  " + name;
+    };
+    for (auto& in : r.Inputs) add(in->Element);
+    for (auto& o : r.Outputs) add(o->Element);
     return out;
 }
 
@@ -91,6 +116,8 @@ void ReactEquationText::ProcessReaction(const core::Reaction& reaction) {
     std::string temperature;
     if (TemperatureLabel(reaction, temperature)) Set(temperatureText, temperature);
     Set(lightText, LightLabel(reaction));
+    Set(seenText, core::SeenLine(reaction, core::CurrentNameLanguage()));
+    Set(namesText, NamesLabel(reaction));
     engine::ui::RebuildLayoutImmediate(Owner());
 }
 

@@ -16,6 +16,10 @@ public:
     engine::Ref<engine::ui::Text> temperatureText;
     engine::Ref<engine::ui::Text> lightText;
     engine::Ref<engine::ui::Text> text; // the component's own label
+    // Optional lines under the equation: what is seen (from the reaction's
+    // phenomena) and the names of its substances, in the player's language.
+    engine::Ref<engine::ui::Text> seenText;
+    engine::Ref<engine::ui::Text> namesText;
     float showTime = 0;
 
     void ProcessReaction(const core::Reaction& reaction);
@@ -28,6 +32,10 @@ public:
     static std::string LightLabel(const core::Reaction& reaction);
     // The right side, with arrows and the line breaks the label uses.
     static std::string OutputsLabel(const core::Reaction& reaction);
+    // One line per substance of the equation, each once, in its order: the
+    // formula text and the name ("CuSO<sub>4</sub>  Copper(II) sulfate");
+    // substances without a name are left out.
+    static std::string NamesLabel(const core::Reaction& reaction);
 
 protected:
     void Awake() override;

@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Strings.h"
 
 #include <pugixml.hpp>
 
@@ -329,6 +330,7 @@ void ParsePhenomenonTypes(Datas& d, std::string_view text) {
         auto type = std::make_shared<PhenomenonType>();
         type->ID = *id;
         type->Name = std::string(t.Field(1));
+        if (t.Count() > 2) type->EnglishName = std::string(t.Field(2));
         d.allPhenomenonTypes.push_back(std::move(type));
     }
 }
@@ -346,6 +348,9 @@ void ParseElements(Datas& d, Indexes& ix, std::string_view text) {
         element->Symbol = std::string(t.Field(2));
         element->CanDissolve = t.Field(4) == "1";
         element->IsFree = t.Field(5) == "1";
+        // The names are extra columns: a table without them loads as before.
+        if (t.Count() > 6) element->EnglishName = std::string(engine::Trim(t.Field(6)));
+        if (t.Count() > 7) element->VietnameseName = std::string(engine::Trim(t.Field(7)));
         element->AvaiableStateDetails.reserve(details.size());
         element->AvaiableStates.reserve(details.size());
         for (uint32_t i : details) {

@@ -9,6 +9,8 @@ Element::Element(const Element& source)
       ElementName(source.ElementName),
       PopularName(source.PopularName),
       Symbol(source.Symbol),
+      EnglishName(source.EnglishName),
+      VietnameseName(source.VietnameseName),
       Period(source.Period),
       Group(source.Group),
       AtomicNumber(source.AtomicNumber),

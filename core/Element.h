@@ -56,6 +56,9 @@ public:
     std::string ElementName;
     std::string PopularName;
     std::string Symbol; // the formula with plain digits, e.g. H2SO4
+    // The substance's name as the substance table writes it in each language.
+    std::string EnglishName;
+    std::string VietnameseName;
     int32_t Period = 0;
     std::string Group;
     std::string AtomicNumber;

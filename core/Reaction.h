@@ -65,7 +65,8 @@ using ReactionCatalystsPtr = std::shared_ptr<ReactionCatalysts>;
 class PhenomenonType {
 public:
     int32_t ID = 0;
-    std::string Name;
+    std::string Name;        // Vietnamese, as the table's first text column
+    std::string EnglishName; // empty when the table has no English column
 };
 using PhenomenonTypePtr = std::shared_ptr<PhenomenonType>;
 

@@ -155,7 +155,9 @@ public:
     // --- formula text
 
     // Every numeric character (Unicode numeric categories) wrapped on its own
-    // in <sub>...</sub>: Ca(OH)2 gives Ca(OH)<sub>2</sub>.
+    // in <sub>...</sub>: Ca(OH)2 gives Ca(OH)<sub>2</sub>. A hydrate's dot
+    // becomes a middle dot and the count after it stays full size:
+    // CuSO4.5H2O gives CuSO<sub>4</sub>·5H<sub>2</sub>O.
     static std::string GetElementSymbol(std::string_view originSymbol);
     // Coefficient (only from 2 up) and formula text of one side's term.
     static std::string TermText(int32_t factor, std::string_view symbol);

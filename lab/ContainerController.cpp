@@ -2,6 +2,7 @@
 
 #include "chemistry/ReactController.h"
 #include "core/Datas.h"
+#include "core/SubstanceNames.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
 
@@ -74,7 +75,13 @@ void ContainerController::UpdateReactResult(const std::vector<core::ElementPtr>&
 void ContainerController::UpdateText() {
     std::string text;
     for (auto& e : elements)
-        if (e) text += core::Utils::GetElementSymbol(e->Symbol) + "\r\n";
+        if (e) {
+            text += core::Utils::GetElementSymbol(e->Symbol);
+            if (showNames)
+                if (const auto& name = core::SubstanceName(*e, core::CurrentNameLanguage()); !name.empty())
+                    text += "  " + name;
+            text += "\r\n";
+        }
     if (auto* label = elementsText.Get()) label->text = text;
 }
 

@@ -28,6 +28,9 @@ public:
     // Template of a precipitate heap (an object carrying a PowderController).
     engine::ObjectTemplate precipitateEffect;
     engine::Ref<engine::ui::Text> elementsText;
+    // The contents list gives each formula's name beside it (the player asks
+    // for them with a tap).
+    bool showNames = false;
     engine::Event<> OnUpdateResult;
     std::vector<engine::Ref<engine::SceneObject>> solids;
     std::vector<core::ElementPtr> elements;

@@ -1,5 +1,6 @@
 #include "lab/ElementAvatar.h"
 
+#include "core/SubstanceNames.h"
 #include "core/Utils.h"
 #include "engine/Random.h"
 
@@ -11,6 +12,20 @@ void Show(const engine::Ref<engine::ui::Image>& image, bool on) {
 }
 } // namespace
 
+std::string ElementAvatar::CardNameText(const std::string& name) {
+    // Short names take one line; longer ones break at the space nearest
+    // their middle, so the two lines are about as long.
+    constexpr size_t kOneLine = 17;
+    if (engine::ui::Utf8Length(name) <= kOneLine) return name;
+    const size_t middle = name.size() / 2;
+    size_t best = std::string::npos;
+    for (size_t i = name.find(' '); i != std::string::npos; i = name.find(' ', i + 1))
+        if (best == std::string::npos || (i > middle ? i - middle : middle - i) < (best > middle ? best - middle : middle - best))
+            best = i;
+    if (best == std::string::npos) return name;
+    return name.substr(0, best) + "\r\n" + name.substr(best + 1);
+}
+
 void ElementAvatar::SetName(const std::string& name) {
     if (auto* t = elementName.Get()) t->text = name;
 }
@@ -19,6 +34,9 @@ std::string ElementAvatar::GetElementName() const { return element ? element->Sy
 
 void ElementAvatar::SetElement(core::ElementPtr ele) {
     element = std::move(ele);
+    const auto language = core::CurrentNameLanguage();
+    if (auto* t = substanceName.Get()) t->text = element ? CardNameText(core::SubstanceName(*element, language)) : "";
+    if (auto* t = stateName.Get()) t->text = element ? core::StateWord(*element, language) : "";
     const int state = element && element->CurrentState ? element->CurrentState->ID : 0;
     if (state == core::Utils::State_Solid) {
         Show(liquid_outerImage, false);

@@ -15,6 +15,10 @@ namespace lab {
 class ElementAvatar : public engine::Component {
 public:
     engine::Ref<engine::ui::Text> elementName;
+    // Under the formula: the substance's name and its state, in the player's
+    // language (optional labels).
+    engine::Ref<engine::ui::Text> substanceName;
+    engine::Ref<engine::ui::Text> stateName;
     engine::Ref<engine::ui::Image> liquid_outerImage;
     engine::Ref<engine::ui::Image> liquid_insideImage;
     engine::Ref<engine::ui::Image> solid_image;
@@ -28,6 +32,10 @@ public:
     void SetElement(core::ElementPtr ele);
     void SetColor(engine::Color color);
     void Click();
+
+    // A name as the card shows it: on two lines of about equal length when
+    // it is too long for one.
+    static std::string CardNameText(const std::string& name);
 };
 
 } // namespace lab

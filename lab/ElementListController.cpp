@@ -2,6 +2,7 @@
 
 #include "core/Datas.h"
 #include "core/OpenedSubstances.h"
+#include "core/SubstanceNames.h"
 #include "core/Utils.h"
 #include "engine/Random.h"
 #include "engine/Strings.h"
@@ -23,6 +24,10 @@ std::string Lower(const std::string& s) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
+}
+std::string WithoutSpaces(std::string s) {
+    std::erase_if(s, [](char c) { return c == ' ' || c == '\t'; });
+    return s;
 }
 } // namespace
 
@@ -64,6 +69,7 @@ void ElementListController::Search(const std::string&) {
     if (!field) return;
     auto* items = itemContainer.Get();
     const std::string& text = field->GetText();
+    SetNote("");
     if (text.empty()) {
         searching = false;
         countLoad = 0;
@@ -74,8 +80,45 @@ void ElementListController::Search(const std::string&) {
     searching = true;
     if (items) core::Utils::DestroyAllChildren(items->transform);
     const std::string query = Lower(core::Utils::StripTags(text));
+    bool found = false;
     for (size_t i = 0; i < elements.size(); ++i)
-        if (Lower(elements[i]->Symbol).find(query) != std::string::npos) CreateCard(i);
+        if (Lower(elements[i]->Symbol).find(query) != std::string::npos) {
+            CreateCard(i);
+            found = true;
+        }
+    if (found) return;
+    // No formula has it: the names in either language, accents ignored, so
+    // that "copper" and "dong" find the copper compounds.
+    // Spaces are left out on both sides: the typing aid drops a typed space.
+    const std::string name = WithoutSpaces(core::FoldForSearch(core::Utils::StripTags(text)));
+    if (!name.empty())
+        for (size_t i = 0; i < elements.size(); ++i)
+            if (FoldedNames(i).find(name) != std::string::npos) {
+                CreateCard(i);
+                found = true;
+            }
+    SetNote(found ? kByName : kNoMatch);
+}
+
+void ElementListController::SetNote(const std::string& note) {
+    if (auto* t = searchNote.Get()) {
+        t->text = note;
+        t->Owner().SetActive(!note.empty());
+    }
+}
+
+const std::string& ElementListController::FoldedNames(size_t i) {
+    if (foldedNames_.size() != elements.size()) {
+        foldedNames_.assign(elements.size(), std::string());
+        folded_.assign(elements.size(), false);
+    }
+    if (!folded_[i]) {
+        const auto& e = *elements[i];
+        foldedNames_[i] =
+            WithoutSpaces(core::FoldForSearch(e.EnglishName)) + "\n" + WithoutSpaces(core::FoldForSearch(e.VietnameseName));
+        folded_[i] = true;
+    }
+    return foldedNames_[i];
 }
 
 void ElementListController::ProcessSearchInput(const std::string& input) {

@@ -20,12 +20,18 @@ class ContainerController;
 class ElementListController : public engine::Component {
 public:
     static constexpr int kBatch = 50;
+    static constexpr const char* kByName = "By name";
+    static constexpr const char* kNoMatch = "No substance matches";
 
     engine::Ref<ContainerController> mainContainer;
     engine::Ref<engine::SceneObject> itemContainer;
     engine::ObjectTemplate avatarTemplate;
     engine::Ref<engine::ui::ScrollView> scrollRect;
     engine::Ref<engine::ui::TextField> searchText;
+    // Above the cards, what the search found when no formula matched: "By
+    // name" over the cards found by name, or "No substance matches".
+    // Optional; empty while no search runs or a formula matched.
+    engine::Ref<engine::ui::Text> searchNote;
     engine::ObjectTemplate powderPourEffect;
     engine::Ref<engine::ParticleEffect> liquidPouring;
     int countLoad = 0;
@@ -44,6 +50,11 @@ private:
     void OnScroll(engine::Vec2 position);
     void CreateBatch(size_t start);
     void CreateCard(size_t i);
+    void SetNote(const std::string& note);
+    // Entry i's names folded for the search (both languages), made once.
+    const std::string& FoldedNames(size_t i);
+    std::vector<std::string> foldedNames_;
+    std::vector<bool> folded_;
     engine::Routine Pour(engine::Color color);
 };
 

@@ -21,6 +21,9 @@ namespace {
 
 using lab::draw::ParticleStyle;
 
+// A card: the picture, the formula, the name on up to two lines, the state.
+constexpr float kCardHeight = 230;
+
 engine::ParticleEffect* Particles(engine::Engine& e, engine::Transform* parent, const char* name, engine::Color c,
                                   float rate, float lifetime) {
     auto* obj = e.CreateObject(name, parent);
@@ -49,10 +52,29 @@ engine::AudioSource* Sound(engine::Engine& e, engine::Transform* parent, const c
     return obj->AddComponent<engine::AudioSource>([&](engine::AudioSource& a) { a.clip = clip; });
 }
 
+// One equation: the equation itself (breaking at the arrow when it is wider
+// than the panel), what is seen, and the names of its substances (shown on
+// request). No text under 20 canvas units, so it reads at 1280 x 720.
 engine::SceneObject* EquationLabel(engine::Engine& e, engine::Transform* parent) {
-    auto* row = e.CreateObject("Equation", parent);
-    row->AddComponent<engine::ui::HorizontalLayout>([](engine::ui::HorizontalLayout& h) { h.spacing = 8; });
-    row->AddComponent<engine::ui::RectSize>();
+    auto* root = e.CreateObject("Equation", parent);
+    root->AddComponent<engine::ui::VerticalLayout>([](engine::ui::VerticalLayout& v) { v.spacing = 4; });
+    root->AddComponent<engine::ui::RectSize>();
+    auto* row = e.CreateObject("equation", &root->transform);
+    row->AddComponent<engine::ui::HorizontalLayout>([](engine::ui::HorizontalLayout& h) {
+        h.spacing = 8;
+        h.wrap = true;
+    });
+    auto line = [&](const char* name, float size, engine::Color colour) {
+        auto* t = e.CreateObject(name, &root->transform)->AddComponent<engine::ui::Text>([&](engine::ui::Text& x) {
+            x.fontSize = size;
+            x.color = colour;
+            x.wrap = true;
+        });
+        return engine::Ref<engine::ui::Text>(t);
+    };
+    auto seen = line("seen", 20, {0.25f, 0.3f, 0.38f, 1});
+    auto names = line("names", 20, {0.1f, 0.3f, 0.6f, 1});
+    names->Owner().SetActive(false);
     auto label = [&](const char* name, const char* text, float size) {
         auto* t = e.CreateObject(name, &row->transform)->AddComponent<engine::ui::Text>([&](engine::ui::Text& x) {
             x.text = text;
@@ -65,7 +87,7 @@ engine::SceneObject* EquationLabel(engine::Engine& e, engine::Transform* parent)
     conditions->AddComponent<engine::ui::VerticalLayout>();
     auto temperature = engine::Ref<engine::ui::Text>(
         e.CreateObject("temperature", &conditions->transform)->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
-            t.fontSize = 18;
+            t.fontSize = 20;
         }));
     auto arrow = engine::Ref<engine::ui::Text>(
         e.CreateObject("arrow", &conditions->transform)->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
@@ -74,18 +96,20 @@ engine::SceneObject* EquationLabel(engine::Engine& e, engine::Transform* parent)
         }));
     auto light = engine::Ref<engine::ui::Text>(
         e.CreateObject("light", &conditions->transform)->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
-            t.fontSize = 18;
+            t.fontSize = 20;
         }));
     auto outputs = label("outputs", "", 28);
-    row->AddComponent<engine::ui::Text>([](engine::ui::Text& t) { t.fontSize = 0; });
-    row->AddComponent<chemistry::ReactEquationText>([&](chemistry::ReactEquationText& eq) {
+    root->AddComponent<engine::ui::Text>([](engine::ui::Text& t) { t.fontSize = 0; });
+    root->AddComponent<chemistry::ReactEquationText>([&](chemistry::ReactEquationText& eq) {
         eq.inputsText = inputs;
         eq.arrowText = arrow;
         eq.outputText = outputs;
         eq.temperatureText = temperature;
         eq.lightText = light;
+        eq.seenText = seen;
+        eq.namesText = names;
     });
-    return row;
+    return root;
 }
 
 engine::SceneObject* Precipitate(engine::Engine& e, engine::Transform* parent) {
@@ -101,20 +125,10 @@ engine::SceneObject* Precipitate(engine::Engine& e, engine::Transform* parent) {
     return heap;
 }
 
-engine::SceneObject* Widget(engine::Engine& e, const char* name, engine::Transform* parent, engine::Vec2 anchorMin,
-                           engine::Vec2 anchorMax) {
-    auto* obj = e.CreateObject(name, parent);
-    obj->AddComponent<engine::ui::RectTransform>([&](engine::ui::RectTransform& r) {
-        r.anchorMin = anchorMin;
-        r.anchorMax = anchorMax;
-    });
-    return obj;
-}
-
 template <class P>
 engine::Ref<engine::ui::Image> Picture(engine::Engine& e, engine::Transform* parent, const char* name,
                                        const char* sprite, std::function<void(P&)> init = {}) {
-    auto* obj = Widget(e, name, parent, {0.15f, 0.3f}, {0.85f, 0.95f});
+    auto* obj = Widget(e, name, parent, {0.18f, 0.46f}, {0.82f, 0.97f});
     obj->AddComponent<P>(std::move(init));
     return obj->AddComponent<engine::ui::Image>([&](engine::ui::Image& i) { i.sprite = sprite; });
 }
@@ -122,7 +136,7 @@ engine::Ref<engine::ui::Image> Picture(engine::Engine& e, engine::Transform* par
 // A card: button, formula label and the four state pictures.
 engine::SceneObject* Card(engine::Engine& e, engine::Transform* parent) {
     auto* card = Widget(e, "ElementCard", parent, {0, 0}, {0, 0});
-    card->GetComponent<engine::ui::RectTransform>()->offsetMax = {150, 190};
+    card->GetComponent<engine::ui::RectTransform>()->offsetMax = {150, kCardHeight};
     card->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.95f, 0.96f, 0.98f, 1}; });
     card->AddComponent<lab::draw::CardPicture>();
     const std::vector<std::string> lumps = {"lump-0", "lump-1", "lump-2", "lump-3"};
@@ -132,10 +146,23 @@ engine::SceneObject* Card(engine::Engine& e, engine::Transform* parent) {
     auto lump = Picture<lab::draw::LumpPicture>(e, &card->transform, "lump", "lump-0",
                                                 [&](lab::draw::LumpPicture& l) { l.variants = lumps; });
     auto cloud = Picture<lab::draw::CloudPicture>(e, &card->transform, "cloud", "cloud");
-    auto* nameObj = Widget(e, "formula", &card->transform, {0, 0}, {1, 0.28f});
+    auto* nameObj = Widget(e, "formula", &card->transform, {0, 0.27f}, {1, 0.45f});
     auto* label = nameObj->AddComponent<engine::ui::Text>([](engine::ui::Text& t) { t.fontSize = 26; });
+    // The name (up to two lines) and the state under the formula.
+    auto* substance = Widget(e, "name", &card->transform, {0, 0.09f}, {1, 0.29f})
+                          ->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
+                              t.fontSize = 15;
+                              t.color = {0.15f, 0.18f, 0.25f, 1};
+                          });
+    auto* state = Widget(e, "state", &card->transform, {0, 0}, {1, 0.11f})
+                      ->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
+                          t.fontSize = 14;
+                          t.color = {0.35f, 0.4f, 0.5f, 1};
+                      });
     auto* avatar = card->AddComponent<lab::ElementAvatar>([&](lab::ElementAvatar& a) {
         a.elementName = label;
+        a.substanceName = substance;
+        a.stateName = state;
         a.liquid_outerImage = outer;
         a.liquid_insideImage = inside;
         a.solid_image = lump;
@@ -163,6 +190,16 @@ engine::SceneObject* Powder(engine::Engine& e, engine::Transform* parent) {
 }
 
 } // namespace
+
+engine::SceneObject* Widget(engine::Engine& e, const char* name, engine::Transform* parent, engine::Vec2 anchorMin,
+                           engine::Vec2 anchorMax) {
+    auto* obj = e.CreateObject(name, parent);
+    obj->AddComponent<engine::ui::RectTransform>([&](engine::ui::RectTransform& r) {
+        r.anchorMin = anchorMin;
+        r.anchorMax = anchorMax;
+    });
+    return obj;
+}
 
 void RegisterLabTemplates() {
     engine::Templates::Register(kCardTemplate, Card);
@@ -310,10 +347,17 @@ LabBench BuildLabBench(engine::Engine& e) {
             search->ActivateInputField();
     });
 
-    auto* scrollObj = Widget(e, "Cards", &menuPanel->transform, {0.02f, 0.02f}, {0.98f, 0.86f});
+    // What a search by name found, between the field and the cards.
+    auto* note = Widget(e, kSearchNoteName, &menuPanel->transform, {0.04f, 0.8f}, {0.96f, 0.87f})
+                     ->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
+                         t.fontSize = 24;
+                         t.color = {0.85f, 0.9f, 1, 1};
+                     });
+    note->Owner().SetActive(false);
+    auto* scrollObj = Widget(e, "Cards", &menuPanel->transform, {0.02f, 0.02f}, {0.98f, 0.8f});
     auto* content = Widget(e, "Card grid", &scrollObj->transform, {0, 0}, {1, 1});
     content->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& g) {
-        g.cellSize = {150, 190};
+        g.cellSize = {150, kCardHeight};
         g.padding = 8;
     });
     auto* scroll = scrollObj->AddComponent<engine::ui::ScrollView>([&](engine::ui::ScrollView& v) { v.content = content; });
@@ -328,6 +372,7 @@ LabBench BuildLabBench(engine::Engine& e) {
         m.avatarTemplate.path = kCardTemplate;
         m.scrollRect = scroll;
         m.searchText = field;
+        m.searchNote = note;
         m.powderPourEffect.path = kPowderTemplate;
         m.liquidPouring = stream;
     });

@@ -35,12 +35,17 @@ struct LabBench {
 
 inline constexpr const char* kMenuButtonName = "Open menu";
 inline constexpr const char* kSearchFieldName = "Search";
+inline constexpr const char* kSearchNoteName = "Search note";
 inline constexpr const char* kSafeAreaName = "Safe area";
 inline constexpr const char* kCardTemplate = "Lab/ElementCard";
 inline constexpr const char* kPowderTemplate = "Lab/Powder";
 
 inline constexpr const char* kPrecipitateTemplate = "Lab/Precipitate";
 inline constexpr const char* kEquationLabelTemplate = "Lab/EquationLabel";
+
+// A widget object under `parent`, anchored to those fractions of it.
+engine::SceneObject* Widget(engine::Engine& engine, const char* name, engine::Transform* parent,
+                           engine::Vec2 anchorMin, engine::Vec2 anchorMax);
 
 // The bench's templates: precipitate heap, equation label, custom effects.
 void RegisterLabTemplates();

@@ -6,6 +6,7 @@
 #include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Widgets.h"
 #include "scenes/LabBench.h"
+#include "scenes/LabGuidance.h"
 #include "ui/Pictures.h"
 #include "ui/UIOpenClose_Alpha.h"
 
@@ -68,7 +69,7 @@ private:
         if (auto* m = menuPanel.Get())
             portrait_ ? Place(m, {0.02f, 0.02f}, {0.98f, 0.56f}) : Place(m, {0.55f, 0.05f}, {0.98f, 0.95f});
         if (auto* q = equations.Get())
-            portrait_ ? Place(q, {0.25f, 0.7f}, {0.98f, 0.985f}) : Place(q, {0.14f, 0.52f}, {0.53f, 0.98f});
+            portrait_ ? Place(q, {0.25f, 0.7f}, {0.98f, 0.985f}) : Place(q, {0.6f, 0.2f}, {0.985f, 0.985f});
         if (auto* c = contents.Get())
             portrait_ ? Place(c, {0.03f, 0.52f}, {0.35f, 0.74f}) : Place(c, {0.04f, 0.2f}, {0.3f, 0.6f});
     }
@@ -134,10 +135,15 @@ void Build(engine::Scene&) {
     bench.contents->Owner().transform.SetParent(&area->transform);
     bench.contents->fontSize = 30;
     bench.contents->color = engine::Color::White();
-    bench.equations->Owner().transform.SetParent(&area->transform);
+    auto* equations = AddLabGuidance(e, bench, &area->transform);
+    // Tab goes as the eye does: the add and help buttons at the top, then the
+    // equations, the contents, and the burner and Empty below.
+    if (auto* opener = e.Find(kMenuButtonName))
+        if (auto* help = e.Find(kHelpButtonName)) help->transform.SetSiblingIndex(opener->transform.SiblingIndex() + 1);
+    bench.contents->Owner().transform.SetAsLastSibling();
     area->AddComponent<LabLayout>([&](LabLayout& l) {
         l.menuPanel = bench.menuPanel;
-        l.equations = &bench.equations->Owner();
+        l.equations = equations;
         l.contents = &bench.contents->Owner();
     });
     area->AddComponent<LabKeys>([&](LabKeys& k) {
@@ -145,7 +151,7 @@ void Build(engine::Scene&) {
         k.search = bench.search;
         k.keys = bench.keys;
     });
-    if (auto* opener = e.Find(kMenuButtonName)) Pin(opener, {0, 1}, {26, -110}, {154, -22});
+    if (auto* opener = e.Find(kMenuButtonName)) Pin(opener, {0, 1}, {26, -110}, {270, -22});
 
     engine::Ref<lab::ContainerController> vessel(bench.container);
     auto* burner = LabelledButton(e, &area->transform, kBurnerButtonName, "Burner");
@@ -165,8 +171,13 @@ void Build(engine::Scene&) {
     engine::Ref<chemistry::ReactController> reactor(bench.reactor);
     auto* empty = LabelledButton(e, &area->transform, kEmptyButtonName, "Empty");
     Pin(&empty->Owner(), {0, 0}, {230, 28}, {408, 92});
-    empty->onClick.Subscribe(bench.container, [vessel, reactor] {
+    engine::Ref<chemistry::CurrentReactionUI> equationList(bench.equations);
+    empty->onClick.Subscribe(bench.container, [vessel, reactor, equationList] {
         if (auto* r = reactor.Get()) r->Refresh();
+        if (auto* q = equationList.Get()) q->ClearAll(); // an empty vessel has no reactions to show
+        // The gas cloud starts to fade now, not after the liquid has drained.
+        if (auto* v = vessel.Get())
+            if (auto* gas = v->gasCtrl.Get()) gas->Stop();
         if (auto* v = vessel.Get()) v->Refresh();
     });
 }

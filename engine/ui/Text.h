@@ -23,6 +23,9 @@ public:
     std::string text;
     float fontSize = 28;
     Color color = Color::Black();
+    // Laid out in a row or column with a width to keep to (the content of a
+    // scroll view), a line too wide for it breaks at its spaces.
+    bool wrap = false;
 
     // Lines of the text as drawn: markup removed, split at CR LF.
     std::vector<std::string> VisibleLines() const;
@@ -38,9 +41,13 @@ public:
 };
 
 // Children side by side, left to right; its width is the sum of theirs.
+// With `wrap`, a row wider than the room it is drawn in carries on with its
+// next child on a line below (only where rows are not shrunk to fit: in the
+// content of a scroll view).
 class HorizontalLayout : public Component {
 public:
     float spacing = 0;
+    bool wrap = false;
 };
 
 // Recomputes the rectangles of `root` and everything under it at once, so

@@ -48,8 +48,22 @@ private:
     }
     void DrawImage(const Rect& r, const Image& image, float alpha, float scale);
     void DrawField(const Rect& r, const TextField& field, float alpha, float scale);
-    Vec2 FlowSize(SceneObject& obj, float scale);
-    void DrawFlow(SceneObject& obj, float x, float y, float w, float h, float scale, float alpha);
+    // The size of a flow child; a wrapping row wider than `room` as its lines.
+    Vec2 FlowSize(SceneObject& obj, float scale, float room = kNoLimit);
+    void DrawFlow(SceneObject& obj, float x, float y, float w, float h, float scale, float alpha,
+                  float room = kNoLimit);
+    struct FlowLine {
+        std::vector<SceneObject*> children;
+        Vec2 size{};
+    };
+    // A wrapping row's children in lines no wider than `room` (one line when
+    // it fits, or when it does not wrap).
+    std::vector<FlowLine> RowLines(SceneObject& row, const HorizontalLayout& layout, float scale, float room);
+    void DrawScrolledFlow(SceneObject& panel, const ScrollView& view, const Rect& r, float scale, float alpha);
+    static constexpr float kNoLimit = 1e9f;
+    // A label's text as a flow draws it: broken at spaces to the room when
+    // the label wraps.
+    std::string FlowText(const Text& t, float size, float room);
     void DrawFlowChildren(SceneObject& panel, const Rect& r, float scale, float alpha);
 
     void DrawFocusRing(const Rect& r, float alpha, float scale);
@@ -168,11 +182,70 @@ void WidgetPass::DrawField(const Rect& r, const TextField& field, float alpha, f
     }
 }
 
-Vec2 WidgetPass::FlowSize(SceneObject& obj, float scale) {
+std::vector<WidgetPass::FlowLine> WidgetPass::RowLines(SceneObject& obj, const HorizontalLayout& layout, float scale,
+                                                       float room) {
+    const float spacing = layout.spacing * scale;
+    std::vector<FlowLine> lines(1);
+    for (auto* child : obj.transform.Children()) {
+        if (child->Owner().GetComponent<RectTransform>()) continue;
+        Vec2 k = FlowSize(child->Owner(), scale, room);
+        if (k.x <= 0 || k.y <= 0) continue;
+        FlowLine* line = &lines.back();
+        if (layout.wrap && !line->children.empty() && line->size.x + spacing + k.x > room) {
+            lines.emplace_back();
+            line = &lines.back();
+        }
+        const float gap = line->children.empty() ? 0 : spacing;
+        line->children.push_back(&child->Owner());
+        line->size = {line->size.x + gap + k.x, std::max(line->size.y, k.y)};
+    }
+    return lines;
+}
+
+std::string WidgetPass::FlowText(const Text& t, float size, float room) {
+    if (!t.wrap || room >= kNoLimit || canvas_.MeasureText(t.text, size).x <= room) return t.text;
+    // Word by word, line by line: a word goes to the next line when the
+    // line would grow wider than the room (a word wider than it stands alone).
+    std::string out;
+    size_t start = 0;
+    while (start <= t.text.size()) {
+        size_t end = t.text.find("\r\n", start);
+        const std::string line = t.text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string current;
+        size_t at = 0;
+        while (at <= line.size()) {
+            size_t space = line.find(' ', at);
+            std::string word = line.substr(at, space == std::string::npos ? std::string::npos : space - at);
+            std::string tried = current.empty() ? word : current + " " + word;
+            if (!current.empty() && canvas_.MeasureText(tried, size).x > room) {
+                out += current + "\r\n";
+                current = word;
+            } else {
+                current = tried;
+            }
+            if (space == std::string::npos) break;
+            at = space + 1;
+        }
+        out += current;
+        if (end == std::string::npos) break;
+        out += "\r\n";
+        start = end + 2;
+    }
+    return out;
+}
+
+Vec2 WidgetPass::FlowSize(SceneObject& obj, float scale, float room) {
     if (!obj.ActiveSelf() || obj.IsDestroying()) return {};
     Vec2 own{};
     if (auto* t = obj.GetComponent<Text>(); t && t->Enabled() && !t->text.empty() && t->fontSize > 0)
-        own = canvas_.MeasureText(t->text, t->fontSize * scale);
+        own = canvas_.MeasureText(FlowText(*t, t->fontSize * scale, room), t->fontSize * scale);
+    if (auto* wrapping = obj.GetComponent<HorizontalLayout>(); wrapping && wrapping->wrap && room < kNoLimit) {
+        Vec2 all{};
+        const float spacing = wrapping->spacing * scale;
+        for (auto& line : RowLines(obj, *wrapping, scale, room))
+            all = {std::max(all.x, line.size.x), all.y + (all.y > 0 ? spacing : 0) + line.size.y};
+        return {std::max(own.x, all.x), std::max(own.y, all.y)};
+    }
     auto* row = obj.GetComponent<HorizontalLayout>();
     auto* column = obj.GetComponent<VerticalLayout>();
     const float spacing = (row ? row->spacing : column ? column->spacing : 0) * scale;
@@ -180,7 +253,7 @@ Vec2 WidgetPass::FlowSize(SceneObject& obj, float scale) {
     int count = 0;
     for (auto* child : obj.transform.Children()) {
         if (child->Owner().GetComponent<RectTransform>()) continue;
-        Vec2 k = FlowSize(child->Owner(), scale);
+        Vec2 k = FlowSize(child->Owner(), scale, room);
         if (k.x <= 0 || k.y <= 0) continue;
         float gap = count++ ? spacing : 0;
         if (row)
@@ -191,31 +264,74 @@ Vec2 WidgetPass::FlowSize(SceneObject& obj, float scale) {
     return {std::max(own.x, kids.x), std::max(own.y, kids.y)};
 }
 
-void WidgetPass::DrawFlow(SceneObject& obj, float x, float y, float w, float h, float scale, float alpha) {
+void WidgetPass::DrawFlow(SceneObject& obj, float x, float y, float w, float h, float scale, float alpha, float room) {
     if (!obj.ActiveSelf() || obj.IsDestroying()) return;
     if (auto* t = obj.GetComponent<Text>(); t && t->Enabled() && !t->text.empty() && t->fontSize > 0) {
         Color c = t->color;
         c.a *= alpha;
         float size = t->fontSize * scale;
-        Vec2 need = canvas_.MeasureText(t->text, size);
-        canvas_.DrawText(t->text, size, c, x + (w - need.x) * 0.5f, y + (h - need.y) * 0.5f, TextAlign::Center);
+        const std::string text = FlowText(*t, size, room);
+        Vec2 need = canvas_.MeasureText(text, size);
+        canvas_.DrawText(text, size, c, x + (w - need.x) * 0.5f, y + (h - need.y) * 0.5f, TextAlign::Center);
     }
     auto* row = obj.GetComponent<HorizontalLayout>();
     auto* column = obj.GetComponent<VerticalLayout>();
     const float spacing = (row ? row->spacing : column ? column->spacing : 0) * scale;
-    Vec2 all = FlowSize(obj, scale);
-    float cx = x + (w - all.x) * 0.5f, cy = y + (h - all.y) * 0.5f;
+    Vec2 all = FlowSize(obj, scale, room);
+    if (row) {
+        // Line by line (a row that does not wrap is one line), each centred.
+        float cy = y + (h - all.y) * 0.5f;
+        for (auto& line : RowLines(obj, *row, scale, room)) {
+            float cx = x + (w - line.size.x) * 0.5f;
+            for (SceneObject* child : line.children) {
+                Vec2 k = FlowSize(*child, scale, room);
+                DrawFlow(*child, cx, cy + (line.size.y - k.y) * 0.5f, k.x, k.y, scale, alpha, room);
+                cx += k.x + spacing;
+            }
+            cy += line.size.y + spacing;
+        }
+        return;
+    }
+    float cy = y + (h - all.y) * 0.5f;
     for (auto* child : obj.transform.Children()) {
         if (child->Owner().GetComponent<RectTransform>()) continue;
-        Vec2 k = FlowSize(child->Owner(), scale);
+        Vec2 k = FlowSize(child->Owner(), scale, room);
         if (k.x <= 0 || k.y <= 0) continue;
-        if (row) {
-            DrawFlow(child->Owner(), cx, y + (h - k.y) * 0.5f, k.x, k.y, scale, alpha);
-            cx += k.x + spacing;
-        } else {
-            DrawFlow(child->Owner(), x + (w - k.x) * 0.5f, cy, k.x, k.y, scale, alpha);
-            cy += k.y + spacing;
+        DrawFlow(child->Owner(), x + (w - k.x) * 0.5f, cy, k.x, k.y, scale, alpha, room);
+        cy += k.y + spacing;
+    }
+}
+
+void WidgetPass::DrawScrolledFlow(SceneObject& panel, const ScrollView& view, const Rect& r, float scale, float alpha) {
+    // Full size from the top, wrapping rows to the width; what does not fit
+    // is reached by scrolling (1 shows the top, 0 the bottom).
+    auto* column = panel.GetComponent<VerticalLayout>();
+    const float spacing = (column ? column->spacing : 0) * scale;
+    const float pad = 12 * scale;
+    const float room = r.width - 3 * pad; // inside the rows' cards, with a margin
+    std::vector<std::pair<SceneObject*, Vec2>> rows;
+    float height = 0;
+    for (auto* child : panel.transform.Children()) {
+        if (child->Owner().GetComponent<RectTransform>()) continue;
+        Vec2 k = FlowSize(child->Owner(), scale, room);
+        if (k.x <= 0 || k.y <= 0) continue;
+        height += (rows.empty() ? 0 : spacing + pad) + k.y;
+        rows.push_back({&child->Owner(), k});
+    }
+    if (rows.empty()) return;
+    Rect shown = r;
+    if (auto* vr = view.Owner().GetComponent<RectTransform>()) shown = FlipRect(vr->ScreenRect(), canvas_.Height());
+    const float overflow = std::max(0.0f, height + 2 * pad - shown.height);
+    float y = shown.y + pad - (1 - view.VerticalNormalizedPosition()) * overflow;
+    for (auto& [child, k] : rows) {
+        if (!panel.GetComponent<Image>()) {
+            // Without a picture of its own each row gets a light card.
+            Rect card{r.x + pad * 0.4f, y - pad * 0.5f, r.width - 0.8f * pad, k.y + pad};
+            canvas_.Fill(RoundedRect(Shift(card, 0, 3 * scale), 12 * scale), Rgba(0, 0, 0, 0.14f * alpha));
+            canvas_.Fill(RoundedRect(card, 12 * scale), Rgba(0.98f, 0.97f, 0.93f, 0.92f * alpha));
         }
+        DrawFlow(*child, r.x + (r.width - k.x) * 0.5f, y, k.x, k.y, scale, alpha, room);
+        y += k.y + spacing + pad;
     }
 }
 
@@ -224,6 +340,11 @@ void WidgetPass::DrawFlowChildren(SceneObject& panel, const Rect& r, float scale
     for (auto* child : panel.transform.Children())
         if (!child->Owner().GetComponent<RectTransform>() && child->Owner().ActiveSelf()) any = true;
     if (!any) return;
+    if (auto* parent = panel.transform.Parent())
+        if (auto* view = parent->Owner().GetComponent<ScrollView>(); view && view->content.Get() == &panel) {
+            DrawScrolledFlow(panel, *view, r, scale, alpha);
+            return;
+        }
     // Only the children: the panel's own text was drawn in its rectangle.
     auto* row = panel.GetComponent<HorizontalLayout>();
     auto* column = panel.GetComponent<VerticalLayout>();

@@ -68,7 +68,11 @@ TEST(FormulaText, DigitsBecomeSubscriptsOneByOne) {
         {"", ""},
         {"H12", "H<sub>1</sub><sub>2</sub>"},
         {"Ca(OH)2", "Ca(OH)<sub>2</sub>"},
-        {"CuSO4.5H2O", "CuSO<sub>4</sub>.<sub>5</sub>H<sub>2</sub>O"},
+        // A hydrate: the water count after the dot is full size.
+        {"CuSO4.5H2O", "CuSO<sub>4</sub>·5H<sub>2</sub>O"},
+        {"Na2CO3.10H2O", "Na<sub>2</sub>CO<sub>3</sub>·10H<sub>2</sub>O"},
+        {"C6H10O5.KI3", "C<sub>6</sub>H<sub>1</sub><sub>0</sub>O<sub>5</sub>·KI<sub>3</sub>"},
+        {".5", ".<sub>5</sub>"}, // nothing before the dot: not a hydrate
         {"P red", "P red"},
         {"X²", "X<sub>²</sub>"}, // other numeric characters count too
     };
@@ -95,14 +99,15 @@ TEST(EquationLabel, LongOutputListsBreakByTheWidthOfTheLeftSide) {
         const char* expected;
     };
     const std::vector<Case> cases{
-        // w = 3: two outputs a line, no break at the end.
-        {{{"Ca(OH)2"}, {"A"}}, 5, "Pa + Pb + \r\nPc + Pd + \r\nPe"},
+        // w = 3: two outputs a line, no break at the end; a continued line
+        // starts with its "+", so no line ends in one.
+        {{{"Ca(OH)2"}, {"A"}}, 5, "Pa + Pb\r\n+ Pc + Pd\r\n+ Pe"},
         // w = 4: every output on its own line, a break after the last.
-        {{{"A"}, {"B"}, {"C"}, {"D"}}, 2, "Pa + \r\nPb\r\n"},
+        {{{"A"}, {"B"}, {"C"}, {"D"}}, 2, "Pa\r\n+ Pb\r\n"},
         // w = 5 or more: one line.
         {{{"A(B)"}, {"C(D)"}, {"E"}}, 3, "Pa + Pb + Pc"},
         // w = 1: four outputs a line.
-        {{{"A"}}, 5, "Pa + Pb + Pc + Pd + \r\nPe"},
+        {{{"A"}}, 5, "Pa + Pb + Pc + Pd\r\n+ Pe"},
     };
     for (auto& c : cases)
         EXPECT_EQ(ReactEquationText::OutputsLabel(*MakeReaction(1, c.inputs, Outputs(c.outputs))), c.expected);

@@ -213,6 +213,24 @@ TEST_F(DatasTest, SubstanceRowLoadsWithAStateRow) {
     EXPECT_EQ(e->AvaiableStateDetails[0], d.allElementState.back());
 }
 
+TEST_F(DatasTest, NamesComeFromTheEnglishAndVietnameseColumnsWhenThereAreAny) {
+    files["Data/the_tung_chat"] += "9,7,CuSO4,1,,,\r\n10,8,Cu,1,,,\r\n";
+    files["Data/nguyen_to"] += "x,7,CuSO4,sunfat,1,0,Copper(II) sulfate, Đồng(II) sunfat\r\nx,8,Cu,dong,0,1\r\n";
+    files["Data/loai_hien_tuong"] = "ID,Name,English name\r\n1,Kết tủa,Precipitate forms\r\n2,Cháy\r\n";
+    EXPECT_TRUE(Load());
+    auto named = FindElement(7), bare = FindElement(8);
+    ASSERT_TRUE(named && bare);
+    EXPECT_EQ(named->EnglishName, "Copper(II) sulfate");
+    EXPECT_EQ(named->VietnameseName, "Đồng(II) sunfat") << "white space trimmed";
+    EXPECT_EQ(core::Element(*named).VietnameseName, "Đồng(II) sunfat") << "a copy keeps the names";
+    EXPECT_EQ(bare->EnglishName, "");
+    EXPECT_EQ(bare->VietnameseName, "");
+    ASSERT_EQ(d.allPhenomenonTypes.size(), 2u);
+    EXPECT_EQ(d.allPhenomenonTypes[0]->EnglishName, "Precipitate forms");
+    EXPECT_EQ(d.allPhenomenonTypes[1]->Name, "Cháy");
+    EXPECT_EQ(d.allPhenomenonTypes[1]->EnglishName, "");
+}
+
 TEST_F(DatasTest, SubstanceRowWithoutStateRowIsAbsent) {
     files["Data/nguyen_to"] += "x,7,H2O,water,1,0\r\n";
     EXPECT_TRUE(Load());

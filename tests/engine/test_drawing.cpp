@@ -329,3 +329,73 @@ TEST(WidgetPass, AlphaClippingLabelsAndCaret) {
             caret = true;
     EXPECT_TRUE(caret) << "a caret after the text";
 }
+
+namespace {
+
+// A 400 x 300 screen with a 200 x 100 scroll view whose content panel holds
+// `rows` rows of laid-out labels (each an "A" label and a "B" label side by
+// side, wrapping), with no rectangles of their own.
+SceneObject* ScrolledRows(Engine& e, int rows, float labelWidthChars) {
+    ui::Screen::Current().width = 400;
+    ui::Screen::Current().height = 300;
+    auto* canvas = e.CreateObject("canvas");
+    canvas->AddComponent<ui::RectTransform>();
+    auto* view = e.CreateObject("view", &canvas->transform);
+    Place(e, view, {0, 200, 200, 100});
+    auto* panel = e.CreateObject("panel", &view->transform);
+    panel->AddComponent<ui::RectTransform>();
+    panel->AddComponent<ui::VerticalLayout>();
+    view->AddComponent<ui::ScrollView>([&](ui::ScrollView& v) { v.content = panel; });
+    const std::string word(static_cast<size_t>(labelWidthChars), 'x');
+    for (int i = 0; i < rows; ++i) {
+        auto* row = e.CreateObject("row", &panel->transform);
+        row->AddComponent<ui::HorizontalLayout>([](ui::HorizontalLayout& h) { h.wrap = true; });
+        for (const char* side : {"A", "B"})
+            e.CreateObject(side, &row->transform)->AddComponent<ui::Text>([&](ui::Text& t) {
+                t.text = side + word;
+                t.fontSize = 20;
+            });
+    }
+    return view;
+}
+
+} // namespace
+
+// Rows in a scroll view keep their size; what does not fit is reached by
+// scrolling, and a wrapping row too wide for the panel carries on below.
+TEST(WidgetPass, ScrolledRowsKeepTheirSizeAndWrap) {
+    {
+        Engine e;
+        auto* view = ScrolledRows(e, 6, 3); // 6 rows of 20 px text in a 100 px view
+        RecordingCanvas canvas(400, 300);
+        DrawFrame(e, canvas);
+        auto top = canvas.Texts("Axxx");
+        ASSERT_EQ(top.size(), 6u);
+        for (auto* t : top) EXPECT_FLOAT_EQ(t->size, 20) << "never shrunk to fit";
+        EXPECT_TRUE(top[0]->clipped);
+        EXPECT_EQ(top[0]->clip, (Rect{0, 0, 200, 100}));
+        const float firstAtTop = top[0]->Bounds().y;
+        EXPECT_GE(firstAtTop, 0);
+        EXPECT_GT(top[5]->Bounds().y, 100) << "the last row lies below the view";
+        EXPECT_NEAR(top[0]->Bounds().y, canvas.Texts("Bxxx")[0]->Bounds().y, 0.01f) << "A and B share a line";
+
+        view->GetComponent<ui::ScrollView>()->SetVerticalNormalizedPosition(0);
+        RecordingCanvas bottom(400, 300);
+        DrawFrame(e, bottom);
+        auto moved = bottom.Texts("Axxx");
+        ASSERT_EQ(moved.size(), 6u);
+        EXPECT_LT(moved[0]->Bounds().y, firstAtTop) << "scrolled up";
+        EXPECT_LE(moved[5]->Bounds().y + moved[5]->Bounds().height, 100.5f) << "the last row in sight";
+    }
+    {
+        Engine e;
+        ScrolledRows(e, 1, 12); // "A" and "B" of 13 characters: 143 px each in a 200 px panel
+        RecordingCanvas canvas(400, 300);
+        DrawFrame(e, canvas);
+        auto a = canvas.Texts("Axxxxxxxxxxxx"), b = canvas.Texts("Bxxxxxxxxxxxx");
+        ASSERT_EQ(a.size(), 1u);
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_FLOAT_EQ(b[0]->size, 20);
+        EXPECT_GE(b[0]->Bounds().y, a[0]->Bounds().y + a[0]->Bounds().height - 0.01f) << "B wrapped below A";
+    }
+}

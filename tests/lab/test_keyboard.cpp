@@ -12,6 +12,7 @@
 #include "lab/ContainerController.h"
 #include "lab/ElementAvatar.h"
 #include "scenes/LabBench.h"
+#include "scenes/LabGuidance.h"
 #include "scenes/LabScene.h"
 #include "ui/UIOpenClose_Alpha.h"
 
@@ -59,16 +60,18 @@ struct Keyboard : ::testing::Test {
 
 } // namespace
 
-// With the menu closed Tab goes round the menu button, the burner and Empty;
+// With the menu closed Tab goes round the controls as the eye reads them:
+// add, help, the equations, the contents, the burner, Empty, and round again;
 // Shift+Tab goes back; the focused control is drawn with a ring.
 TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
     EXPECT_EQ(Focused(), "");
     std::vector<std::string> seen;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 7; ++i) {
         Key("tab");
         seen.push_back(Focused());
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{scenes::kMenuButtonName, scenes::kBurnerButtonName,
+    EXPECT_EQ(seen, (std::vector<std::string>{scenes::kMenuButtonName, scenes::kHelpButtonName,
+                                              scenes::kEquationPanelName, "Contents", scenes::kBurnerButtonName,
                                               scenes::kEmptyButtonName, scenes::kMenuButtonName}));
     Key("shift+tab");
     EXPECT_EQ(Focused(), scenes::kEmptyButtonName);

@@ -50,6 +50,13 @@ public:
             details_ += std::to_string(++detailRow_) + "," + std::to_string(id) + "," + symbol + "," + std::to_string(s) +
                         ",,,#FF808080\r\n";
     }
+    // A substance with its English and Vietnamese names (the extra columns).
+    void Named(int id, const std::string& symbol, std::vector<int> states, const std::string& english,
+               const std::string& vietnamese, bool dissolves = false) {
+        Substance(id, symbol, std::move(states), dissolves);
+        elements_.resize(elements_.size() - 2); // the row's CR LF
+        elements_ += "," + english + "," + vietnamese + "\r\n";
+    }
     // A substance whose rows carry their own colours.
     void Colored(int id, const std::string& symbol, std::vector<StateColor> rows, bool dissolves = false) {
         elements_ += "x," + std::to_string(id) + "," + symbol + ",name," + (dissolves ? "1" : "0") + ",0\r\n";

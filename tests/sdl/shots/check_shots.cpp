@@ -8,6 +8,18 @@
 //   molarion-shot-check glyphs BASE OTHER_HAN OTHER_TONE
 //       the search field shows text in BASE and one changed character (a Han
 //       character, a Vietnamese tone mark) changes what is drawn
+//   molarion-shot-check hint FIRST AFTER HELP
+//       the first-run hint shows on a first run, is gone after the first
+//       reaction and is back after the help button
+//   molarion-shot-check search BY_NAME NO_MATCH
+//       the menu's note shows in both, with cards under it in the first and
+//       none in the second
+//   molarion-shot-check notes HEATING NO_REACTION
+//       the note by the vessel shows a text in both, and not the same one
+//   molarion-shot-check equation SHOT
+//       the equation panel at the right holds a card whose lines of text are
+//       each at least 14 pixels of ink high (20 px type) and the first at
+//       least 20, none cut off at the card's sides
 #include "engine/sdl/Screenshot.h"
 
 #include <algorithm>
@@ -16,6 +28,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 using engine::sdl::RgbImage;
 
@@ -26,13 +39,21 @@ struct Region {
     float x0, y0, x1, y1; // fractions, top left origin
 };
 
-// The top of the equation panel (anchors 0.14 to 0.53 across, from 0.98 down),
-// where its first equation stands; y flipped.
-constexpr Region kEquations{"equation panel", 0.14f, 0.02f, 0.53f, 0.20f};
+// The top of the equation panel (anchors 0.6 to 0.985 across, from 0.985
+// down), where its first equation stands; y flipped.
+constexpr Region kEquations{"equation panel", 0.61f, 0.02f, 0.98f, 0.20f};
 // The beaker and what rises from it, left of the open menu (which starts at 0.55).
 constexpr Region kVessel{"vessel", 0.36f, 0.30f, 0.54f, 0.95f};
 // The search field inside the menu panel.
 constexpr Region kSearch{"search field", 0.57f, 0.08f, 0.96f, 0.16f};
+
+// Where the lab's guidance stands at 1280 x 720 (see scenes/LabGuidance.cpp
+// and the landscape layout of scenes/LabScene.cpp).
+constexpr Region kHint{"first-run hint", 0.03f, 0.19f, 0.34f, 0.36f};
+constexpr Region kSearchNote{"search note", 0.57f, 0.17f, 0.96f, 0.23f};
+constexpr Region kMenuCards{"menu cards", 0.57f, 0.24f, 0.96f, 0.9f};
+constexpr Region kVesselNote{"vessel note", 0.41f, 0.41f, 0.59f, 0.47f};
+constexpr Region kEquationPanel{"equation panel", 0.6f, 0.015f, 0.985f, 0.8f};
 
 int failures = 0;
 
@@ -132,14 +153,133 @@ void Glyphs(const char* basePath, const char* hanPath, const char* tonePath) {
     Check(t >= 8, "ớ and ợ draw differently (" + N(t) + " pixels): the Vietnamese marks are real");
 }
 
+float Lum(const uint8_t* p) { return (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.0f; }
+
+// The share of a region's pixels lighter than `above`.
+float LightShare(const RgbImage& im, const Region& r, float above) {
+    Box b = Pixels(im, r);
+    size_t n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) n += Lum(im.At(x, y)) > above;
+    return static_cast<float>(n) / static_cast<float>(std::max<size_t>(1, Area(im, r)));
+}
+
+// Dark strokes on a light panel: pixels darker than `below`.
+size_t DarkInk(const RgbImage& im, const Region& r, float below) {
+    Box b = Pixels(im, r);
+    size_t n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) n += Lum(im.At(x, y)) < below;
+    return n;
+}
+
+std::string Pct(float f) { return std::to_string(static_cast<int>(f * 100 + 0.5f)) + "%"; }
+
+void Hint(const char* firstPath, const char* afterPath, const char* helpPath) {
+    RgbImage first = Load(firstPath), after = Load(afterPath), help = Load(helpPath);
+    auto shown = [](const RgbImage& im) { return LightShare(im, kHint, 0.8f) > 0.6f && DarkInk(im, kHint, 0.35f) >= 300; };
+    Check(shown(first), "the hint shows on a first run (" + Pct(LightShare(first, kHint, 0.8f)) + " panel, " +
+                            N(DarkInk(first, kHint, 0.35f)) + " text pixels)");
+    Check(LightShare(after, kHint, 0.8f) < 0.2f,
+          "the hint is gone after the first reaction (" + Pct(LightShare(after, kHint, 0.8f)) + " panel)");
+    Check(shown(help), "the help button shows it again (" + Pct(LightShare(help, kHint, 0.8f)) + " panel)");
+}
+
+void Search(const char* byNamePath, const char* noMatchPath) {
+    RgbImage byName = Load(byNamePath), none = Load(noMatchPath);
+    size_t a = Ink(byName, kSearchNote), b = Ink(none, kSearchNote);
+    Check(a >= 150 && b >= 150, "the menu's note shows a text in both (" + N(a) + " and " + N(b) + " text pixels)");
+    size_t differ = Changed(byName, none, kSearchNote);
+    Check(differ >= 100, "the two notes differ (" + N(differ) + " pixels)");
+    float cards = LightShare(byName, kMenuCards, 0.85f), empty = LightShare(none, kMenuCards, 0.85f);
+    Check(cards >= 0.25f, "cards found by name stand under the note (" + Pct(cards) + " card)");
+    Check(empty < 0.02f, "no card when nothing matches (" + Pct(empty) + " card)");
+}
+
+void Notes(const char* heatingPath, const char* nothingPath) {
+    RgbImage heating = Load(heatingPath), nothing = Load(nothingPath);
+    for (const RgbImage* im : {&heating, &nothing}) {
+        float pill = 1 - LightShare(*im, kVesselNote, 0.25f);
+        size_t ink = 0;
+        Box b = Pixels(*im, kVesselNote);
+        for (int y = b.y0; y < b.y1; ++y)
+            for (int x = b.x0; x < b.x1; ++x) ink += Lum(im->At(x, y)) > 0.8f;
+        Check(pill > 0.5f && ink >= 150,
+              "a note by the vessel: light text on its dark pill (" + Pct(pill) + " pill, " + N(ink) + " text pixels)");
+    }
+    size_t differ = Changed(heating, nothing, kVesselNote);
+    Check(differ >= 100, "\"Needs heating\" and \"No reaction\" read differently (" + N(differ) + " pixels)");
+}
+
+void Equation(const char* path) {
+    RgbImage im = Load(path);
+    Box b = Pixels(im, kEquationPanel);
+    // The first card: the first run of rows that are mostly light.
+    auto lightRow = [&](int y) {
+        int n = 0;
+        for (int x = b.x0; x < b.x1; ++x) n += Lum(im.At(x, y)) > 0.85f;
+        return n * 3 > b.x1 - b.x0; // a line of text darkens up to half of a row
+    };
+    int top = b.y0;
+    while (top < b.y1 && !lightRow(top)) ++top;
+    int bottom = top;
+    while (bottom < b.y1 && lightRow(bottom)) ++bottom;
+    Check(bottom - top >= 40, "an equation card at the right (rows " + N(static_cast<size_t>(top)) + " to " +
+                                  N(static_cast<size_t>(bottom)) + ")");
+    if (bottom - top < 40) return;
+    int left = b.x1, right = b.x0;
+    for (int x = b.x0; x < b.x1; ++x)
+        if (Lum(im.At(x, (top + bottom) / 2)) > 0.85f) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    // Lines of text: runs of rows holding dark pixels inside the card, clear
+    // of its rounded corners (12 px).
+    left += 10;
+    right -= 10;
+    std::vector<int> heights;
+    int run = 0;
+    bool cut = false;
+    for (int y = top + 12; y < bottom - 12; ++y) {
+        bool ink = false;
+        for (int x = left; x <= right; ++x)
+            if (Lum(im.At(x, y)) < 0.7f) {
+                ink = true;
+                if (x <= left + 2 || x >= right - 2) cut = true; // within 12 px of a side
+            }
+        if (ink) ++run;
+        if ((!ink || y == bottom - 13) && run) {
+            heights.push_back(run);
+            run = 0;
+        }
+    }
+    std::string list;
+    for (int h : heights) list += (list.empty() ? "" : ", ") + N(static_cast<size_t>(h));
+    Check(heights.size() >= 2, "the card holds several lines of text (" + N(heights.size()) + " lines: " + list + " px)");
+    if (heights.empty()) return;
+    Check(heights.front() >= 20, "the equation's first line is " + N(static_cast<size_t>(heights.front())) +
+                                     " px of ink high (at least 20)");
+    Check(*std::min_element(heights.begin(), heights.end()) >= 14,
+          "no line under 14 px of ink, the cap height of 20 px type (" + list + ")");
+    Check(!cut, "no text runs into the card's sides");
+    Check(left >= static_cast<int>(0.55f * static_cast<float>(im.width)),
+          "the panel uses the right side of the screen (card from x = " + N(static_cast<size_t>(left)) + ")");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "lab" && argc == 4) Lab(argv[2], argv[3]);
     else if (mode == "glyphs" && argc == 5) Glyphs(argv[2], argv[3], argv[4]);
+    else if (mode == "hint" && argc == 5) Hint(argv[2], argv[3], argv[4]);
+    else if (mode == "search" && argc == 4) Search(argv[2], argv[3]);
+    else if (mode == "notes" && argc == 4) Notes(argv[2], argv[3]);
+    else if (mode == "equation" && argc == 3) Equation(argv[2]);
     else {
-        std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE\n");
+        std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |"
+                             " hint FIRST AFTER HELP | search BY_NAME NO_MATCH | notes HEATING NO_REACTION |"
+                             " equation SHOT\n");
         return 2;
     }
     return failures ? 1 : 0;

@@ -1,0 +1,140 @@
+#include "scenes/LabGuidance.h"
+
+#include "engine/Engine.h"
+#include "engine/SettingsStore.h"
+#include "engine/ui/Widgets.h"
+#include "ui/Pictures.h"
+
+namespace scenes {
+
+namespace {
+
+engine::ui::Text* AddText(engine::SceneObject* obj, float size, engine::Color colour) {
+    return obj->AddComponent<engine::ui::Text>([&](engine::ui::Text& t) {
+        t.fontSize = size;
+        t.color = colour;
+    });
+}
+
+} // namespace
+
+void LabGuidance::Start() {
+    done_ = Owner().GetEngine().Settings().GetInt(kHintDoneKey) == 1;
+    if (auto* h = hint.Get()) h->SetActive(!done_);
+    if (auto* n = note.Get()) n->Owner().SetActive(false);
+}
+
+void LabGuidance::Update() {
+    // Beside the contents in a landscape window; across the top, under the
+    // buttons, in a portrait one (the equations that come there later take
+    // its place, as the hint goes with the first reaction).
+    const auto& screen = engine::ui::Screen::Current();
+    const bool portrait = screen.height > screen.width;
+    if (auto* h = hint.Get(); h && portrait != portrait_) {
+        portrait_ = portrait;
+        if (auto* rect = h->GetComponent<engine::ui::RectTransform>()) {
+            rect->anchorMin = portrait ? engine::Vec2{0.03f, 0.77f} : engine::Vec2{0.02f, 0.62f};
+            rect->anchorMax = portrait ? engine::Vec2{0.97f, 0.9f} : engine::Vec2{0.35f, 0.83f};
+        }
+    }
+    if (!done_)
+        if (auto* r = reactor.Get(); r && !r->doneReactions.empty()) {
+            // The first reaction: the player has found the way.
+            done_ = true;
+            Owner().GetEngine().Settings().SetInt(kHintDoneKey, 1);
+            if (auto* h = hint.Get()) h->SetActive(false);
+        }
+    if (auto* n = note.Get(); n && n->Owner().ActiveSelf() && Owner().GetEngine().Time() >= noteUntil_)
+        n->Owner().SetActive(false);
+}
+
+void LabGuidance::ToggleHint() {
+    if (auto* h = hint.Get()) h->SetActive(!h->ActiveSelf());
+}
+
+void LabGuidance::ShowNote(const std::string& text) {
+    auto* n = note.Get();
+    if (!n) return;
+    n->text = text;
+    n->Owner().SetActive(true);
+    noteUntil_ = Owner().GetEngine().Time() + noteSeconds;
+}
+
+void LabGuidance::OnNoReaction(bool needsHeat) {
+    if (needsHeat) {
+        ShowNote(kNeedsHeatingText);
+        return;
+    }
+    auto* v = vessel.Get();
+    if (v && v->elements.size() >= 2) ShowNote(kNoReactionText);
+}
+
+engine::SceneObject* AddLabGuidance(engine::Engine& e, LabBench& bench, engine::Transform* area) {
+    // The menu button says what it does.
+    if (auto* opener = e.Find(kMenuButtonName)) {
+        if (auto* face = opener->GetComponent<ui::GlassButtonPicture>()) face->menuBars = false;
+        if (auto* image = opener->GetComponent<engine::ui::Image>()) image->color = {0.2f, 0.45f, 0.85f, 1};
+        AddText(Widget(e, "label", &opener->transform, {0, 0}, {1, 1}), 26, engine::Color::White())->text =
+            kAddSubstanceText;
+    }
+
+    auto* hint = Widget(e, kHintName, area, {0.02f, 0.62f}, {0.35f, 0.83f});
+    hint->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {1, 0.97f, 0.85f, 0.95f}; });
+    AddText(hint, 22, {0.15f, 0.15f, 0.2f, 1})->text = kHintText;
+
+    // Just above the vessel's rim, its size in canvas units.
+    auto* noteObj = Widget(e, kReactionNoteName, area, {0.5f, 0.56f}, {0.5f, 0.56f});
+    if (auto* rect = noteObj->GetComponent<engine::ui::RectTransform>()) {
+        rect->offsetMin = {-130, -28};
+        rect->offsetMax = {130, 28};
+    }
+    noteObj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.1f, 0.12f, 0.18f, 0.85f}; });
+    auto* note = AddText(noteObj, 28, engine::Color::White());
+
+    auto* guidance = area->Owner().AddComponent<LabGuidance>([&](LabGuidance& g) {
+        g.hint = hint;
+        g.note = note;
+        g.reactor = bench.reactor;
+        g.vessel = bench.container;
+    });
+    engine::Ref<LabGuidance> guide(guidance);
+    bench.reactor->OnNoReaction.Subscribe(guidance, [guide](bool needsHeat) {
+        if (auto* g = guide.Get()) g->OnNoReaction(needsHeat);
+    });
+
+    auto* help = Widget(e, kHelpButtonName, area, {0, 1}, {0, 1});
+    if (auto* rect = help->GetComponent<engine::ui::RectTransform>()) {
+        rect->offsetMin = {284, -110};
+        rect->offsetMax = {372, -22};
+    }
+    help->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.2f, 0.45f, 0.85f, 1}; });
+    help->AddComponent<ui::GlassButtonPicture>();
+    AddText(Widget(e, "label", &help->transform, {0, 0}, {1, 1}), 34, engine::Color::White())->text = "?";
+    help->AddComponent<engine::ui::Button>()->onClick.Subscribe(guidance, [guide] {
+        if (auto* g = guide.Get()) g->ToggleHint();
+    });
+
+    // A tap on the contents list shows the names beside the formulas.
+    engine::Ref<lab::ContainerController> vessel(bench.container);
+    bench.contents->Owner().AddComponent<engine::ui::Button>()->onClick.Subscribe(bench.container, [vessel] {
+        if (auto* v = vessel.Get()) {
+            v->showNames = !v->showNames;
+            v->UpdateText();
+        }
+    });
+
+    // The equations scroll when they are more than the panel holds; a tap
+    // shows the names of their substances.
+    auto* panel = Widget(e, kEquationPanelName, area, {0, 0}, {1, 1});
+    auto& equations = bench.equations->Owner();
+    panel->AddComponent<engine::ui::ScrollView>([&](engine::ui::ScrollView& v) { v.content = &equations; });
+    equations.transform.SetParent(&panel->transform);
+    equations.AddComponent<engine::ui::RectTransform>();
+    engine::Ref<chemistry::CurrentReactionUI> list(bench.equations);
+    panel->AddComponent<engine::ui::Button>()->onClick.Subscribe(bench.equations, [list] {
+        if (auto* l = list.Get()) l->SetShowNames(!l->ShowNames());
+    });
+    return panel;
+}
+
+} // namespace scenes

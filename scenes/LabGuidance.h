@@ -1,0 +1,59 @@
+#pragma once
+// What tells a new player what to do and what happened: the first-run hint
+// and the help button that shows it again, the note by the vessel when a run
+// finds nothing ("No reaction", "Needs heating"), and the taps that show the
+// names of the contents and of the equations' substances.
+#include "chemistry/ReactController.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/Text.h"
+#include "lab/ContainerController.h"
+#include "scenes/LabBench.h"
+
+#include <string>
+
+namespace scenes {
+
+inline constexpr const char* kHintName = "First-run hint";
+inline constexpr const char* kHelpButtonName = "Help";
+inline constexpr const char* kReactionNoteName = "Reaction note";
+inline constexpr const char* kEquationPanelName = "Equation panel";
+inline constexpr const char* kNoReactionText = "No reaction";
+inline constexpr const char* kNeedsHeatingText = "Needs heating";
+inline constexpr const char* kAddSubstanceText = "+ Add substance";
+inline constexpr const char* kHintText =
+    "1. Pick a substance from the menu\r\n2. Add another one\r\n3. Light the burner to heat them";
+// Settings-store key: 1 once the player has seen a first reaction through,
+// after which the hint no longer opens by itself.
+inline constexpr const char* kHintDoneKey = "lab.firstReactionDone";
+
+class LabGuidance : public engine::Component {
+public:
+    engine::Ref<engine::SceneObject> hint;
+    engine::Ref<engine::ui::Text> note;
+    engine::Ref<chemistry::ReactController> reactor;
+    engine::Ref<lab::ContainerController> vessel;
+    float noteSeconds = 3;
+
+    void ToggleHint();
+    void ShowNote(const std::string& text);
+    // What the run that found nothing tells the player: "Needs heating" when
+    // reactions wait for the burner; "No reaction" when the vessel holds two
+    // substances or more (one on its own is no experiment yet).
+    void OnNoReaction(bool needsHeat);
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    bool done_ = false;
+    bool portrait_ = false;
+    double noteUntil_ = 0;
+};
+
+// Adds the guidance to the lab scene's canvas area and puts the equation
+// panel in a scroll view of its own; returns that view's object, which the
+// layout places.
+engine::SceneObject* AddLabGuidance(engine::Engine& engine, LabBench& bench, engine::Transform* area);
+
+} // namespace scenes
