@@ -116,8 +116,10 @@ void DrawFlask(engine::Canvas& canvas, const engine::Rect& box, engine::Color li
     const float cx = box.x + w * 0.5f, bottom = box.y + h, neckTop = box.y;
     const float neckHalf = w * 0.12f, bodyHalf = w * 0.46f, shoulder = box.y + h * 0.36f;
     const engine::Color glass = Rgba(0.85f, 0.93f, 1, 0.22f * alpha);
-    canvas.Fill({{cx - neckHalf, neckTop}, {cx + neckHalf, neckTop}, {cx + neckHalf, shoulder},
-                 {cx + bodyHalf, bottom}, {cx - bodyHalf, bottom}, {cx - neckHalf, shoulder}},
+    // The glass as two convex pieces: the neck and the cone.
+    canvas.Fill({{cx - neckHalf, neckTop}, {cx + neckHalf, neckTop}, {cx + neckHalf, shoulder}, {cx - neckHalf, shoulder}},
+                glass);
+    canvas.Fill({{cx - neckHalf, shoulder}, {cx + neckHalf, shoulder}, {cx + bodyHalf, bottom}, {cx - bodyHalf, bottom}},
                 glass);
     // The liquid fills the lower half of the cone.
     const float level = box.y + h * 0.6f;
@@ -143,7 +145,12 @@ void DrawFlask(engine::Canvas& canvas, const engine::Rect& box, engine::Color li
 
 void DrawCountdownRing(engine::Canvas& canvas, engine::Vec2 centre, float radius, float progress, engine::Color c,
                        float alpha) {
-    canvas.Ring(centre, radius, radius * 0.16f, Rgba(1, 1, 1, 0.18f * alpha));
+    std::vector<engine::Vec2> track;
+    for (int i = 0; i < 48; ++i) {
+        const float a = static_cast<float>(i) / 48 * 2 * std::numbers::pi_v<float>;
+        track.push_back({centre.x + std::sin(a) * radius, centre.y - std::cos(a) * radius});
+    }
+    canvas.Polyline(track, radius * 0.16f, Rgba(1, 1, 1, 0.18f * alpha), true);
     if (progress <= 0) return;
     std::vector<engine::Vec2> arc;
     const int steps = std::max(2, static_cast<int>(48 * progress));
@@ -243,7 +250,7 @@ AdPanel* BuildAdPanel(engine::Engine& e, engine::Transform* parent) {
     auto* bodyLabel = Label(e, "Ad body", &root->transform, {0.36f, 0.3f}, {0.92f, 0.54f}, 30, white);
     auto* countdownLabel = Label(e, "Ad countdown", &root->transform, {0.62f, 0.74f}, {0.8f, 0.94f}, 26, white);
 
-    auto* close = Widget(e, kAdCloseName, &root->transform, {0.42f, 0.1f}, {0.62f, 0.22f});
+    auto* close = Widget(e, kAdCloseName, &root->transform, {0.54f, 0.1f}, {0.74f, 0.22f});
     close->SetActive(false);
     close->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.2f, 0.45f, 0.85f, 1}; });
     close->AddComponent<ui::GlassButtonPicture>();

@@ -12,7 +12,6 @@ struct HouseAdService::Shared {
     RequestConfiguration configuration;
     bool initialized = false;
     std::vector<HousePromotion> promotions;
-    size_t next = 0;
     Presenter presenter;
     std::string loadError, showError;
 };
@@ -54,7 +53,7 @@ public:
             Later<Slot>(self, [error](Slot& s) { s.face->OnAdFailedToLoad.Raise(error); });
             return;
         }
-        HouseAd ad{unitId_, rewarded_, shared_->promotions[shared_->next++ % shared_->promotions.size()]};
+        HouseAd ad{unitId_, rewarded_, shared_->promotions[next_++ % shared_->promotions.size()]};
         Later<Slot>(self, [ad](Slot& s) {
             s.loaded_ = std::make_unique<HouseAd>(ad);
             s.face->OnAdLoaded.Raise();
@@ -91,6 +90,7 @@ private:
     std::shared_ptr<HouseAdService::Shared> shared_;
     std::string unitId_;
     bool rewarded_;
+    size_t next_ = 0; // each ad unit goes through the promotions in turn
     std::unique_ptr<HouseAd> loaded_;
 };
 
@@ -156,7 +156,6 @@ std::unique_ptr<InterstitialAd> HouseAdService::CreateInterstitialAd(const std::
 
 void HouseAdService::SetPromotions(std::vector<HousePromotion> promotions) {
     shared_->promotions = std::move(promotions);
-    shared_->next = 0;
 }
 void HouseAdService::SetPresenter(Presenter presenter) { shared_->presenter = std::move(presenter); }
 void HouseAdService::FailLoads(std::string error) { shared_->loadError = std::move(error); }

@@ -52,7 +52,7 @@ public:
     std::unique_ptr<RewardedAd> CreateRewardedAd(const std::string& unitId) override;
     std::unique_ptr<InterstitialAd> CreateInterstitialAd(const std::string& unitId) override;
 
-    // Loads take the promotions in turn; with none, a load fails.
+    // Each ad unit's loads take the promotions in turn; with none, a load fails.
     void SetPromotions(std::vector<HousePromotion> promotions);
     // Without a presenter, showing fails.
     void SetPresenter(Presenter presenter);

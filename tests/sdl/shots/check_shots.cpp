@@ -5,6 +5,9 @@
 //   molarion-shot-check lab BEFORE AFTER
 //       both shots are real frames, the vessel changed between them and the
 //       equation panel holds text only in the second
+//   molarion-shot-check ad OFFER COUNTDOWN CLOSE AFTER
+//       the ad covers the offer, its close control appears only once the
+//       countdown is over, and closing it brings the scene and its offer back
 //   molarion-shot-check glyphs BASE OTHER_HAN OTHER_TONE
 //       the search field shows text in BASE and one changed character (a Han
 //       character, a Vietnamese tone mark) changes what is drawn
@@ -33,6 +36,11 @@ constexpr Region kEquations{"equation panel", 0.14f, 0.02f, 0.53f, 0.20f};
 constexpr Region kVessel{"vessel", 0.36f, 0.30f, 0.54f, 0.95f};
 // The search field inside the menu panel.
 constexpr Region kSearch{"search field", 0.57f, 0.08f, 0.96f, 0.16f};
+
+// The ads scene: the offer button, and the ad panel's close control.
+constexpr Region kAdOffer{"ad offer", 0.36f, 0.44f, 0.64f, 0.58f};
+constexpr Region kAdClose{"close control", 0.54f, 0.78f, 0.74f, 0.90f};
+constexpr Region kWhole{"screen", 0, 0, 1, 1};
 
 int failures = 0;
 
@@ -132,14 +140,38 @@ void Glyphs(const char* basePath, const char* hanPath, const char* tonePath) {
     Check(t >= 8, "ớ and ợ draw differently (" + N(t) + " pixels): the Vietnamese marks are real");
 }
 
+void Ad(const char* offerPath, const char* countdownPath, const char* closePath, const char* afterPath) {
+    RgbImage offer = Load(offerPath), countdown = Load(countdownPath), close = Load(closePath), after = Load(afterPath);
+    if (!SameSize(offer, countdown) || !SameSize(offer, close) || !SameSize(offer, after)) {
+        Check(false, "the shots have one size");
+        return;
+    }
+    size_t covered = Changed(offer, countdown, kWhole);
+    Check(covered * 100 >= Area(offer, kWhole) * 60,
+          "the ad covers the screen (" + N(covered) + " of " + N(Area(offer, kWhole)) + " pixels changed)");
+    size_t button = Changed(countdown, close, kAdClose);
+    Check(button * 100 >= Area(close, kAdClose) * 30,
+          "the close control appears after the countdown (" + N(button) + " of " + N(Area(close, kAdClose)) +
+              " pixels)");
+    size_t ink = Ink(close, kAdClose);
+    Check(ink >= 100, "the close control is labelled (" + N(ink) + " text pixels)");
+    size_t back = Changed(offer, after, kWhole);
+    Check(back * 100 <= Area(offer, kWhole) * 10,
+          "closing the ad shows the scene again (" + N(back) + " pixels differ from before)");
+    size_t label = Ink(after, kAdOffer);
+    Check(label >= 100, "the offer is back with the next ad loaded (" + N(label) + " text pixels)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "lab" && argc == 4) Lab(argv[2], argv[3]);
     else if (mode == "glyphs" && argc == 5) Glyphs(argv[2], argv[3], argv[4]);
+    else if (mode == "ad" && argc == 6) Ad(argv[2], argv[3], argv[4], argv[5]);
     else {
-        std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE\n");
+        std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |\n"
+                             "       ad OFFER COUNTDOWN CLOSE AFTER\n");
         return 2;
     }
     return failures ? 1 : 0;
