@@ -1,7 +1,7 @@
 #include "ads/AdPanel.h"
 
 #include "engine/Engine.h"
-#include "ui/Pictures.h"
+#include "ui/WidgetBuilder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,24 +213,6 @@ std::string WrapLines(const std::string& text, size_t width) {
 
 namespace {
 
-engine::SceneObject* Widget(engine::Engine& e, const char* name, engine::Transform* parent, engine::Vec2 min,
-                            engine::Vec2 max) {
-    auto* obj = e.CreateObject(name, parent);
-    obj->AddComponent<engine::ui::RectTransform>([&](engine::ui::RectTransform& r) {
-        r.anchorMin = min;
-        r.anchorMax = max;
-    });
-    return obj;
-}
-
-engine::ui::Text* Label(engine::Engine& e, const char* name, engine::Transform* parent, engine::Vec2 min,
-                        engine::Vec2 max, float size, engine::Color color) {
-    return Widget(e, name, parent, min, max)->AddComponent<engine::ui::Text>([&](engine::ui::Text& t) {
-        t.fontSize = size;
-        t.color = color;
-    });
-}
-
 engine::ui::KeyboardFocus* KeysAbove(engine::Transform* t) {
     for (; t; t = t->Parent())
         if (auto* k = t->Owner().GetComponent<engine::ui::KeyboardFocus>()) return k;
@@ -240,22 +222,18 @@ engine::ui::KeyboardFocus* KeysAbove(engine::Transform* t) {
 } // namespace
 
 AdPanel* BuildAdPanel(engine::Engine& e, engine::Transform* parent) {
-    auto* root = Widget(e, kAdPanelName, parent, {0, 0}, {1, 1});
+    using ::ui::Label;
+    auto* root = ::ui::Widget(e, kAdPanelName, parent, {0, 0}, {1, 1});
     root->SetActive(false);
     root->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.07f, 0.09f, 0.2f, 0.97f}; });
     root->AddComponent<HouseAdPicture>();
-    const engine::Color white = engine::Color::White();
-    auto* kindLabel = Label(e, "Ad kind", &root->transform, {0.36f, 0.68f}, {0.92f, 0.76f}, 26, {0.8f, 0.85f, 1, 1});
-    auto* titleLabel = Label(e, "Ad title", &root->transform, {0.36f, 0.54f}, {0.92f, 0.68f}, 44, white);
-    auto* bodyLabel = Label(e, "Ad body", &root->transform, {0.36f, 0.3f}, {0.92f, 0.54f}, 30, white);
-    auto* countdownLabel = Label(e, "Ad countdown", &root->transform, {0.62f, 0.74f}, {0.8f, 0.94f}, 26, white);
-
-    auto* close = Widget(e, kAdCloseName, &root->transform, {0.54f, 0.1f}, {0.74f, 0.22f});
-    close->SetActive(false);
-    close->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.2f, 0.45f, 0.85f, 1}; });
-    close->AddComponent<ui::GlassButtonPicture>();
-    Label(e, "label", &close->transform, {0, 0}, {1, 1}, 28, white)->text = "Close";
-    auto* button = close->AddComponent<engine::ui::Button>();
+    auto* kindLabel = Label(e, "Ad kind", &root->transform, {0.36f, 0.68f}, {0.92f, 0.76f}, "", 26, {0.8f, 0.85f, 1, 1});
+    auto* titleLabel = Label(e, "Ad title", &root->transform, {0.36f, 0.54f}, {0.92f, 0.68f}, "", 44);
+    auto* bodyLabel = Label(e, "Ad body", &root->transform, {0.36f, 0.3f}, {0.92f, 0.54f}, "", 30);
+    auto* countdownLabel = Label(e, "Ad countdown", &root->transform, {0.62f, 0.74f}, {0.8f, 0.94f}, "", 26);
+    auto* button = ::ui::LabelledButton(e, kAdCloseName, &root->transform, {0.54f, 0.1f}, {0.74f, 0.22f}, "Close",
+                                        {0.2f, 0.45f, 0.85f, 1});
+    button->Owner().SetActive(false);
 
     auto* panel = root->AddComponent<AdPanel>([&](AdPanel& p) {
         p.kind = kindLabel;

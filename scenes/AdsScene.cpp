@@ -9,7 +9,7 @@
 #include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widgets.h"
-#include "ui/Pictures.h"
+#include "ui/WidgetBuilder.h"
 
 #include <string>
 
@@ -17,37 +17,10 @@ namespace scenes {
 
 namespace {
 
-engine::SceneObject* Widget(engine::Engine& e, const char* name, engine::Transform* parent, engine::Vec2 min,
-                            engine::Vec2 max) {
-    auto* obj = e.CreateObject(name, parent);
-    obj->AddComponent<engine::ui::RectTransform>([&](engine::ui::RectTransform& r) {
-        r.anchorMin = min;
-        r.anchorMax = max;
-    });
-    return obj;
-}
-
-engine::ui::Text* Label(engine::Engine& e, engine::Transform* parent, engine::Vec2 min, engine::Vec2 max,
-                        const std::string& text, float size) {
-    return Widget(e, "label", parent, min, max)->AddComponent<engine::ui::Text>([&](engine::ui::Text& t) {
-        t.text = text;
-        t.fontSize = size;
-        t.color = engine::Color::White();
-    });
-}
-
-engine::ui::Button* LabelledButton(engine::Engine& e, engine::Transform* parent, const char* name, engine::Vec2 min,
-                                   engine::Vec2 max, engine::Color color) {
-    auto* obj = Widget(e, name, parent, min, max);
-    obj->AddComponent<engine::ui::Image>([&](engine::ui::Image& i) { i.color = color; });
-    obj->AddComponent<ui::GlassButtonPicture>();
-    Label(e, &obj->transform, {0, 0}, {1, 1}, name, 28);
-    return obj->AddComponent<engine::ui::Button>();
-}
-
 void Build(engine::Scene&) {
     engine::Engine& e = engine::Engine::Current();
     core::Mediator::Instance();
+    using ::ui::Widget;
     auto* canvas = Widget(e, "Canvas", nullptr, {0, 0}, {1, 1});
     canvas->AddComponent<engine::ui::KeyboardFocus>();
     canvas->AddComponent<engine::ui::CanvasScaler>([](engine::ui::CanvasScaler& c) {
@@ -56,12 +29,13 @@ void Build(engine::Scene&) {
     });
     auto* backdrop = Widget(e, "Backdrop", &canvas->transform, {0, 0}, {1, 1});
     backdrop->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.9f, 0.92f, 0.96f, 1}; });
-    Label(e, &canvas->transform, {0.1f, 0.7f}, {0.9f, 0.85f}, "Hints for the quiz", 40)->color = {0.15f, 0.2f, 0.35f, 1};
+    ::ui::Label(e, "Title", &canvas->transform, {0.1f, 0.7f}, {0.9f, 0.85f}, "Hints for the quiz", 40,
+                {0.15f, 0.2f, 0.35f, 1});
 
-    auto* offer = LabelledButton(e, &canvas->transform, kAdOfferName, {0.36f, 0.42f}, {0.64f, 0.56f},
-                                 {0.93f, 0.55f, 0.15f, 1});
-    auto* interstitial = LabelledButton(e, &canvas->transform, kInterstitialButtonName, {0.36f, 0.22f},
-                                        {0.64f, 0.34f}, {0.2f, 0.45f, 0.85f, 1});
+    auto* offer = ::ui::LabelledButton(e, kAdOfferName, &canvas->transform, {0.36f, 0.42f}, {0.64f, 0.56f},
+                                       kAdOfferName, {0.93f, 0.55f, 0.15f, 1});
+    auto* interstitial = ::ui::LabelledButton(e, kInterstitialButtonName, &canvas->transform, {0.36f, 0.22f},
+                                              {0.64f, 0.34f}, kInterstitialButtonName, {0.2f, 0.45f, 0.85f, 1});
     ads::AdPanel* panel = ads::BuildAdPanel(e, &canvas->transform);
 
     auto* adsObj = e.CreateObject("Ads");

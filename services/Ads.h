@@ -28,11 +28,12 @@ struct RequestConfiguration {
     std::vector<std::string> testDeviceIds; // devices that are served test ads
 };
 
-// Notifications come on the main thread in the task phase, never inside
-// the call (Load, Show) that led to them.
-class InterstitialAd {
+// An ad of one unit: loaded with a request, shown once. Notifications come
+// on the main thread in the task phase, never inside the call (Load, Show)
+// that led to them.
+class FullScreenAd {
 public:
-    virtual ~InterstitialAd() = default;
+    virtual ~FullScreenAd() = default;
     virtual void Load(const AdRequest& request) = 0;
     virtual bool IsLoaded() const = 0;
     virtual void Show() = 0;
@@ -42,16 +43,12 @@ public:
     engine::Event<> OnAdClosed;
 };
 
-class RewardedAd {
-public:
-    virtual ~RewardedAd() = default;
-    virtual void Load(const AdRequest& request) = 0;
-    virtual bool IsLoaded() const = 0;
-    virtual void Show() = 0;
+// Shown between screens.
+class InterstitialAd : public FullScreenAd {};
 
-    engine::Event<> OnAdLoaded;
-    engine::Event<const std::string&> OnAdFailedToLoad; // the error text
-    engine::Event<> OnAdClosed;
+// Chosen by the player; watched to the end, it pays a reward.
+class RewardedAd : public FullScreenAd {
+public:
     engine::Event<const std::string&> OnAdFailedToShow; // the error text
     engine::Event<const AdReward&> OnUserEarnedReward;  // before the close
 };
