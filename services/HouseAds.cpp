@@ -42,6 +42,7 @@ public:
     Slot(std::shared_ptr<HouseAdService::Shared> shared, std::string unitId, bool rewarded)
         : shared_(std::move(shared)), unitId_(std::move(unitId)), rewarded_(rewarded) {}
     Face* face = nullptr; // the handle the game holds; the slot lives as long as it
+    std::function<void(const AdReward&)> payReward; // rewarded ads: raises the reward earned
 
     void Load() {
         auto self = this->shared_from_this();
@@ -71,15 +72,13 @@ public:
         std::weak_ptr<Slot> weak = this->shared_from_this();
         auto done = std::make_shared<bool>(false);
         AdReward reward{shared_->options.rewardType, shared_->options.rewardAmount};
-        bool rewarded = rewarded_;
-        shared_->presenter(*ad, [weak, done, reward, rewarded](bool completed) {
+        shared_->presenter(*ad, [weak, done, reward](bool completed) {
             if (*done) return;
             *done = true;
             auto s = weak.lock();
             if (!s) return;
-            Later<Slot>(s, [completed, reward, rewarded](Slot& slot) {
-                if constexpr (std::is_same_v<Face, RewardedAd>)
-                    if (completed && rewarded) slot.face->OnUserEarnedReward.Raise(reward);
+            Later<Slot>(s, [completed, reward](Slot& slot) {
+                if (completed && slot.payReward) slot.payReward(reward);
                 slot.face->OnAdClosed.Raise();
             });
         });
@@ -96,7 +95,10 @@ private:
 
 class HouseRewardedAd : public RewardedAd {
 public:
-    explicit HouseRewardedAd(std::shared_ptr<Slot<RewardedAd>> slot) : slot_(std::move(slot)) { slot_->face = this; }
+    explicit HouseRewardedAd(std::shared_ptr<Slot<RewardedAd>> slot) : slot_(std::move(slot)) {
+        slot_->face = this;
+        slot_->payReward = [this](const AdReward& reward) { OnUserEarnedReward.Raise(reward); };
+    }
     void Load(const AdRequest&) override { slot_->Load(); }
     bool IsLoaded() const override { return slot_->IsLoaded(); }
     void Show() override {
