@@ -9,6 +9,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/sdl/FrontEnd.h"
 #include "engine/Script.h"
+#include "scenes/AdsScene.h"
 #include "scenes/HeadlessLab.h"
 #include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: molarion [--data DIR] [--scene NAME] [--script FILE] [--size WxH] [--headless] [--frames N]\n"
-    "  --scene NAME    the scene to start in (default LabScene)\n"
+    "  --scene NAME    the scene to start in: LabScene (the default) or AdsScene\n"
     "  --script FILE   run the commands of FILE, one a line:\n"
     "                    click NAME | type TEXT | clear [FIELD] | scroll NAME POSITION | wait SECONDS\n"
     "                    press FORMULA[@STATE] | screenshot FILE.png | quit\n"
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     }
 
     scenes::RegisterLabScene();
+    scenes::RegisterAdsScene();
     if (!engine::Engine::IsSceneRegistered(options->scene)) {
         std::fprintf(stderr, "molarion: no scene named '%s'\n", options->scene.c_str());
         return 2;

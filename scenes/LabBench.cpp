@@ -14,6 +14,7 @@
 #include "ui/Pictures.h"
 #include "ui/SafeArea.h"
 #include "ui/UIOpenClose_Alpha.h"
+#include "ui/WidgetBuilder.h"
 
 namespace scenes {
 
@@ -190,16 +191,6 @@ engine::SceneObject* Powder(engine::Engine& e, engine::Transform* parent) {
 }
 
 } // namespace
-
-engine::SceneObject* Widget(engine::Engine& e, const char* name, engine::Transform* parent, engine::Vec2 anchorMin,
-                           engine::Vec2 anchorMax) {
-    auto* obj = e.CreateObject(name, parent);
-    obj->AddComponent<engine::ui::RectTransform>([&](engine::ui::RectTransform& r) {
-        r.anchorMin = anchorMin;
-        r.anchorMax = anchorMax;
-    });
-    return obj;
-}
 
 void RegisterLabTemplates() {
     engine::Templates::Register(kCardTemplate, Card);

@@ -11,6 +11,7 @@
 #include "engine/ui/Widgets.h"
 #include "lab/ContainerController.h"
 #include "lab/ElementListController.h"
+#include "ui/WidgetBuilder.h"
 
 namespace scenes {
 
@@ -44,8 +45,7 @@ inline constexpr const char* kPrecipitateTemplate = "Lab/Precipitate";
 inline constexpr const char* kEquationLabelTemplate = "Lab/EquationLabel";
 
 // A widget object under `parent`, anchored to those fractions of it.
-engine::SceneObject* Widget(engine::Engine& engine, const char* name, engine::Transform* parent,
-                           engine::Vec2 anchorMin, engine::Vec2 anchorMax);
+using ::ui::Widget;
 
 // The bench's templates: precipitate heap, equation label, custom effects.
 void RegisterLabTemplates();

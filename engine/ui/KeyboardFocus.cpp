@@ -17,11 +17,21 @@ bool Focusable(const SceneObject& widget) {
     return false;
 }
 
+namespace {
+bool IsUnder(const SceneObject& obj, const SceneObject& panel) {
+    for (const Transform* t = &obj.transform; t; t = t->Parent())
+        if (&t->Owner() == &panel) return true;
+    return false;
+}
+} // namespace
+
 std::vector<SceneObject*> KeyboardFocus::Focusables() const {
     std::vector<SceneObject*> out;
+    const SceneObject* dialog = modal.Get();
+    if (dialog && !dialog->ActiveInHierarchy()) dialog = nullptr;
     // Drawing order is reading order; faded panels drop out of it.
     for (auto& item : WidgetDrawList(Owner(), static_cast<float>(Screen::Current().height)))
-        if (Focusable(*item.object)) out.push_back(item.object);
+        if (Focusable(*item.object) && (!dialog || IsUnder(*item.object, *dialog))) out.push_back(item.object);
     return out;
 }
 

@@ -15,6 +15,9 @@ namespace engine::ui {
 
 class KeyboardFocus : public Component {
 public:
+    // While this panel is shown, the focus stays among its controls (a
+    // dialog over the rest of the canvas).
+    Ref<SceneObject> modal;
     SceneObject* Focused() const { return focused_.Get(); }
     // Focuses a button or field under this canvas (null: none); a field is
     // given the keyboard, a field losing the focus gives it back.

@@ -5,6 +5,9 @@
 //   molarion-shot-check lab BEFORE AFTER
 //       both shots are real frames, the vessel changed between them and the
 //       equation panel holds text only in the second
+//   molarion-shot-check ad OFFER COUNTDOWN CLOSE AFTER
+//       the ad covers the offer, its close control appears only once the
+//       countdown is over, and closing it brings the scene and its offer back
 //   molarion-shot-check glyphs BASE OTHER_HAN OTHER_TONE
 //       the search field shows text in BASE and one changed character (a Han
 //       character, a Vietnamese tone mark) changes what is drawn
@@ -54,6 +57,10 @@ constexpr Region kSearchNote{"search note", 0.57f, 0.17f, 0.96f, 0.23f};
 constexpr Region kMenuCards{"menu cards", 0.57f, 0.24f, 0.96f, 0.9f};
 constexpr Region kVesselNote{"vessel note", 0.41f, 0.41f, 0.59f, 0.47f};
 constexpr Region kEquationPanel{"equation panel", 0.6f, 0.015f, 0.985f, 0.8f};
+// The ads scene: the offer button, and the ad panel's close control.
+constexpr Region kAdOffer{"ad offer", 0.36f, 0.44f, 0.64f, 0.58f};
+constexpr Region kAdClose{"close control", 0.54f, 0.78f, 0.74f, 0.90f};
+constexpr Region kWhole{"screen", 0, 0, 1, 1};
 
 int failures = 0;
 
@@ -266,6 +273,28 @@ void Equation(const char* path) {
           "the panel uses the right side of the screen (card from x = " + N(static_cast<size_t>(left)) + ")");
 }
 
+void Ad(const char* offerPath, const char* countdownPath, const char* closePath, const char* afterPath) {
+    RgbImage offer = Load(offerPath), countdown = Load(countdownPath), close = Load(closePath), after = Load(afterPath);
+    if (!SameSize(offer, countdown) || !SameSize(offer, close) || !SameSize(offer, after)) {
+        Check(false, "the shots have one size");
+        return;
+    }
+    size_t covered = Changed(offer, countdown, kWhole);
+    Check(covered * 100 >= Area(offer, kWhole) * 60,
+          "the ad covers the screen (" + N(covered) + " of " + N(Area(offer, kWhole)) + " pixels changed)");
+    size_t button = Changed(countdown, close, kAdClose);
+    Check(button * 100 >= Area(close, kAdClose) * 30,
+          "the close control appears after the countdown (" + N(button) + " of " + N(Area(close, kAdClose)) +
+              " pixels)");
+    size_t ink = Ink(close, kAdClose);
+    Check(ink >= 100, "the close control is labelled (" + N(ink) + " text pixels)");
+    size_t back = Changed(offer, after, kWhole);
+    Check(back * 100 <= Area(offer, kWhole) * 10,
+          "closing the ad shows the scene again (" + N(back) + " pixels differ from before)");
+    size_t label = Ink(after, kAdOffer);
+    Check(label >= 100, "the offer is back with the next ad loaded (" + N(label) + " text pixels)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -276,10 +305,11 @@ int main(int argc, char** argv) {
     else if (mode == "search" && argc == 4) Search(argv[2], argv[3]);
     else if (mode == "notes" && argc == 4) Notes(argv[2], argv[3]);
     else if (mode == "equation" && argc == 3) Equation(argv[2]);
+    else if (mode == "ad" && argc == 6) Ad(argv[2], argv[3], argv[4], argv[5]);
     else {
         std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |"
                              " hint FIRST AFTER HELP | search BY_NAME NO_MATCH | notes HEATING NO_REACTION |"
-                             " equation SHOT\n");
+                             " equation SHOT | ad OFFER COUNTDOWN CLOSE AFTER\n");
         return 2;
     }
     return failures ? 1 : 0;
