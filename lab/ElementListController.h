@@ -20,6 +20,10 @@ class ContainerController;
 class ElementListController : public engine::Component {
 public:
     static constexpr int kBatch = 50;
+    // Each liquid poured into one already there raises the level this much,
+    // up to a beaker filled short of its rim.
+    static constexpr float kPourRise = 0.1f;
+    static constexpr float kFullFill = 0.6f;
 
     engine::Ref<ContainerController> mainContainer;
     engine::Ref<engine::SceneObject> itemContainer;
