@@ -36,6 +36,9 @@ public:
     // Refresh, each once, in the order of first occurrence.
     ReactionList doneReactions;
     engine::Event<> OnAirEnd;
+    // The reactions whose phenomena are about to play (those that react), so
+    // that the lab can stage each effect where its substance is.
+    engine::Event<const ReactionList&> OnPhenomena;
 
     // --- what the run and its phenomena have come to (read by the lab, tests
     // and benchmarks; set by the engine itself)

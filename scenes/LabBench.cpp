@@ -7,6 +7,7 @@
 #include "lab/Effects.h"
 #include "lab/ElementAvatar.h"
 #include "lab/PhaseVisuals.h"
+#include "lab/PhenomenaStage.h"
 #include "lab/draw/CardPictures.h"
 #include "lab/draw/LabDrawables.h"
 #include "scenes/CustomPhenomena.h"
@@ -200,6 +201,7 @@ LabBench BuildLabBench(engine::Engine& e) {
     // Effects the reaction engine plays.
     auto* explosion =
         Effect(e, &vessel->transform, "Explosion", {1, 0.6f, 0.2f, 1}, 400, 0.6f, ParticleStyle::Explosion);
+    explosion->duration = 0.15f; // a bang, not a glow: it stops by itself
     auto* fireworks =
         Effect(e, &vessel->transform, "Fireworks", {1, 0.9f, 0.4f, 1}, 150, 1.2f, ParticleStyle::Fireworks);
     auto* bubbles = Effect(e, &vessel->transform, "Bubbles", {1, 1, 1, 0.6f}, 40, 1.0f, ParticleStyle::Bubbles,
@@ -237,6 +239,11 @@ LabBench BuildLabBench(engine::Engine& e) {
         c.liquidCtrl = liquid;
         c.precipitateEffect.path = kPrecipitateTemplate;
         c.elementsText = label;
+    });
+    // Each effect where its substance is: the flame on what burns, a heavy gas over the rim.
+    vessel->AddComponent<lab::PhenomenaStage>([&](lab::PhenomenaStage& st) {
+        st.fire = fire->Owner().GetComponent<lab::draw::EffectDrawable>();
+        st.gas = gasParticles->Owner().GetComponent<lab::draw::EffectDrawable>();
     });
 
     auto* panel = e.CreateObject("Equations");
