@@ -287,7 +287,7 @@ LabBench BuildLabBench(engine::Engine& e) {
     opener->AddComponent<ui::GlassButtonPicture>([](ui::GlassButtonPicture& p) { p.menuBars = true; });
     auto* openButton = opener->AddComponent<engine::ui::Button>();
 
-    auto* menuPanel = Widget(e, "Substance menu", &safe->transform, {0.55f, 0.05f}, {0.98f, 0.95f});
+    auto* menuPanel = Widget(e, "Substance menu", &safe->transform, {kMenuLeft, 0.05f}, {0.98f, 0.95f});
     menuPanel->SetActive(false);
     menuPanel->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.12f, 0.14f, 0.2f, 0.92f}; });
     menuPanel->AddComponent<engine::ui::CanvasGroup>()->SetAlpha(0);

@@ -304,6 +304,23 @@ void BurnerDrawable::Draw(Canvas& c, const DrawContext& context) {
     c.SetBlend(engine::Blend::Normal);
 }
 
+std::vector<engine::Rect> ShelfBottles(float W, float H, float seam) {
+    const float shelfY = seam * 0.36f, shelfX0 = W * 0.66f, shelfX1 = W * 0.96f;
+    // Sized by the shorter side, so a tall screen does not grow them wider
+    // than their places on the shelf.
+    const float u = std::min(W, H) / 720.0f;
+    const float pitch = (shelfX1 - shelfX0) * 0.2f;
+    std::vector<engine::Rect> out;
+    for (int i = 0; i < 5; ++i) {
+        float cx = shelfX0 + pitch * (0.5f + static_cast<float>(i));
+        float bh = (46 + 14 * Hash01(static_cast<uint32_t>(i) + 5u)) * u;
+        float bw = std::min((26 + 8 * Hash01(static_cast<uint32_t>(i))) * u, pitch * 0.8f);
+        float h = bh * 0.72f;
+        out.push_back({cx - bw / 2, shelfY - h, bw, h});
+    }
+    return out;
+}
+
 void BackdropDrawable::Draw(Canvas& canvas, const DrawContext& context) {
     const float W = canvas.Width(), H = canvas.Height();
     float benchY = -kBenchBelow;
@@ -333,21 +350,19 @@ void BackdropDrawable::Draw(Canvas& canvas, const DrawContext& context) {
 
         // A shelf of bottles on the right.
         const float shelfY = seam * 0.36f, shelfX0 = W * 0.66f, shelfX1 = W * 0.96f;
-        const float u = H / 720.0f;
+        const float u = std::min(W, H) / 720.0f;
         const Color bottles[5] = {Rgba(0.45f, 0.8f, 0.6f, 0.55f), Rgba(0.95f, 0.6f, 0.35f, 0.55f),
                                   Rgba(0.55f, 0.6f, 0.95f, 0.55f), Rgba(0.95f, 0.85f, 0.4f, 0.55f),
                                   Rgba(0.85f, 0.5f, 0.75f, 0.55f)};
-        for (int i = 0; i < 5; ++i) {
-            float cx = shelfX0 + (shelfX1 - shelfX0) * (0.1f + 0.2f * static_cast<float>(i));
-            float bh = (46 + 14 * Hash01(static_cast<uint32_t>(i) + 5u)) * u,
-                  bw = (26 + 8 * Hash01(static_cast<uint32_t>(i))) * u;
-            engine::Rect body{cx - bw / 2, shelfY - bh, bw, bh * 0.72f};
-            body.y = shelfY - body.height;
+        const std::vector<engine::Rect> bodies = ShelfBottles(W, H, seam);
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const engine::Rect body = bodies[i];
+            const float cx = body.x + body.width / 2, bw = body.width, bh = body.height / 0.72f;
             c.Fill(engine::RoundedRect(body, 6 * u), Alpha(kGlass, 0.16f));
             c.Fill(engine::RoundedRect(
                        {body.x + 3 * u, body.y + body.height * 0.35f, body.width - 6 * u, body.height * 0.65f - 3 * u},
                        4 * u),
-                   bottles[i]);
+                   bottles[i % 5]);
             c.Fill(engine::RoundedRect({cx - bw * 0.18f, shelfY - bh, bw * 0.36f, bh * 0.3f}, 2 * u),
                    Alpha(kGlass, 0.2f));
             c.Fill(engine::RoundedRect({cx - bw * 0.22f, shelfY - bh - 5 * u, bw * 0.44f, 7 * u}, 2 * u),

@@ -81,6 +81,10 @@ public:
     void Draw(Canvas& canvas, const DrawContext& context) override;
 };
 
+// The bodies of the bottles on the shelf for a canvas and the bench's seam
+// (canvas pixels): side by side on any screen, tall or wide.
+std::vector<engine::Rect> ShelfBottles(float width, float height, float seam);
+
 // The wall, a lamp's light, a shelf of bottles and the bench; the bench's
 // height follows the vessel. Kept as a cached layer.
 class BackdropDrawable : public engine::Drawable {
