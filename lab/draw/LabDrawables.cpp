@@ -682,6 +682,9 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
         if (seat != FlameSeat::Own && hasLastSeat_) origin = lastSeat_;
         // A lump burns with a small flame of its own, not a bonfire.
         if (seat == FlameSeat::Heap) reach = 0.3f, flameScale = glare > 0 ? 0.8f : 0.5f;
+        // Small and not glaring, its tongues are painted over one another
+        // rather than added up, so it stays yellow-orange and does not burn white.
+        if (seat == FlameSeat::Heap && glare <= 0) additive = false;
         break;
     }
     case ParticleStyle::Explosion: break;
@@ -754,8 +757,8 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
             Color hot = p.life < 0.25f ? Mix(Rgba(1, 0.95f, 0.7f, 1), col, p.life / 0.25f)
                                        : Mix(col, Rgba(0.7f, 0.1f, 0.05f, 1), (p.life - 0.25f) / 0.75f);
             if (glare > 0) hot = Mix(hot, Rgba(1, 1, 1, 1), glare * 0.85f);
-            // A small flame is thin: fewer overlapping tongues, so its colour shows.
-            const float body = glare > 0 || flameScale >= 1 ? 0.8f : 0.45f;
+            if (!additive) hot = Mix(hot, Rgba(1, 0.75f, 0.15f, 1), 0.35f);
+            const float body = additive ? 0.8f : 0.55f;
             c.SoftDot(pos, r * 1.7f, Alpha(hot, col.a * p.alpha * body));
             break;
         }

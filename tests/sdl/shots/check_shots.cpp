@@ -8,6 +8,15 @@
 //   molarion-shot-check glyphs BASE OTHER_HAN OTHER_TONE
 //       the search field shows text in BASE and one changed character (a Han
 //       character, a Vietnamese tone mark) changes what is drawn
+//   molarion-shot-check flame white|warm SHOT
+//       a flame of that kind (the white glare of magnesium, an ordinary
+//       yellow-orange flame) burns inside the glass, not above its rim
+//   molarion-shot-check flash BEFORE BANG AFTER
+//       the explosion lights the whole room in BANG, and AFTER is back to
+//       BEFORE: a flash, not a lasting glow
+//   molarion-shot-check portrait SHOT
+//       a portrait frame with the buttons in their corner and none of their
+//       blue over the vessel, its stand or its burner
 #include "engine/sdl/Screenshot.h"
 
 #include <algorithm>
@@ -33,6 +42,14 @@ constexpr Region kEquations{"equation panel", 0.14f, 0.02f, 0.53f, 0.20f};
 constexpr Region kVessel{"vessel", 0.36f, 0.30f, 0.54f, 0.95f};
 // The search field inside the menu panel.
 constexpr Region kSearch{"search field", 0.57f, 0.08f, 0.96f, 0.16f};
+// Inside the glass at 1280 x 720, menu closed: from just under the rim (y 0.5)
+// to the floor; and the air above the rim.
+constexpr Region kInGlass{"inside the glass", 0.40f, 0.52f, 0.60f, 0.84f};
+constexpr Region kAboveRim{"above the rim", 0.36f, 0.15f, 0.64f, 0.48f};
+// Portrait (720 x 1280): the vessel with its stand and burner in the middle,
+// the two buttons in the lower left corner.
+constexpr Region kPortraitApparatus{"vessel, stand and burner", 0.2f, 0.48f, 0.8f, 0.85f};
+constexpr Region kPortraitButtons{"button corner", 0.02f, 0.85f, 0.3f, 0.99f};
 
 int failures = 0;
 
@@ -132,14 +149,72 @@ void Glyphs(const char* basePath, const char* hanPath, const char* tonePath) {
     Check(t >= 8, "ớ and ợ draw differently (" + N(t) + " pixels): the Vietnamese marks are real");
 }
 
+// Pixels of a region that pass a test.
+template <class Test> size_t Count(const RgbImage& im, const Region& r, Test test) {
+    Box b = Pixels(im, r);
+    size_t n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) n += test(im.At(x, y));
+    return n;
+}
+
+bool White(const uint8_t* p) { return p[0] > 235 && p[1] > 235 && p[2] > 235; }
+// Yellow to orange, bright: red high, blue clearly lower.
+bool Warm(const uint8_t* p) { return p[0] > 200 && p[1] > 110 && p[2] + 60 < p[0]; }
+// The buttons' glassy blue.
+bool ButtonBlue(const uint8_t* p) { return p[2] > 170 && p[0] < 110 && p[1] > 80 && p[1] < 170 && p[2] > p[1] + 50; }
+
+double MeanLevel(const RgbImage& im) {
+    double sum = 0;
+    for (size_t i = 0; i < im.pixels.size(); ++i) sum += im.pixels[i];
+    return im.pixels.empty() ? 0 : sum / static_cast<double>(im.pixels.size());
+}
+
+void Flame(const std::string& kind, const char* path) {
+    RgbImage shot = Load(path);
+    auto test = kind == "white" ? White : Warm;
+    size_t inside = Count(shot, kInGlass, test), above = Count(shot, kAboveRim, test);
+    Check(inside * 1000 >= Area(shot, kInGlass) * 15, "a " + kind + " flame burns in the glass (" + N(inside) + " of " +
+                                                        N(Area(shot, kInGlass)) + " pixels)");
+    Check(above * 3 < inside, "it burns at the substance, not above the rim (" + N(above) + " pixels there)");
+}
+
+void Flash(const char* beforePath, const char* bangPath, const char* afterPath) {
+    RgbImage before = Load(beforePath), bang = Load(bangPath), after = Load(afterPath);
+    if (!SameSize(before, bang) || !SameSize(before, after)) {
+        Check(false, "the shots have one size");
+        return;
+    }
+    const double b = MeanLevel(before), x = MeanLevel(bang), a = MeanLevel(after);
+    char line[160];
+    std::snprintf(line, sizeof line, "the bang lights the room (mean level %.1f against %.1f before)", x, b);
+    Check(x >= b + 25, line);
+    std::snprintf(line, sizeof line, "and it is over: %.1f after, %.1f before", a, b);
+    Check(a <= b + 4, line);
+}
+
+void Portrait(const char* path) {
+    RgbImage shot = Load(path);
+    Check(shot.height > shot.width, "a portrait frame (" + N(static_cast<size_t>(shot.width)) + " x " +
+                                        N(static_cast<size_t>(shot.height)) + ")");
+    size_t over = Count(shot, kPortraitApparatus, ButtonBlue), corner = Count(shot, kPortraitButtons, ButtonBlue);
+    Check(corner * 100 >= Area(shot, kPortraitButtons) * 10, "the buttons stand in their corner (" + N(corner) + " pixels)");
+    Check(over * 1000 < Area(shot, kPortraitApparatus), "no button over the vessel or the burner (" + N(over) + " pixels)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "lab" && argc == 4) Lab(argv[2], argv[3]);
     else if (mode == "glyphs" && argc == 5) Glyphs(argv[2], argv[3], argv[4]);
+    else if (mode == "flame" && argc == 4 && (std::string(argv[2]) == "white" || std::string(argv[2]) == "warm"))
+        Flame(argv[2], argv[3]);
+    else if (mode == "flash" && argc == 5) Flash(argv[2], argv[3], argv[4]);
+    else if (mode == "portrait" && argc == 3) Portrait(argv[2]);
     else {
-        std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE\n");
+        std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |\n"
+                             "       flame white|warm SHOT | flash BEFORE BANG AFTER | portrait SHOT\n");
         return 2;
     }
     return failures ? 1 : 0;
