@@ -115,6 +115,7 @@ void PhenomenaStage::Stage(const chemistry::ReactionList& reactions) {
         const bool withLiquid = std::any_of(r->Inputs.begin(), r->Inputs.end(), [](const core::ReactionInputPtr& in) {
             return in && in->State && in->State->ID == Utils::State_Liquid;
         });
+        if (heap) burning_ = heap;
         if (heap && withLiquid && Has(*r, kGas))
             for (auto* p : engine::Engine::Current().FindObjectsOfType<PowderController>())
                 if (p->elementID == fuel->ID)
@@ -149,6 +150,9 @@ void PhenomenaStage::Update() {
     auto* g = gas.Get();
     auto* vessel = container_.Get();
     if (g && vessel) g->heavy = CloudSinks(vessel->elements);
+    if (auto* heap = burning_.Get())
+        for (auto* d : engine::Engine::Current().FindObjectsOfType<draw::EffectDrawable>())
+            if (d->seat == draw::FlameSeat::Heap && !d->seatHeap.Get()) d->seatHeap = heap;
 }
 
 } // namespace lab

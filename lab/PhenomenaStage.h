@@ -37,6 +37,9 @@ protected:
 
 private:
     draw::HeapDrawable* HeapOf(int elementID) const;
+    // The heap that burns now: a reaction's own effect that asks for a heap
+    // seat (potassium's skating flame) is seated on it.
+    engine::Ref<draw::HeapDrawable> burning_;
     engine::Ref<chemistry::ReactController> reactor_;
     engine::Ref<ContainerController> container_;
 };

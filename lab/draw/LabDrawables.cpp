@@ -652,6 +652,24 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
         return;
     }
     const float lifetime = fx->lifetime > 0 ? fx->lifetime : 1.0f;
+    {
+        // Seated effects stand where their substance is; a heap that has
+        // burnt away leaves them where they last were.
+        Vec3 at = origin;
+        bool seated = false;
+        if (seat == FlameSeat::Heap) {
+            if (auto* heap = seatHeap.Get()) seated = heap->FlamePoint(at);
+        } else if (seat != FlameSeat::Own && owner) {
+            float y = seat == FlameSeat::Surface ? vessel.LiquidTop() : vessel.shape.height;
+            at = vessel.base + Vec3{0, y * vs, 0};
+            seated = true;
+        }
+        if (seated) {
+            lastSeat_ = at;
+            hasLastSeat_ = true;
+        }
+        if (seat != FlameSeat::Own && hasLastSeat_) origin = lastSeat_;
+    }
     float reach = 0.5f;
     float flameScale = 1;
     bool additive = false;
@@ -663,30 +681,14 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
             reach = std::max(0.15f, vessel.LiquidTop() - vessel.shape.wall);
         }
         break;
-    case ParticleStyle::Fire: {
+    case ParticleStyle::Fire:
         reach = 0.55f, additive = true;
-        Vec3 at = origin;
-        bool seated = false;
-        if (seat == FlameSeat::Heap) {
-            if (auto* heap = seatHeap.Get()) seated = heap->FlamePoint(at);
-        } else if (seat != FlameSeat::Own && owner) {
-            float y = seat == FlameSeat::Surface ? vessel.LiquidTop() : vessel.shape.height;
-            at = vessel.base + Vec3{0, y * vs, 0};
-            seated = true;
-        }
-        // A heap that has burnt away leaves the flame where it last was.
-        if (seated) {
-            lastSeat_ = at;
-            hasLastSeat_ = true;
-        }
-        if (seat != FlameSeat::Own && hasLastSeat_) origin = lastSeat_;
         // A lump burns with a small flame of its own, not a bonfire.
         if (seat == FlameSeat::Heap) reach = 0.3f, flameScale = glare > 0 ? 0.8f : 0.5f;
         // Small and not glaring, its tongues are painted over one another
         // rather than added up, so it stays yellow-orange and does not burn white.
         if (seat == FlameSeat::Heap && glare <= 0) additive = false;
         break;
-    }
     case ParticleStyle::Explosion: break;
     case ParticleStyle::Fireworks:
         origin = origin + Vec3{0, 1.0f * vs, 0};
@@ -757,7 +759,6 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
             Color hot = p.life < 0.25f ? Mix(Rgba(1, 0.95f, 0.7f, 1), col, p.life / 0.25f)
                                        : Mix(col, Rgba(0.7f, 0.1f, 0.05f, 1), (p.life - 0.25f) / 0.75f);
             if (glare > 0) hot = Mix(hot, Rgba(1, 1, 1, 1), glare * 0.85f);
-            if (!additive) hot = Mix(hot, Rgba(1, 0.75f, 0.15f, 1), 0.35f);
             const float body = additive ? 0.8f : 0.55f;
             c.SoftDot(pos, r * 1.7f, Alpha(hot, col.a * p.alpha * body));
             break;

@@ -140,10 +140,12 @@ enum class FlameSeat { Own, Heap, Surface, Mouth };
 class EffectDrawable : public engine::Drawable {
 public:
     ParticleStyle style = ParticleStyle::Sparkle;
-    // Fire: where it burns, and a dazzling white light (burning magnesium)
-    // from 0 to 1; smoke rising from it in its colour (alpha 0: none).
+    // Where it stands (any style): at its object, or seated on what burns.
+    // A heap seat without a heap is filled in by the lab's staging.
     FlameSeat seat = FlameSeat::Own;
     engine::Ref<HeapDrawable> seatHeap;
+    // Fire: a dazzling white light (burning magnesium) from 0 to 1; smoke
+    // rising from it in its colour (alpha 0: none).
     float glare = 0;
     engine::Color smoke{0, 0, 0, 0};
     // Gas: heavier than air, so it fills the vessel and pours over the rim.

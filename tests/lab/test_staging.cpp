@@ -150,6 +150,12 @@ TEST_F(Staging, MagnesiumBurnsOnItsHeapWithAWhiteGlareAndTheSmokeOfItsOxide) {
     EXPECT_FLOAT_EQ(fire->glare, 1) << "a reaction that glows";
     EXPECT_EQ(fire->smoke, (engine::Color{0xF8 / 255.0f, 0xF8 / 255.0f, 0xF8 / 255.0f, 1})) << "the oxide's colour";
     EXPECT_FALSE(heap->darting) << "magnesium in a dry vessel lies still";
+    // A reaction's own effect that asks to sit on what burns is seated there.
+    auto* own = e.CreateObject("own effect")->AddComponent<EffectDrawable>([](EffectDrawable& d) {
+        d.seat = FlameSeat::Heap;
+    });
+    run.Frame();
+    EXPECT_EQ(own->seatHeap.Get(), heap);
 
     // Drawn at the heap once it has caught: the white core stands on the
     // heap, low in the glass.
