@@ -1,5 +1,6 @@
 // The lab scene's layout in a landscape and a portrait window, headless.
 #include "support/ChemFixture.h"
+#include "support/LabScene.h"
 #include "core/Mediator.h"
 #include "engine/Camera.h"
 #include "engine/HeadlessRunner.h"
@@ -35,13 +36,7 @@ TEST(LabScene, TheMenuMovesBelowTheBenchInPortraitAndTheButtonsKeepTheirSize) {
         chemtest::ChemFixture f;
         f.Install();
         engine::Engine e;
-        auto& screen = engine::ui::Screen::Current();
-        screen.width = c.width;
-        screen.height = c.height;
-        screen.safeArea = {0, 0, static_cast<float>(c.width), static_cast<float>(c.height)};
-        core::Mediator::Instance();
-        scenes::RegisterLabScene();
-        e.LoadScene(scenes::kLabScene);
+        chemtest::LoadLabScene(e, c.width, c.height);
         engine::HeadlessRunner run(e, 1.0 / 60);
         run.Frames(3);
 
@@ -155,13 +150,7 @@ TEST(LabScene, NoControlCoversTheApparatusAndTheBottlesStandApart) {
         chemtest::ChemFixture f;
         f.Install();
         engine::Engine e;
-        auto& screen = engine::ui::Screen::Current();
-        screen.width = c.width;
-        screen.height = c.height;
-        screen.safeArea = {0, 0, static_cast<float>(c.width), static_cast<float>(c.height)};
-        core::Mediator::Instance();
-        scenes::RegisterLabScene();
-        e.LoadScene(scenes::kLabScene);
+        chemtest::LoadLabScene(e, c.width, c.height);
         engine::HeadlessRunner run(e, 1.0 / 60);
         run.Frames(3);
         const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);

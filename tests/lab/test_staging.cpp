@@ -2,6 +2,7 @@
 // whose reactions carry phenomenon rows, played through the menu as a player
 // would, and drawn on a recording canvas.
 #include "support/ChemFixture.h"
+#include "support/LabScene.h"
 #include "core/Mediator.h"
 #include "engine/Camera.h"
 #include "engine/HeadlessRunner.h"
@@ -55,13 +56,7 @@ protected:
         f.Phenomenon(3, kFire);
         f.Reaction(4, {{701, L}, {702, L}}, {{700, S}, {703, L}});
         f.Install();
-        auto& screen = engine::ui::Screen::Current();
-        screen.width = 1280;
-        screen.height = 720;
-        screen.safeArea = {0, 0, 1280, 720};
-        core::Mediator::Instance();
-        scenes::RegisterLabScene();
-        e.LoadScene(scenes::kLabScene);
+        chemtest::LoadLabScene(e, 1280, 720);
         run.Frames(3);
         stage = e.FindObjectOfType<lab::PhenomenaStage>();
         container = e.FindObjectOfType<lab::ContainerController>();
