@@ -12,8 +12,11 @@
 //       a flame of that kind (the white glare of magnesium, an ordinary
 //       yellow-orange flame) burns inside the glass, not above its rim
 //   molarion-shot-check flash BEFORE BANG AFTER
-//       the explosion lights the whole room in BANG, and AFTER is back to
-//       BEFORE: a flash, not a lasting glow
+//       the explosion lights the room (a bare piece of wall) in BANG, and
+//       AFTER is back to BEFORE: a flash, not a lasting glow
+//   molarion-shot-check settled SHOT
+//       a coloured precipitate lies as a layer on the glass's floor, its
+//       colour there and not in the liquid above it
 //   molarion-shot-check portrait SHOT
 //       a portrait frame with the buttons in their corner and none of their
 //       blue over the vessel, its stand or its burner
@@ -46,6 +49,10 @@ constexpr Region kSearch{"search field", 0.57f, 0.08f, 0.96f, 0.16f};
 // to the floor; and the air above the rim.
 constexpr Region kInGlass{"inside the glass", 0.40f, 0.52f, 0.60f, 0.84f};
 constexpr Region kAboveRim{"above the rim", 0.36f, 0.15f, 0.64f, 0.48f};
+// Two bands across the glass: on its floor, and in the liquid above (a
+// liquid poured twice stands above 0.72).
+constexpr Region kFloorBand{"the floor of the glass", 0.43f, 0.795f, 0.57f, 0.812f};
+constexpr Region kLiquidBand{"the liquid above it", 0.43f, 0.73f, 0.57f, 0.76f};
 // Portrait (720 x 1280): the vessel with its stand and burner in the middle,
 // the two buttons in the lower left corner.
 constexpr Region kPortraitApparatus{"vessel, stand and burner", 0.2f, 0.48f, 0.8f, 0.85f};
@@ -164,10 +171,17 @@ bool Warm(const uint8_t* p) { return p[0] > 200 && p[1] > 110 && p[2] + 60 < p[0
 // The buttons' glassy blue.
 bool ButtonBlue(const uint8_t* p) { return p[2] > 170 && p[0] < 110 && p[1] > 80 && p[1] < 170 && p[2] > p[1] + 50; }
 
-double MeanLevel(const RgbImage& im) {
+// The wall right of the vessel, below the shelf: nothing is drawn there but
+// light falling on it.
+constexpr Region kBareWall{"bare wall", 0.75f, 0.4f, 0.98f, 0.8f};
+
+double MeanLevel(const RgbImage& im, const Region& r) {
+    Box b = Pixels(im, r);
     double sum = 0;
-    for (size_t i = 0; i < im.pixels.size(); ++i) sum += im.pixels[i];
-    return im.pixels.empty() ? 0 : sum / static_cast<double>(im.pixels.size());
+    size_t n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x, n += 3) sum += im.At(x, y)[0] + im.At(x, y)[1] + im.At(x, y)[2];
+    return n ? sum / static_cast<double>(n) : 0;
 }
 
 void Flame(const std::string& kind, const char* path) {
@@ -185,12 +199,36 @@ void Flash(const char* beforePath, const char* bangPath, const char* afterPath) 
         Check(false, "the shots have one size");
         return;
     }
-    const double b = MeanLevel(before), x = MeanLevel(bang), a = MeanLevel(after);
+    const double b = MeanLevel(before, kBareWall), x = MeanLevel(bang, kBareWall), a = MeanLevel(after, kBareWall);
     char line[160];
-    std::snprintf(line, sizeof line, "the bang lights the room (mean level %.1f against %.1f before)", x, b);
-    Check(x >= b + 25, line);
-    std::snprintf(line, sizeof line, "and it is over: %.1f after, %.1f before", a, b);
-    Check(a <= b + 4, line);
+    std::snprintf(line, sizeof line, "the bang lights the room (the bare wall at %.1f against %.1f before)", x, b);
+    Check(x >= b + 10, line);
+    std::snprintf(line, sizeof line, "and it is over: the wall at %.1f after, %.1f before", a, b);
+    Check(a <= b + 2, line);
+    // Nothing glows on over the glass either (the gas there fades).
+    const double gb = MeanLevel(before, kAboveRim), ga = MeanLevel(after, kAboveRim);
+    std::snprintf(line, sizeof line, "no glow over the glass after it (%.1f, %.1f before)", ga, gb);
+    Check(ga <= gb + 6, line);
+}
+
+// How far a region's mean colour leans to blue over red (a copper(II)
+// hydroxide precipitate is blue).
+double Blueness(const RgbImage& im, const Region& r) {
+    Box b = Pixels(im, r);
+    double sum = 0;
+    size_t n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x, ++n) sum += im.At(x, y)[2] - im.At(x, y)[0];
+    return n ? sum / static_cast<double>(n) : 0;
+}
+
+void Settled(const char* path) {
+    RgbImage shot = Load(path);
+    const double floor = Blueness(shot, kFloorBand), above = Blueness(shot, kLiquidBand);
+    char line[160];
+    std::snprintf(line, sizeof line, "the precipitate lies on the floor (blue over red %.0f there, %.0f in the liquid above)",
+                  floor, above);
+    Check(floor >= above + 40, line);
 }
 
 void Portrait(const char* path) {
@@ -212,9 +250,10 @@ int main(int argc, char** argv) {
         Flame(argv[2], argv[3]);
     else if (mode == "flash" && argc == 5) Flash(argv[2], argv[3], argv[4]);
     else if (mode == "portrait" && argc == 3) Portrait(argv[2]);
+    else if (mode == "settled" && argc == 3) Settled(argv[2]);
     else {
         std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |\n"
-                             "       flame white|warm SHOT | flash BEFORE BANG AFTER | portrait SHOT\n");
+                             "       flame white|warm SHOT | flash BEFORE BANG AFTER | settled SHOT | portrait SHOT\n");
         return 2;
     }
     return failures ? 1 : 0;
