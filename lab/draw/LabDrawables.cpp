@@ -874,8 +874,9 @@ void EffectDrawable::DrawHeavyGas(Canvas& c, const View& v, const engine::Partic
             float y1 = floorY + (top - floorY) * static_cast<float>(k + 1) / rows;
             float h0 = std::max(0.0f, InnerHalfWidth(s, std::max(y0, s.wall + 1e-3f)));
             float h1 = std::max(0.0f, InnerHalfWidth(s, y1));
-            float a0 = body.a * amount * (1 - 0.6f * static_cast<float>(k) / rows);
-            float a1 = body.a * amount * (1 - 0.6f * static_cast<float>(k + 1) / rows);
+            // Denser than the air it lies in: it reads more solid than a rising cloud.
+            float a0 = std::min(1.0f, 1.6f * body.a) * amount * (1 - 0.6f * static_cast<float>(k) / rows);
+            float a1 = std::min(1.0f, 1.6f * body.a) * amount * (1 - 0.6f * static_cast<float>(k + 1) / rows);
             c.FillQuad(vessel.Project(v, {-h1, y1}), vessel.Project(v, {h1, y1}), vessel.Project(v, {h0, y0}),
                        vessel.Project(v, {-h0, y0}), Alpha(body, a1), Alpha(body, a1), Alpha(body, a0), Alpha(body, a0));
         }
@@ -905,7 +906,7 @@ void EffectDrawable::DrawHeavyGas(Canvas& c, const View& v, const engine::Partic
             local = {side * x, std::max(-kBenchBelow + 0.03f, y)};
             size = 0.07f + 0.1f * life;
         }
-        const float alpha = col.a * 0.55f * std::sin(kPi * life) * (0.4f + 0.6f * amount);
+        const float alpha = std::min(1.0f, col.a * 0.75f * std::sin(kPi * life) * (0.4f + 0.6f * amount));
         c.SoftDot(vessel.Project(v, local), size * ppu * 1.4f, Alpha(col, alpha));
     }
 }
