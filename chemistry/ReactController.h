@@ -39,6 +39,9 @@ public:
     // A run ended with nothing taking place: true when reactions were found
     // that wait for heat while the burner is off, false when none matched.
     engine::Event<bool> OnNoReaction;
+    // The reactions whose phenomena are about to play (those that react), so
+    // that the lab can stage each effect where its substance is.
+    engine::Event<const ReactionList&> OnPhenomena;
 
     // --- what the run and its phenomena have come to (read by the lab, tests
     // and benchmarks; set by the engine itself)

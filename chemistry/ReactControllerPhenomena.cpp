@@ -97,6 +97,12 @@ bool ReactController::ColorInCurrentState(const core::Element& e, engine::Color&
 
 void ReactController::ReactPhenomenom(const ReactionList& reactions) {
     engine::Log::Info("tìm hiện tượng");
+    if (OnPhenomena.HasSubscribers()) {
+        ReactionList playing;
+        for (const auto& r : reactions)
+            if (r && r->CanReact) playing.push_back(r);
+        if (!playing.empty()) OnPhenomena.Raise(playing);
+    }
     for (const auto& reaction : reactions) {
         if (!reaction || !reaction->CanReact) continue;
         const bool custom = reaction->UseCustomPhenomena;

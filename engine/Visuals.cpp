@@ -36,7 +36,10 @@ void ParticleEffect::Awake() {
 void ParticleEffect::Play() {
     emitting_ = true;
     ++plays_;
+    playedAt_ = Owner().GetEngine().Time();
 }
+
+double ParticleEffect::SincePlay() const { return plays_ ? Owner().GetEngine().Time() - playedAt_ : -1.0; }
 
 void ParticleEffect::Stop() { emitting_ = false; }
 
@@ -49,6 +52,7 @@ void ParticleEffect::Update() {
     // Steady state: rate x lifetime particles while emitting; afterwards the
     // last ones die out over one lifetime.
     const float dt = static_cast<float>(Owner().GetEngine().DeltaTime());
+    if (emitting_ && duration > 0 && SincePlay() >= static_cast<double>(duration)) emitting_ = false;
     const float target = emitting_ ? emissionRate * lifetime : 0.0f;
     if (live_ < target)
         live_ = std::min(target, live_ + emissionRate * dt);

@@ -35,6 +35,9 @@ public:
     float emissionRate = 30;  // particles per second while emitting
     float lifetime = 1.5f;    // seconds a particle lives
     bool playOnAwake = false;
+    // Seconds a Play emits before the effect stops by itself (a burst);
+    // 0: until Stop.
+    float duration = 0;
 
     void Play();
     // Stops emitting; particles already out live on.
@@ -45,12 +48,15 @@ public:
     bool HasParticles() const { return emitting_ || live_ > 0; }
     int LiveParticles() const { return static_cast<int>(live_); }
     int PlayCount() const { return plays_; }
+    // Seconds since the last Play; negative before the first.
+    double SincePlay() const;
 
 protected:
     void Awake() override;
     void Update() override;
 
 private:
+    double playedAt_ = -1;
     bool emitting_ = false;
     float live_ = 0;
     int plays_ = 0;

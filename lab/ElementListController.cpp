@@ -214,9 +214,18 @@ engine::Routine ElementListController::Pour(engine::Color color) {
     }
     co_await engine::WaitSeconds{0.8f};
     if (auto* vessel = mainContainer.Get(); vessel && !vessel->HasLiquid()) {
+        // The first liquid comes in its own colour: the vessel still has the
+        // colour it was emptied with (white), which the reaction engine only
+        // replaces once the run that follows has shown its result.
+        vessel->SetLiquidColor(color);
         vessel->SetLiquidFill(0);
         vessel->ShowLiquid();
         vessel->LiquidRising(core::Utils::LiquidUpperBound, 3, nullptr);
+    } else if (vessel) {
+        // More liquid raises the level; a rise still running counts as done.
+        auto* liquid = vessel->liquidCtrl.Get();
+        const float level = std::max(liquid ? liquid->GetFill() : 0.0f, core::Utils::LiquidUpperBound);
+        if (level < kFullFill) vessel->LiquidRising(std::min(kFullFill, level + kPourRise), 3, nullptr);
     }
     co_await engine::WaitSeconds{1.2f};
     if (auto* s = liquidPouring.Get()) s->Stop();

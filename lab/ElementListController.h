@@ -22,6 +22,10 @@ public:
     static constexpr int kBatch = 50;
     static constexpr const char* kByName = "By name";
     static constexpr const char* kNoMatch = "No substance matches";
+    // Each liquid poured into one already there raises the level this much,
+    // up to a beaker filled short of its rim.
+    static constexpr float kPourRise = 0.1f;
+    static constexpr float kFullFill = 0.6f;
 
     engine::Ref<ContainerController> mainContainer;
     engine::Ref<engine::SceneObject> itemContainer;

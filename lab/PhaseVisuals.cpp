@@ -55,6 +55,11 @@ void VS_LiquidRendererController::SetFill(float fill) {
     if (auto* liquid = Renderer()) liquid->fill = fill;
 }
 
+float VS_LiquidRendererController::GetFill() const {
+    auto* liquid = Renderer();
+    return liquid ? liquid->fill : 0.0f;
+}
+
 // The vessel runs the rise and the fade-out, so this visual may be destroyed
 // while they wait: `self` is checked after every wait before touching members.
 Routine VS_LiquidRendererController::FadeIn(float upperBound, float risingTime, Action callback) {

@@ -17,6 +17,7 @@ public:
     virtual void SetColor(engine::Color color) = 0;
     virtual engine::Color GetColor() const = 0;
     virtual void SetFill(float fill) = 0;
+    virtual float GetFill() const = 0;
     // Routines: the caller runs them (StartRoutine on the owner it chooses).
     virtual engine::Routine FadeIn(float upperBound, float risingTime, Action callback) = 0;
     virtual engine::Routine FadeOut(float fadeTime, Action callback) = 0;
@@ -35,6 +36,7 @@ public:
     void SetColor(engine::Color color) override;
     engine::Color GetColor() const override;
     void SetFill(float fill) override;
+    float GetFill() const override;
     engine::Routine FadeIn(float upperBound, float risingTime, Action callback) override;
     engine::Routine FadeOut(float fadeTime, Action callback) override;
     void Boil(float time, Action boilComplete) override;

@@ -7,6 +7,7 @@
 #include "lab/Effects.h"
 #include "lab/ElementAvatar.h"
 #include "lab/PhaseVisuals.h"
+#include "lab/PhenomenaStage.h"
 #include "lab/draw/CardPictures.h"
 #include "lab/draw/LabDrawables.h"
 #include "scenes/CustomPhenomena.h"
@@ -228,6 +229,7 @@ LabBench BuildLabBench(engine::Engine& e) {
     // Effects the reaction engine plays.
     auto* explosion =
         Effect(e, &vessel->transform, "Explosion", {1, 0.6f, 0.2f, 1}, 400, 0.6f, ParticleStyle::Explosion);
+    explosion->duration = 0.15f; // a bang, not a glow: it stops by itself
     auto* fireworks =
         Effect(e, &vessel->transform, "Fireworks", {1, 0.9f, 0.4f, 1}, 150, 1.2f, ParticleStyle::Fireworks);
     auto* bubbles = Effect(e, &vessel->transform, "Bubbles", {1, 1, 1, 0.6f}, 40, 1.0f, ParticleStyle::Bubbles,
@@ -265,6 +267,11 @@ LabBench BuildLabBench(engine::Engine& e) {
         c.liquidCtrl = liquid;
         c.precipitateEffect.path = kPrecipitateTemplate;
         c.elementsText = label;
+    });
+    // Each effect where its substance is: the flame on what burns, a heavy gas over the rim.
+    vessel->AddComponent<lab::PhenomenaStage>([&](lab::PhenomenaStage& st) {
+        st.fire = fire->Owner().GetComponent<lab::draw::EffectDrawable>();
+        st.gas = gasParticles->Owner().GetComponent<lab::draw::EffectDrawable>();
     });
 
     auto* panel = e.CreateObject("Equations");
@@ -309,7 +316,7 @@ LabBench BuildLabBench(engine::Engine& e) {
     opener->AddComponent<ui::GlassButtonPicture>([](ui::GlassButtonPicture& p) { p.menuBars = true; });
     auto* openButton = opener->AddComponent<engine::ui::Button>();
 
-    auto* menuPanel = Widget(e, "Substance menu", &safe->transform, {0.55f, 0.05f}, {0.98f, 0.95f});
+    auto* menuPanel = Widget(e, "Substance menu", &safe->transform, {kMenuLeft, 0.05f}, {0.98f, 0.95f});
     menuPanel->SetActive(false);
     menuPanel->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.12f, 0.14f, 0.2f, 0.92f}; });
     menuPanel->AddComponent<engine::ui::CanvasGroup>()->SetAlpha(0);

@@ -41,6 +41,10 @@ inline constexpr const char* kSafeAreaName = "Safe area";
 inline constexpr const char* kCardTemplate = "Lab/ElementCard";
 inline constexpr const char* kPowderTemplate = "Lab/Powder";
 
+// Where the open menu starts across a landscape screen (a fraction of the
+// safe area): room for three cards, and for the vessel left of it.
+inline constexpr float kMenuLeft = 0.58f;
+
 inline constexpr const char* kPrecipitateTemplate = "Lab/Precipitate";
 inline constexpr const char* kEquationLabelTemplate = "Lab/EquationLabel";
 

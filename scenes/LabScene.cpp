@@ -6,6 +6,7 @@
 #include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Widgets.h"
 #include "scenes/LabBench.h"
+#include "scenes/LabFraming.h"
 #include "scenes/LabGuidance.h"
 #include "ui/Pictures.h"
 #include "ui/UIOpenClose_Alpha.h"
@@ -67,11 +68,11 @@ private:
     void Apply() {
         portrait_ = Portrait();
         if (auto* m = menuPanel.Get())
-            portrait_ ? Place(m, {0.02f, 0.02f}, {0.98f, 0.56f}) : Place(m, {0.55f, 0.05f}, {0.98f, 0.95f});
+            portrait_ ? Place(m, {0.02f, 0.02f}, {0.98f, 0.56f}) : Place(m, {kMenuLeft, 0.05f}, {0.98f, 0.95f});
         if (auto* q = equations.Get())
             portrait_ ? Place(q, {0.25f, 0.7f}, {0.98f, 0.985f}) : Place(q, {0.6f, 0.2f}, {0.985f, 0.985f});
         if (auto* c = contents.Get())
-            portrait_ ? Place(c, {0.03f, 0.52f}, {0.35f, 0.74f}) : Place(c, {0.04f, 0.2f}, {0.3f, 0.6f});
+            portrait_ ? Place(c, {0.03f, 0.52f}, {0.35f, 0.74f}) : Place(c, {0.04f, 0.26f}, {0.3f, 0.6f});
     }
     bool portrait_ = false;
 };
@@ -129,6 +130,10 @@ void Build(engine::Scene&) {
     cam->tag = "MainCamera";
     cam->transform.localPosition = {0, 1.0f, -4.2f};
     cam->AddComponent<engine::Camera>([](engine::Camera& c) { c.fieldOfView = 40; });
+    cam->AddComponent<LabFraming>([&](LabFraming& f) {
+        f.landscape = cam->transform.localPosition;
+        f.menu = bench.menuPanel->GetComponent<ui::UIOpenClose_Alpha>();
+    });
 
     // The vessel's contents label floats beside it; the equations run along the top.
     auto* area = e.Find(kSafeAreaName); // the canvas, within the safe area
@@ -155,7 +160,10 @@ void Build(engine::Scene&) {
 
     engine::Ref<lab::ContainerController> vessel(bench.container);
     auto* burner = LabelledButton(e, &area->transform, kBurnerButtonName, "Burner");
-    Pin(&burner->Owner(), {0, 0}, {26, 28}, {204, 92});
+    // The two buttons stand one above the other in the corner, clear of the
+    // stand and burner held either way (and of the vessel while the camera
+    // pans for the open menu).
+    Pin(&burner->Owner(), {0, 0}, {26, 108}, {204, 172});
     auto lit = std::make_shared<bool>(false);
     engine::Ref<engine::ParticleEffect> flame(bench.burnerFlame);
     // The button shows the burner's state: warm and "Burner on" while lit.
@@ -170,7 +178,7 @@ void Build(engine::Scene&) {
     });
     engine::Ref<chemistry::ReactController> reactor(bench.reactor);
     auto* empty = LabelledButton(e, &area->transform, kEmptyButtonName, "Empty");
-    Pin(&empty->Owner(), {0, 0}, {230, 28}, {408, 92});
+    Pin(&empty->Owner(), {0, 0}, {26, 28}, {204, 92});
     engine::Ref<chemistry::CurrentReactionUI> equationList(bench.equations);
     empty->onClick.Subscribe(bench.container, [vessel, reactor, equationList] {
         if (auto* r = reactor.Get()) r->Refresh();

@@ -304,6 +304,23 @@ void BurnerDrawable::Draw(Canvas& c, const DrawContext& context) {
     c.SetBlend(engine::Blend::Normal);
 }
 
+std::vector<engine::Rect> ShelfBottles(float W, float H, float seam) {
+    const float shelfY = seam * 0.36f, shelfX0 = W * 0.66f, shelfX1 = W * 0.96f;
+    // Sized by the shorter side, so a tall screen does not grow them wider
+    // than their places on the shelf.
+    const float u = std::min(W, H) / 720.0f;
+    const float pitch = (shelfX1 - shelfX0) * 0.2f;
+    std::vector<engine::Rect> out;
+    for (int i = 0; i < 5; ++i) {
+        float cx = shelfX0 + pitch * (0.5f + static_cast<float>(i));
+        float bh = (46 + 14 * Hash01(static_cast<uint32_t>(i) + 5u)) * u;
+        float bw = std::min((26 + 8 * Hash01(static_cast<uint32_t>(i))) * u, pitch * 0.8f);
+        float h = bh * 0.72f;
+        out.push_back({cx - bw / 2, shelfY - h, bw, h});
+    }
+    return out;
+}
+
 void BackdropDrawable::Draw(Canvas& canvas, const DrawContext& context) {
     const float W = canvas.Width(), H = canvas.Height();
     float benchY = -kBenchBelow;
@@ -333,21 +350,19 @@ void BackdropDrawable::Draw(Canvas& canvas, const DrawContext& context) {
 
         // A shelf of bottles on the right.
         const float shelfY = seam * 0.36f, shelfX0 = W * 0.66f, shelfX1 = W * 0.96f;
-        const float u = H / 720.0f;
+        const float u = std::min(W, H) / 720.0f;
         const Color bottles[5] = {Rgba(0.45f, 0.8f, 0.6f, 0.55f), Rgba(0.95f, 0.6f, 0.35f, 0.55f),
                                   Rgba(0.55f, 0.6f, 0.95f, 0.55f), Rgba(0.95f, 0.85f, 0.4f, 0.55f),
                                   Rgba(0.85f, 0.5f, 0.75f, 0.55f)};
-        for (int i = 0; i < 5; ++i) {
-            float cx = shelfX0 + (shelfX1 - shelfX0) * (0.1f + 0.2f * static_cast<float>(i));
-            float bh = (46 + 14 * Hash01(static_cast<uint32_t>(i) + 5u)) * u,
-                  bw = (26 + 8 * Hash01(static_cast<uint32_t>(i))) * u;
-            engine::Rect body{cx - bw / 2, shelfY - bh, bw, bh * 0.72f};
-            body.y = shelfY - body.height;
+        const std::vector<engine::Rect> bodies = ShelfBottles(W, H, seam);
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const engine::Rect body = bodies[i];
+            const float cx = body.x + body.width / 2, bw = body.width, bh = body.height / 0.72f;
             c.Fill(engine::RoundedRect(body, 6 * u), Alpha(kGlass, 0.16f));
             c.Fill(engine::RoundedRect(
                        {body.x + 3 * u, body.y + body.height * 0.35f, body.width - 6 * u, body.height * 0.65f - 3 * u},
                        4 * u),
-                   bottles[i]);
+                   bottles[i % 5]);
             c.Fill(engine::RoundedRect({cx - bw * 0.18f, shelfY - bh, bw * 0.36f, bh * 0.3f}, 2 * u),
                    Alpha(kGlass, 0.2f));
             c.Fill(engine::RoundedRect({cx - bw * 0.22f, shelfY - bh - 5 * u, bw * 0.44f, 7 * u}, 2 * u),
@@ -433,14 +448,72 @@ void HeapDrawable::Draw(Canvas& c, const DrawContext& context) {
             }
             int n = 50;
             for (int i = 0; i < n; ++i) {
-                ParticleSample p = SampleParticle(ParticleStyle::Powder, i, time, 2.5f, surface - s.wall - stack);
+                ParticleSample p = SampleParticle(ParticleStyle::Powder, i, time, 2.5f, surface - s.wall);
                 float x = (Hash01(static_cast<uint32_t>(i) * 11u + 4u) * 2 - 1) * (ri - 0.04f) + p.offset.x;
                 c.Circle(vessel.Project(v, {x, surface + p.offset.y}), std::max(1.0f, p.size * ppu),
                          Alpha(colour, colour.a * (1 - Clamp01(age / 3.5f))));
             }
         }
     }
+    hasFlamePoint_ = false;
     if (amount <= 0.01f || grow <= 0) return;
+
+    if (darting && vessel.liquid && surface > s.wall + 0.03f) {
+        // Afloat on its own gas: a molten bead skating over the surface, a
+        // wake behind it and fizz around it, smaller as it is used up.
+        const float room = std::max(0.05f, InnerHalfWidth(s, surface) - 0.09f);
+        const float x = room * DartAcross(time, seed);
+        const float ahead = room * DartAcross(time + 0.05, seed);
+        const float r = 0.025f + 0.035f * amount;
+        const Vec2 at = vessel.Project(v, {x, surface + r * 0.35f});
+        for (int k = 1; k <= 3; ++k) {
+            float back = x - (ahead - x) * 4.0f * static_cast<float>(k);
+            back = std::clamp(back, -room, room);
+            const float wr = (0.04f + 0.035f * static_cast<float>(k)) * ppu;
+            c.Ellipse(vessel.Project(v, {back, surface}), wr, wr * 0.22f, Rgba(1, 1, 1, 0.22f / static_cast<float>(k)));
+        }
+        for (int i = 0; i < 14; ++i) {
+            float life = static_cast<float>(std::fmod(time * 2.6 + Hash01(static_cast<uint32_t>(seed * 31 + i)), 1.0));
+            float dx = (Hash01(static_cast<uint32_t>(seed * 17 + i)) - 0.5f) * 0.16f;
+            c.Circle(vessel.Project(v, {x + dx * (0.5f + life), surface + 0.02f + 0.12f * life}),
+                     std::max(1.0f, (0.006f + 0.006f * life) * ppu), Rgba(1, 1, 1, 0.6f * (1 - life)));
+        }
+        c.Circle(at, r * ppu, Lighter(colour, 0.1f));
+        c.Circle({at.x - r * ppu * 0.3f, at.y - r * ppu * 0.35f}, r * ppu * 0.35f, Rgba(1, 1, 1, 0.75f));
+        flamePoint_ = vessel.base + Vec3{x * vessel.scale.x, (surface + r) * vessel.scale.y, 0};
+        hasFlamePoint_ = true;
+        return;
+    }
+
+    if (!fromAbove) {
+        // A precipitate settles as a layer over the whole floor, under the
+        // liquid and under any powder lying there.
+        const float h = (0.018f + 0.05f * amount) * grow;
+        const int seg = 24;
+        std::vector<Vec2> top, bottom;
+        for (int i = 0; i <= seg; ++i) {
+            float x = -ri + 2 * ri * static_cast<float>(i) / seg;
+            float floorY = std::max(InnerFloor(s, x), s.wall);
+            float ripple = 1 + 0.12f * std::sin(static_cast<float>(i) * 1.7f + static_cast<float>(seed));
+            float y = std::max(floorY, s.wall + h * ripple);
+            top.push_back(vessel.Project(v, {x, y}));
+            bottom.push_back(vessel.Project(v, {x, floorY}));
+        }
+        const Color upper = Alpha(Lighter(colour, 0.18f), 0.9f), lower = Alpha(Darker(colour, 0.2f), 0.95f);
+        for (int i = 0; i < seg; ++i)
+            c.FillQuad(top[static_cast<size_t>(i)], top[static_cast<size_t>(i) + 1], bottom[static_cast<size_t>(i) + 1],
+                       bottom[static_cast<size_t>(i)], upper, upper, lower, lower);
+        for (int i = 0; i < 24; ++i) {
+            auto k = static_cast<uint32_t>(seed * 131 + i);
+            float x = (Hash01(k) * 2 - 1) * (ri - 0.05f);
+            float y = std::max(InnerFloor(s, x), s.wall) + h * Hash01(k + 3u) * 0.8f;
+            c.Circle(vessel.Project(v, {x, y}), std::max(0.8f, 0.005f * ppu),
+                     Hash01(k + 7u) > 0.5f ? Alpha(Lighter(colour, 0.4f), 0.6f) : Alpha(Darker(colour, 0.35f), 0.5f));
+        }
+        flamePoint_ = vessel.base + Vec3{0, (s.wall + h) * vessel.scale.y, 0};
+        hasFlamePoint_ = true;
+        return;
+    }
 
     // The settled heap: a low mound, wider and higher with more powder.
     float w = ri * (0.35f + 0.45f * amount) * (0.5f + 0.5f * grow);
@@ -465,7 +538,21 @@ void HeapDrawable::Draw(Canvas& c, const DrawContext& context) {
         c.Circle(vessel.Project(v, {cx + w * u, y}), std::max(0.8f, 0.006f * ppu),
                  Hash01(k + 7u) > 0.5f ? Alpha(Lighter(colour, 0.4f), 0.7f) : Alpha(Darker(colour, 0.35f), 0.6f));
     }
+    flamePoint_ = vessel.base + Vec3{cx * vessel.scale.x, (base + h) * vessel.scale.y, 0};
+    hasFlamePoint_ = true;
     stack += h * 0.55f;
+}
+
+bool HeapDrawable::FlamePoint(engine::Vec3& out) const {
+    if (hasFlamePoint_) out = flamePoint_;
+    return hasFlamePoint_;
+}
+
+float HeapDrawable::DartAcross(double time, int seed) {
+    // Two incommensurate swings: it darts back and forth and never repeats.
+    const auto t = static_cast<float>(time);
+    const auto k = static_cast<float>(seed);
+    return std::clamp(0.65f * std::sin(t * 2.3f + k * 1.7f) + 0.35f * std::sin(t * 5.9f + k * 0.6f), -1.0f, 1.0f);
 }
 
 void StreamDrawable::Draw(Canvas& c, const DrawContext& context) {
@@ -549,13 +636,42 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
     const View& v = *context.view;
     const double time = context.time;
     const int live = fx->LiveParticles();
-    if (live <= 0 && !(style == ParticleStyle::Fire && fx->IsEmitting())) return;
     VesselDrawable* owner = VesselFor(Owner());
     const VesselFrame vessel = owner ? owner->Frame() : VesselFrame{};
     const float vs = owner ? vessel.scale.y : 1.0f;
     Vec3 origin = fx->GetTransform().Position();
+    if (style == ParticleStyle::Explosion) {
+        // A burst: drawn from the moment it went off, not from a live count.
+        if (owner) origin = vessel.base + Vec3{0, vessel.shape.height * 0.6f * vs, 0};
+        DrawExplosion(c, v, *fx, origin, vs);
+        return;
+    }
+    if (live <= 0 && !(style == ParticleStyle::Fire && fx->IsEmitting())) return;
+    if (style == ParticleStyle::Gas && heavy && owner) {
+        DrawHeavyGas(c, v, *fx, vessel, time);
+        return;
+    }
     const float lifetime = fx->lifetime > 0 ? fx->lifetime : 1.0f;
+    {
+        // Seated effects stand where their substance is; a heap that has
+        // burnt away leaves them where they last were.
+        Vec3 at = origin;
+        bool seated = false;
+        if (seat == FlameSeat::Heap) {
+            if (auto* heap = seatHeap.Get()) seated = heap->FlamePoint(at);
+        } else if (seat != FlameSeat::Own && owner) {
+            float y = seat == FlameSeat::Surface ? vessel.LiquidTop() : vessel.shape.height;
+            at = vessel.base + Vec3{0, y * vs, 0};
+            seated = true;
+        }
+        if (seated) {
+            lastSeat_ = at;
+            hasLastSeat_ = true;
+        }
+        if (seat != FlameSeat::Own && hasLastSeat_) origin = lastSeat_;
+    }
     float reach = 0.5f;
+    float flameScale = 1;
     bool additive = false;
     switch (style) {
     case ParticleStyle::Gas: reach = 0.9f; break;
@@ -565,11 +681,15 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
             reach = std::max(0.15f, vessel.LiquidTop() - vessel.shape.wall);
         }
         break;
-    case ParticleStyle::Fire: reach = 0.55f, additive = true; break;
-    case ParticleStyle::Explosion:
-        origin = origin + Vec3{0, 0.7f * vs, 0};
-        reach = 1.2f, additive = true;
+    case ParticleStyle::Fire:
+        reach = 0.55f, additive = true;
+        // A lump burns with a small flame of its own, not a bonfire.
+        if (seat == FlameSeat::Heap) reach = 0.3f, flameScale = glare > 0 ? 0.8f : 0.5f;
+        // Small and not glaring, its tongues are painted over one another
+        // rather than added up, so it stays yellow-orange and does not burn white.
+        if (seat == FlameSeat::Heap && glare <= 0) additive = false;
         break;
+    case ParticleStyle::Explosion: break;
     case ParticleStyle::Fireworks:
         origin = origin + Vec3{0, 1.0f * vs, 0};
         reach = 1.0f, additive = true;
@@ -587,17 +707,34 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
     }
     Projected o = WorldToScreen(v, origin);
     if (!o.inFront) return;
-    const float ppu = engine::PixelsPerUnit(v, o.depth) * vs;
+    const float ppu = engine::PixelsPerUnit(v, o.depth) * vs * flameScale;
     auto at = [&](Vec2 off) {
-        Projected p = WorldToScreen(v, origin + Vec3{off.x * vs, off.y * vs, 0});
+        Projected p = WorldToScreen(v, origin + Vec3{off.x * vs * flameScale, off.y * vs * flameScale, 0});
         return Vec2{p.x, p.y};
     };
     const int n = ParticlesToDraw(style, live);
     c.SetBlend(additive ? engine::Blend::Additive : engine::Blend::Normal);
+    const float burning = style == ParticleStyle::Fire ? Fullness(*fx) : 0.0f;
+    if (style == ParticleStyle::Fire && smoke.a > 0 && burning > 0) {
+        // Smoke of the burning: the colour of what it makes, rising and spreading.
+        c.SetBlend(engine::Blend::Normal);
+        for (int i = 0; i < 26; ++i) {
+            auto u = static_cast<uint32_t>(i);
+            float life = static_cast<float>(std::fmod(time * 0.45 + Hash01(u * 7u + 5u), 1.0));
+            float x = (Hash01(u * 3u + 1u) - 0.5f) * (0.1f + 0.5f * life) + std::sin(static_cast<float>(time) + static_cast<float>(i)) * 0.05f * life;
+            c.SoftDot(at({x, 0.15f + 1.1f * life}), (0.05f + 0.22f * life) * ppu,
+                      Alpha(smoke, smoke.a * 0.5f * burning * std::sin(kPi * life)));
+        }
+        c.SetBlend(engine::Blend::Additive);
+    }
     if (style == ParticleStyle::Fire && fx->IsEmitting()) c.SoftDot({o.x, o.y}, 0.45f * ppu, Alpha(fx->startColor, 0.35f));
-    if (style == ParticleStyle::Explosion) {
-        float flash = Fullness(*fx);
-        c.SoftDot({o.x, o.y}, (0.5f + 0.7f * flash) * ppu, Rgba(1, 0.85f, 0.55f, 0.6f * flash));
+    if (style == ParticleStyle::Fire && glare > 0 && burning > 0) {
+        // Too bright to look at: a white core and light thrown all round.
+        const float flicker = 0.85f + 0.15f * std::sin(static_cast<float>(time) * 31) * std::sin(static_cast<float>(time) * 17);
+        const float g = glare * burning * flicker;
+        c.SoftDot({o.x, o.y}, 1.6f * ppu, Rgba(1, 1, 1, 0.22f * g));
+        c.SoftDot({o.x, o.y}, 0.55f * ppu, Rgba(1, 1, 1, 0.7f * g));
+        c.SoftDot({o.x, o.y}, 0.18f * ppu, Rgba(1, 1, 1, g));
     }
     const Color palette[4] = {Rgba(1, 0.45f, 0.7f, 1), Rgba(0.4f, 0.9f, 1, 1), Rgba(0.6f, 1, 0.45f, 1),
                               Rgba(1, 0.85f, 0.35f, 1)};
@@ -621,15 +758,12 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
         case ParticleStyle::Fire: {
             Color hot = p.life < 0.25f ? Mix(Rgba(1, 0.95f, 0.7f, 1), col, p.life / 0.25f)
                                        : Mix(col, Rgba(0.7f, 0.1f, 0.05f, 1), (p.life - 0.25f) / 0.75f);
-            c.SoftDot(pos, r * 1.7f, Alpha(hot, col.a * p.alpha * 0.8f));
+            if (glare > 0) hot = Mix(hot, Rgba(1, 1, 1, 1), glare * 0.85f);
+            const float body = additive ? 0.8f : 0.55f;
+            c.SoftDot(pos, r * 1.7f, Alpha(hot, col.a * p.alpha * body));
             break;
         }
-        case ParticleStyle::Explosion: {
-            Color hot = Mix(Mix(Rgba(1, 1, 0.8f, 1), col, Clamp01(p.life * 2)), Rgba(0.5f, 0.1f, 0.05f, 1),
-                            Clamp01(p.life * 2 - 1));
-            c.SoftDot(pos, r * 1.8f, Alpha(hot, col.a * p.alpha));
-            break;
-        }
+        case ParticleStyle::Explosion: break;
         case ParticleStyle::Fireworks: {
             Color spark = Mix(col, palette[i % 4], 0.55f);
             ParticleSample prev = SampleParticle(style, i, time - 0.07 * lifetime, lifetime, reach);
@@ -648,6 +782,133 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
         }
     }
     c.SetBlend(engine::Blend::Normal);
+}
+
+void EffectDrawable::DrawExplosion(Canvas& c, const View& v, const engine::ParticleEffect& fx, Vec3 origin, float vs) {
+    const auto t = static_cast<float>(fx.SincePlay());
+    constexpr float kFlash = 0.12f, kRing = 0.45f, kDebris = 0.7f, kSmoke = 1.6f;
+    if (t < 0 || t > kSmoke) return;
+    Projected o = WorldToScreen(v, origin);
+    if (!o.inFront) return;
+    const float ppu = engine::PixelsPerUnit(v, o.depth) * vs;
+    const Vec2 centre{o.x, o.y};
+    const Color tint = fx.startColor;
+    // A puff of grey smoke is what is left.
+    if (t > 0.08f) {
+        const float age = (t - 0.08f) / (kSmoke - 0.08f);
+        for (int i = 0; i < 12; ++i) {
+            auto u = static_cast<uint32_t>(i);
+            float a = Hash01(u * 5u + 3u) * 2 * kPi;
+            float d = (0.15f + 0.45f * Hash01(u * 11u + 1u)) * (0.4f + 0.6f * age);
+            Vec2 p{centre.x + std::cos(a) * d * ppu, centre.y + (std::sin(a) * d * 0.6f - 0.35f * age) * ppu};
+            c.SoftDot(p, (0.12f + 0.25f * age) * ppu, Rgba(0.45f, 0.44f, 0.43f, 0.3f * (1 - age) * Clamp01(t * 8)));
+        }
+    }
+    c.SetBlend(engine::Blend::Additive);
+    // The flash: white at once, gone in about a tenth of a second; the room lights up with it.
+    if (t < kFlash) {
+        const float f = 1 - t / kFlash;
+        c.Fill({{0, 0}, {c.Width(), 0}, {c.Width(), c.Height()}, {0, c.Height()}}, Rgba(1, 0.95f, 0.85f, 0.35f * f * f));
+        c.SoftDot(centre, (0.6f + 0.9f * (1 - f)) * ppu, Rgba(1, 1, 0.92f, f));
+        c.SoftDot(centre, 0.3f * ppu, Rgba(1, 1, 1, f));
+    }
+    // The fireball, hot and short.
+    if (t < 0.3f) {
+        const float f = 1 - t / 0.3f;
+        c.SoftDot(centre, (0.35f + 0.5f * (1 - f)) * ppu, Alpha(Mix(Rgba(1, 0.9f, 0.6f, 1), tint, 1 - f), 0.8f * f));
+    }
+    // The shock ring runs out fast and thins.
+    if (t < kRing) {
+        const float f = t / kRing;
+        const float out = 1 - (1 - f) * (1 - f);
+        const float radius = (0.2f + 1.4f * out) * ppu;
+        const float width = std::max(2.0f, (0.12f * (1 - f) + 0.015f) * ppu);
+        const Color edge = Rgba(1, 0.95f, 0.85f, 0.85f * (1 - f)), clear = Alpha(edge, 0);
+        // Two soft bands meeting at the crest, a little flattened by the view.
+        const int seg = 64;
+        auto point = [&](int i, float r) {
+            float a = 2 * kPi * static_cast<float>(i % seg) / static_cast<float>(seg);
+            return Vec2{centre.x + std::cos(a) * r, centre.y + std::sin(a) * r * 0.7f};
+        };
+        for (int i = 0; i < seg; ++i) {
+            c.FillQuad(point(i, radius - width), point(i + 1, radius - width), point(i + 1, radius), point(i, radius),
+                       clear, clear, edge, edge);
+            c.FillQuad(point(i, radius), point(i + 1, radius), point(i + 1, radius + width * 0.5f),
+                       point(i, radius + width * 0.5f), edge, edge, clear, clear);
+        }
+    }
+    // Sparks thrown out, all born at the bang.
+    if (t < kDebris) {
+        const float life = t / kDebris;
+        const float out = 1 - (1 - life) * (1 - life) * (1 - life);
+        for (int i = 0; i < 40; ++i) {
+            auto u = static_cast<uint32_t>(i);
+            float a = Hash01(u * 3u + 11u) * 2 * kPi;
+            float d = (0.4f + 0.9f * Hash01(u * 5u + 23u)) * out;
+            Vec2 p{centre.x + std::cos(a) * d * ppu, centre.y + (std::sin(a) * d * 0.7f + 0.4f * life * life) * ppu};
+            const Color spark = Alpha(Mix(Rgba(1, 1, 0.8f, 1), tint, life), std::pow(1 - life, 1.2f));
+            c.SoftDot(p, std::max(3.0f, 0.07f * (1 - life) * ppu), spark);
+            c.Circle(p, std::max(1.0f, 0.012f * ppu), Alpha(Rgba(1, 1, 0.9f, 1), spark.a));
+        }
+    }
+    c.SetBlend(engine::Blend::Normal);
+}
+
+void EffectDrawable::DrawHeavyGas(Canvas& c, const View& v, const engine::ParticleEffect& fx, const VesselFrame& vessel,
+                                  double time) {
+    // Heavier than air: the gas lies in the glass from the liquid (or the
+    // floor) up, brims over the rim and runs down the outside to the bench.
+    const VesselShape& s = vessel.shape;
+    const float ppu = vessel.PixelsPerUnit(v);
+    const float amount = Fullness(fx);
+    const float lifetime = fx.lifetime > 0 ? fx.lifetime : 1.0f;
+    const float floorY = vessel.LiquidTop();
+    const float fillTop = floorY + (s.height - floorY) * std::min(1.0f, 0.35f + 0.7f * amount);
+    // The pool's body, even from the floor up, fading towards its top.
+    {
+        const Color body = ParticleColor(fx, 0.5f);
+        const float top = std::min(fillTop, s.height - s.lip);
+        const int rows = 6;
+        for (int k = 0; k < rows; ++k) {
+            float y0 = floorY + (top - floorY) * static_cast<float>(k) / rows;
+            float y1 = floorY + (top - floorY) * static_cast<float>(k + 1) / rows;
+            float h0 = std::max(0.0f, InnerHalfWidth(s, std::max(y0, s.wall + 1e-3f)));
+            float h1 = std::max(0.0f, InnerHalfWidth(s, y1));
+            // Denser than the air it lies in: it reads more solid than a rising cloud.
+            float a0 = std::min(1.0f, 1.6f * body.a) * amount * (1 - 0.6f * static_cast<float>(k) / rows);
+            float a1 = std::min(1.0f, 1.6f * body.a) * amount * (1 - 0.6f * static_cast<float>(k + 1) / rows);
+            c.FillQuad(vessel.Project(v, {-h1, y1}), vessel.Project(v, {h1, y1}), vessel.Project(v, {h0, y0}),
+                       vessel.Project(v, {-h0, y0}), Alpha(body, a1), Alpha(body, a1), Alpha(body, a0), Alpha(body, a0));
+        }
+    }
+    const int n = ParticlesToDraw(ParticleStyle::Gas, fx.LiveParticles());
+    for (int i = 0; i < n; ++i) {
+        auto u = static_cast<uint32_t>(i);
+        const float life = static_cast<float>(std::fmod(time / (lifetime * 1.6f) + Hash01(u * 7919u + 1u), 1.0));
+        const Color col = ParticleColor(fx, life);
+        Vec2 local;
+        float size;
+        if (i % 3 != 0 || amount < 0.5f) {
+            // The pool inside, slowly churning.
+            float y = floorY + (fillTop - floorY) * Hash01(u * 13u + 5u);
+            float half = std::max(0.02f, InnerHalfWidth(s, std::min(y, s.height - s.lip)) - 0.05f);
+            float x = (Hash01(u * 3u + 2u) * 2 - 1) * half + std::sin(static_cast<float>(time) * 0.8f + static_cast<float>(i)) * 0.03f;
+            local = {x, y};
+            size = 0.09f + 0.06f * Hash01(u + 9u);
+        } else {
+            // The overflow: over the lip, then down the wall, spreading at the foot.
+            const float side = (i / 3) % 2 ? 1.0f : -1.0f;
+            const float rim = s.radius + s.lip;
+            const float drop = s.height + kBenchBelow;
+            float x = rim + 0.04f + 0.18f * life * life + 0.06f * Hash01(u + 3u);
+            float y = s.height + 0.03f - drop * std::min(1.0f, life * 1.25f);
+            if (life > 0.8f) x += (life - 0.8f) * 2.5f * (0.3f + Hash01(u + 17u));
+            local = {side * x, std::max(-kBenchBelow + 0.03f, y)};
+            size = 0.07f + 0.1f * life;
+        }
+        const float alpha = std::min(1.0f, col.a * 0.75f * std::sin(kPi * life) * (0.4f + 0.6f * amount));
+        c.SoftDot(vessel.Project(v, local), size * ppu * 1.4f, Alpha(col, alpha));
+    }
 }
 
 } // namespace lab::draw

@@ -81,6 +81,10 @@ public:
     void Draw(Canvas& canvas, const DrawContext& context) override;
 };
 
+// The bodies of the bottles on the shelf for a canvas and the bench's seam
+// (canvas pixels): side by side on any screen, tall or wide.
+std::vector<engine::Rect> ShelfBottles(float width, float height, float seam);
+
 // The wall, a lamp's light, a shelf of bottles and the bench; the bench's
 // height follows the vessel. Kept as a cached layer.
 class BackdropDrawable : public engine::Drawable {
@@ -96,11 +100,22 @@ public:
 class HeapDrawable : public engine::Drawable {
 public:
     bool fromAbove = false; // dropped in as a powder, not formed in the liquid
+    // A lump that reacts with the liquid so fast that it floats and darts
+    // about the surface on its own gas (sodium on water).
+    bool darting = false;
     HeapDrawable() { layer = DrawLayer::Heaps; }
     void Draw(Canvas& canvas, const DrawContext& context) override;
+    // Where a flame on this heap stands (world), as last drawn; false before
+    // the heap has been drawn.
+    bool FlamePoint(engine::Vec3& out) const;
+    // The darting lump's place across the surface (vessel units, -1..1 of the
+    // room it has) at a moment; stateless, so the flame can follow it.
+    static float DartAcross(double time, int seed);
 
 private:
     double firstSeen_ = -1;
+    bool hasFlamePoint_ = false;
+    engine::Vec3 flamePoint_{};
 };
 
 // The liquid being poured from a tilted flask, in the main stream's colour.
@@ -115,12 +130,36 @@ private:
     double started_ = -1;
 };
 
+// Where a flame stands: at its own object, on a burning heap, on the
+// liquid's surface, or at the vessel's mouth (a burning gas).
+enum class FlameSeat { Own, Heap, Surface, Mouth };
+
 // The particles of the effect on its object, in a style the scene chooses.
+// The lab stages some styles by what reacts: where a fire burns and how
+// bright, whether a gas sinks out over the rim.
 class EffectDrawable : public engine::Drawable {
 public:
     ParticleStyle style = ParticleStyle::Sparkle;
+    // Where it stands (any style): at its object, or seated on what burns.
+    // A heap seat without a heap is filled in by the lab's staging.
+    FlameSeat seat = FlameSeat::Own;
+    engine::Ref<HeapDrawable> seatHeap;
+    // Fire: a dazzling white light (burning magnesium) from 0 to 1; smoke
+    // rising from it in its colour (alpha 0: none).
+    float glare = 0;
+    engine::Color smoke{0, 0, 0, 0};
+    // Gas: heavier than air, so it fills the vessel and pours over the rim.
+    bool heavy = false;
+
     EffectDrawable() { layer = DrawLayer::Effects; }
     void Draw(Canvas& canvas, const DrawContext& context) override;
+
+private:
+    void DrawExplosion(Canvas& c, const View& v, const engine::ParticleEffect& fx, engine::Vec3 origin, float vs);
+    void DrawHeavyGas(Canvas& c, const View& v, const engine::ParticleEffect& fx, const VesselFrame& vessel,
+                      double time);
+    engine::Vec3 lastSeat_{};
+    bool hasLastSeat_ = false;
 };
 
 } // namespace lab::draw

@@ -71,6 +71,12 @@ public:
         reactions_ += std::to_string(id) + "," + heat + ",," + (decompose ? "1" : "0") + "\r\n";
     }
 
+    // A phenomenon row of a reaction (6 fire, 12 glow, ...).
+    void Phenomenon(int reactionID, int phenomenonID) {
+        phenomena_ += std::to_string(++phenomenonRow_) + "," + std::to_string(reactionID) + "," +
+                      std::to_string(phenomenonID) + "\r\n";
+    }
+
     // Writes the tables and points the resources at them.
     void Install() {
         dir_.emplace("molarion-chem");
@@ -82,7 +88,7 @@ public:
         Write("output", "ID,ReactionID,ElementID,Factor,Symbol,StateID\r\n" + outputs_);
         Write("phan_ung", "ID,Temp,Cond,Decompose\r\n" + reactions_);
         Write("loai_hien_tuong", "ID,Name\r\n");
-        Write("hien_tuong", "ID,ReactionID,PhenomenonID\r\n");
+        Write("hien_tuong", "ID,ReactionID,PhenomenonID\r\n" + phenomena_);
         Write("lang", "hd,đặc,conc\r\n");
         Write("question", "ReactionID,Source,Destination\r\n");
         support::WriteAll(dir_->Path() / "Data" / "quotes.xml", "<quotes/>");
@@ -111,8 +117,8 @@ private:
         support::WriteAll(dir_->Path() / "Data" / (name + ".txt"), text);
     }
 
-    std::string elements_, details_, inputs_, outputs_, reactions_;
-    int detailRow_ = 0, inputRow_ = 0, outputRow_ = 0;
+    std::string elements_, details_, inputs_, outputs_, reactions_, phenomena_;
+    int detailRow_ = 0, inputRow_ = 0, outputRow_ = 0, phenomenonRow_ = 0;
     std::optional<support::TempFolder> dir_;
 };
 

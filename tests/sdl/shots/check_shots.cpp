@@ -23,6 +23,18 @@
 //       the equation panel at the right holds a card whose lines of text are
 //       each at least 14 pixels of ink high (20 px type) and the first at
 //       least 20, none cut off at the card's sides
+//   molarion-shot-check flame white|warm SHOT
+//       a flame of that kind (the white glare of magnesium, an ordinary
+//       yellow-orange flame) burns inside the glass, not above its rim
+//   molarion-shot-check flash BEFORE BANG AFTER
+//       the explosion lights the room (a bare piece of wall) in BANG, and
+//       AFTER is back to BEFORE: a flash, not a lasting glow
+//   molarion-shot-check settled SHOT
+//       a coloured precipitate lies as a layer on the glass's floor, its
+//       colour there and not in the liquid above it
+//   molarion-shot-check portrait SHOT
+//       a portrait frame with the buttons in their corner and none of their
+//       blue over the vessel, its stand or its burner
 #include "engine/sdl/Screenshot.h"
 
 #include <algorithm>
@@ -49,6 +61,20 @@ constexpr Region kEquations{"equation panel", 0.61f, 0.02f, 0.98f, 0.20f};
 constexpr Region kVessel{"vessel", 0.36f, 0.30f, 0.54f, 0.95f};
 // The search field inside the menu panel.
 constexpr Region kSearch{"search field", 0.57f, 0.08f, 0.96f, 0.16f};
+// Inside the glass at 1280 x 720, menu closed: from just under the rim (y 0.5)
+// to the floor; and the air above the rim.
+constexpr Region kInGlass{"inside the glass", 0.40f, 0.52f, 0.60f, 0.84f};
+constexpr Region kAboveRim{"above the rim", 0.36f, 0.15f, 0.64f, 0.48f};
+// The air over the glass, above where the vessel's notes ("Needs heating") stand.
+constexpr Region kOverTheGlass{"over the glass", 0.36f, 0.15f, 0.64f, 0.38f};
+// Two bands across the glass: on its floor, and in the liquid above (a
+// liquid poured twice stands above 0.72).
+constexpr Region kFloorBand{"the floor of the glass", 0.43f, 0.795f, 0.57f, 0.812f};
+constexpr Region kLiquidBand{"the liquid above it", 0.43f, 0.73f, 0.57f, 0.76f};
+// Portrait (720 x 1280): the vessel with its stand and burner in the middle,
+// the two buttons in the lower left corner.
+constexpr Region kPortraitApparatus{"vessel, stand and burner", 0.2f, 0.48f, 0.8f, 0.85f};
+constexpr Region kPortraitButtons{"button corner", 0.02f, 0.85f, 0.3f, 0.99f};
 
 // Where the lab's guidance stands at 1280 x 720 (see scenes/LabGuidance.cpp
 // and the landscape layout of scenes/LabScene.cpp).
@@ -295,6 +321,90 @@ void Ad(const char* offerPath, const char* countdownPath, const char* closePath,
     Check(label >= 100, "the offer is back with the next ad loaded (" + N(label) + " text pixels)");
 }
 
+// Pixels of a region that pass a test.
+template <class Test> size_t Count(const RgbImage& im, const Region& r, Test test) {
+    Box b = Pixels(im, r);
+    size_t n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) n += test(im.At(x, y));
+    return n;
+}
+
+bool White(const uint8_t* p) { return p[0] > 235 && p[1] > 235 && p[2] > 235; }
+// Yellow to orange, bright: red high, blue clearly lower.
+bool Warm(const uint8_t* p) { return p[0] > 200 && p[1] > 110 && p[2] + 60 < p[0]; }
+// The buttons' glassy blue.
+bool ButtonBlue(const uint8_t* p) { return p[2] > 170 && p[0] < 110 && p[1] > 80 && p[1] < 170 && p[2] > p[1] + 50; }
+
+// The wall right of the vessel, below the shelf: nothing is drawn there but
+// light falling on it.
+constexpr Region kBareWall{"bare wall", 0.75f, 0.4f, 0.98f, 0.8f};
+
+double MeanLevel(const RgbImage& im, const Region& r) {
+    Box b = Pixels(im, r);
+    double sum = 0;
+    size_t n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x, n += 3) sum += im.At(x, y)[0] + im.At(x, y)[1] + im.At(x, y)[2];
+    return n ? sum / static_cast<double>(n) : 0;
+}
+
+void Flame(const std::string& kind, const char* path) {
+    RgbImage shot = Load(path);
+    auto test = kind == "white" ? White : Warm;
+    size_t inside = Count(shot, kInGlass, test), above = Count(shot, kAboveRim, test);
+    Check(inside * 1000 >= Area(shot, kInGlass) * 15, "a " + kind + " flame burns in the glass (" + N(inside) + " of " +
+                                                        N(Area(shot, kInGlass)) + " pixels)");
+    Check(above * 3 < inside, "it burns at the substance, not above the rim (" + N(above) + " pixels there)");
+}
+
+void Flash(const char* beforePath, const char* bangPath, const char* afterPath) {
+    RgbImage before = Load(beforePath), bang = Load(bangPath), after = Load(afterPath);
+    if (!SameSize(before, bang) || !SameSize(before, after)) {
+        Check(false, "the shots have one size");
+        return;
+    }
+    const double b = MeanLevel(before, kBareWall), x = MeanLevel(bang, kBareWall), a = MeanLevel(after, kBareWall);
+    char line[160];
+    std::snprintf(line, sizeof line, "the bang lights the room (the bare wall at %.1f against %.1f before)", x, b);
+    Check(x >= b + 10, line);
+    std::snprintf(line, sizeof line, "and it is over: the wall at %.1f after, %.1f before", a, b);
+    Check(a <= b + 2, line);
+    // Nothing glows on over the glass either (the gas there fades).
+    const double gb = MeanLevel(before, kOverTheGlass), ga = MeanLevel(after, kOverTheGlass);
+    std::snprintf(line, sizeof line, "no glow over the glass after it (%.1f, %.1f before)", ga, gb);
+    Check(ga <= gb + 6, line);
+}
+
+// How far a region's mean colour leans to blue over red (a copper(II)
+// hydroxide precipitate is blue).
+double Blueness(const RgbImage& im, const Region& r) {
+    Box b = Pixels(im, r);
+    double sum = 0;
+    size_t n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x, ++n) sum += im.At(x, y)[2] - im.At(x, y)[0];
+    return n ? sum / static_cast<double>(n) : 0;
+}
+
+void Settled(const char* path) {
+    RgbImage shot = Load(path);
+    const double floor = Blueness(shot, kFloorBand), above = Blueness(shot, kLiquidBand);
+    char line[160];
+    std::snprintf(line, sizeof line, "the precipitate lies on the floor (blue over red %.0f there, %.0f in the liquid above)",
+                  floor, above);
+    Check(floor >= above + 40, line);
+}
+
+void Portrait(const char* path) {
+    RgbImage shot = Load(path);
+    Check(shot.height > shot.width, "a portrait frame (" + N(static_cast<size_t>(shot.width)) + " x " +
+                                        N(static_cast<size_t>(shot.height)) + ")");
+    size_t over = Count(shot, kPortraitApparatus, ButtonBlue), corner = Count(shot, kPortraitButtons, ButtonBlue);
+    Check(corner * 100 >= Area(shot, kPortraitButtons) * 10, "the buttons stand in their corner (" + N(corner) + " pixels)");
+    Check(over * 1000 < Area(shot, kPortraitApparatus), "no button over the vessel or the burner (" + N(over) + " pixels)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -306,10 +416,16 @@ int main(int argc, char** argv) {
     else if (mode == "notes" && argc == 4) Notes(argv[2], argv[3]);
     else if (mode == "equation" && argc == 3) Equation(argv[2]);
     else if (mode == "ad" && argc == 6) Ad(argv[2], argv[3], argv[4], argv[5]);
+    else if (mode == "flame" && argc == 4 && (std::string(argv[2]) == "white" || std::string(argv[2]) == "warm"))
+        Flame(argv[2], argv[3]);
+    else if (mode == "flash" && argc == 5) Flash(argv[2], argv[3], argv[4]);
+    else if (mode == "portrait" && argc == 3) Portrait(argv[2]);
+    else if (mode == "settled" && argc == 3) Settled(argv[2]);
     else {
-        std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |"
-                             " hint FIRST AFTER HELP | search BY_NAME NO_MATCH | notes HEATING NO_REACTION |"
-                             " equation SHOT | ad OFFER COUNTDOWN CLOSE AFTER\n");
+        std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |\n"
+                             "       hint FIRST AFTER HELP | search BY_NAME NO_MATCH | notes HEATING NO_REACTION |\n"
+                             "       equation SHOT | ad OFFER COUNTDOWN CLOSE AFTER | flame white|warm SHOT |\n"
+                             "       flash BEFORE BANG AFTER | settled SHOT | portrait SHOT\n");
         return 2;
     }
     return failures ? 1 : 0;
