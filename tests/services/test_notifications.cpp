@@ -5,8 +5,9 @@
 #include "engine/Log.h"
 #include "services/Notifications.h"
 #include "support/DesktopSession.h"
-#include "support/EnvVar.h"
 #include "support/Files.h"
+#include "support/NotificationSupport.h"
+#include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -21,70 +22,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Vietnam's time (UTC+7, no daylight saving) unless a test says otherwise.
-constexpr const char* kVietnam = "ICT-7";
-constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
-
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz) : env_(std::in_place, "TZ", std::string(tz)) { tzset(); }
-    ~TimeZone() {
-        env_.reset();
-        tzset();
-    }
-    TimeZone(const TimeZone&) = delete;
-    TimeZone& operator=(const TimeZone&) = delete;
-
-private:
-    std::optional<support::EnvVar> env_;
-};
-
-std::time_t Local(int year, int month, int day, int hour, int minute = 0, int second = 0) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
-
-TimePoint At(std::time_t t) { return std::chrono::system_clock::from_time_t(t); }
-
-// The desktop as the test sees it: what was shown, and whether it answers.
-struct RecordingNotifier : DesktopNotifier {
-    std::vector<Notification> shown;
-    std::vector<std::string> channels;
-    bool Show(const NotificationChannel& channel, const Notification& n) override {
-        shown.push_back(n);
-        channels.push_back(channel.id);
-        return true;
-    }
-};
+using support::At;
+using support::LocalTime;
+using support::RecordingNotifier;
+using support::TimeZone;
 
 struct Notifications : ::testing::Test {
-    TimeZone zone{kVietnam};
+    TimeZone zone{support::kVietnamTime};
     support::TempFolder dir{"molarion-notify"};
-    std::shared_ptr<std::time_t> now = std::make_shared<std::time_t>(Local(2026, 12, 24, 9));
+    std::shared_ptr<std::time_t> now = std::make_shared<std::time_t>(LocalTime(2026, 12, 24, 9));
     std::shared_ptr<RecordingNotifier> desktop = std::make_shared<RecordingNotifier>();
     fs::path calls = dir.Path() / "systemctl.calls";
 
-    NotificationOptions Options() {
-        NotificationOptions o;
-        o.storePath = dir.Path() / "data" / "molarion" / "notifications.sqlite";
-        o.unitFolder = dir.Path() / "units";
-        o.reminderProgram = "/opt/molarion 100%/molarion-remind";
-        // A systemctl that writes down what it was asked.
-        fs::path fake = dir.Path() / "systemctl";
-        support::WriteAll(fake, "#!/bin/sh\necho \"$*\" >> '" + calls.string() + "'\n");
-        fs::permissions(fake, fs::perms::owner_all);
-        o.systemctl = {fake.string(), "--user"};
-        o.clock = [t = now] { return At(*t); };
-        o.notifier = desktop;
-        return o;
-    }
+    NotificationOptions Options() { return support::TestNotificationOptions(dir.Path(), now, desktop); }
     std::unique_ptr<LocalNotificationService> Open() {
         std::string error;
         auto s = LocalNotificationService::Open(Options(), error);
@@ -98,42 +48,42 @@ struct Notifications : ::testing::Test {
 } // namespace
 
 TEST(NotificationTimes, DailyOccurrencesFollowTheLocalClock) {
-    TimeZone zone(kVietnam);
-    std::time_t first = Local(2026, 12, 24, 11);
+    TimeZone zone(support::kVietnamTime);
+    std::time_t first = LocalTime(2026, 12, 24, 11);
     struct Case {
         const char* what;
         std::time_t shown, now;
         std::optional<std::time_t> due;
     };
     const Case cases[] = {
-        {"before the first fire time", Local(2026, 12, 24, 9), Local(2026, 12, 24, 10, 59, 59), std::nullopt},
-        {"at the fire time", Local(2026, 12, 24, 9), first, first},
-        {"later that day, not yet shown", Local(2026, 12, 24, 9), Local(2026, 12, 24, 20), first},
-        {"later that day, shown", first, Local(2026, 12, 24, 20), std::nullopt},
-        {"the next morning, before the time", first, Local(2026, 12, 25, 10), std::nullopt},
-        {"the next day at the time", first, Local(2026, 12, 25, 11), Local(2026, 12, 25, 11)},
-        {"days missed: only the latest", first, Local(2026, 12, 29, 12), Local(2026, 12, 29, 11)},
-        {"scheduled after the time that day", Local(2026, 12, 24, 15), Local(2026, 12, 24, 23), std::nullopt},
+        {"before the first fire time", LocalTime(2026, 12, 24, 9), LocalTime(2026, 12, 24, 10, 59, 59), std::nullopt},
+        {"at the fire time", LocalTime(2026, 12, 24, 9), first, first},
+        {"later that day, not yet shown", LocalTime(2026, 12, 24, 9), LocalTime(2026, 12, 24, 20), first},
+        {"later that day, shown", first, LocalTime(2026, 12, 24, 20), std::nullopt},
+        {"the next morning, before the time", first, LocalTime(2026, 12, 25, 10), std::nullopt},
+        {"the next day at the time", first, LocalTime(2026, 12, 25, 11), LocalTime(2026, 12, 25, 11)},
+        {"days missed: only the latest", first, LocalTime(2026, 12, 29, 12), LocalTime(2026, 12, 29, 11)},
+        {"scheduled after the time that day", LocalTime(2026, 12, 24, 15), LocalTime(2026, 12, 24, 23), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(DueOccurrence(first, Repeat::Daily, c.shown, c.now), c.due) << c.what;
-    EXPECT_EQ(NextOccurrence(first, Repeat::Daily, Local(2026, 12, 24, 9)), first);
-    EXPECT_EQ(NextOccurrence(first, Repeat::Daily, first), Local(2026, 12, 25, 11));
-    EXPECT_EQ(NextOccurrence(first, Repeat::Daily, Local(2026, 12, 31, 23)), Local(2027, 1, 1, 11));
+    EXPECT_EQ(NextOccurrence(first, Repeat::Daily, LocalTime(2026, 12, 24, 9)), first);
+    EXPECT_EQ(NextOccurrence(first, Repeat::Daily, first), LocalTime(2026, 12, 25, 11));
+    EXPECT_EQ(NextOccurrence(first, Repeat::Daily, LocalTime(2026, 12, 31, 23)), LocalTime(2027, 1, 1, 11));
     // A one-off fires once.
-    EXPECT_EQ(DueOccurrence(first, Repeat::Once, Local(2026, 12, 24, 9), Local(2026, 12, 26, 9)), first);
-    EXPECT_EQ(DueOccurrence(first, Repeat::Once, first, Local(2026, 12, 26, 9)), std::nullopt);
+    EXPECT_EQ(DueOccurrence(first, Repeat::Once, LocalTime(2026, 12, 24, 9), LocalTime(2026, 12, 26, 9)), first);
+    EXPECT_EQ(DueOccurrence(first, Repeat::Once, first, LocalTime(2026, 12, 26, 9)), std::nullopt);
     EXPECT_EQ(NextOccurrence(first, Repeat::Once, first), std::nullopt);
 }
 
 TEST(NotificationTimes, ADailyReminderKeepsItsHourAcrossDaylightSaving) {
-    TimeZone zone(kCentralEurope);
+    TimeZone zone(support::kCentralEuropeTime);
     // Summer time ends on 25 October 2026 and begins on 28 March 2027.
-    std::time_t first = Local(2026, 10, 24, 11);
-    EXPECT_EQ(NextOccurrence(first, Repeat::Daily, first), Local(2026, 10, 25, 11));
-    EXPECT_EQ(Local(2026, 10, 25, 11) - first, 25 * 3600);
-    std::time_t march = Local(2027, 3, 27, 21);
-    EXPECT_EQ(NextOccurrence(first, Repeat::Daily, march), Local(2027, 3, 28, 11));
-    EXPECT_EQ(DueOccurrence(first, Repeat::Daily, march, Local(2027, 3, 28, 12)), Local(2027, 3, 28, 11));
+    std::time_t first = LocalTime(2026, 10, 24, 11);
+    EXPECT_EQ(NextOccurrence(first, Repeat::Daily, first), LocalTime(2026, 10, 25, 11));
+    EXPECT_EQ(LocalTime(2026, 10, 25, 11) - first, 25 * 3600);
+    std::time_t march = LocalTime(2027, 3, 27, 21);
+    EXPECT_EQ(NextOccurrence(first, Repeat::Daily, march), LocalTime(2027, 3, 28, 11));
+    EXPECT_EQ(DueOccurrence(first, Repeat::Daily, march, LocalTime(2027, 3, 28, 12)), LocalTime(2027, 3, 28, 11));
 }
 
 TEST_F(Notifications, SchedulesAndTheAnswerOutliveTheProcess) {
@@ -146,8 +96,8 @@ TEST_F(Notifications, SchedulesAndTheAnswerOutliveTheProcess) {
         EXPECT_TRUE(s->PermissionPending()) << "the question waits for the player";
         s->AnswerPermission(true);
         EXPECT_FALSE(s->PermissionPending());
-        s->Schedule(Reminder("Fire! Fire! Fire!"), At(Local(2026, 12, 24, 11)), Repeat::Daily);
-        s->Schedule(Reminder("Ready for experiment?"), At(Local(2026, 12, 24, 21)), Repeat::Daily);
+        s->Schedule(Reminder("Fire! Fire! Fire!"), At(LocalTime(2026, 12, 24, 11)), Repeat::Daily);
+        s->Schedule(Reminder("Ready for experiment?"), At(LocalTime(2026, 12, 24, 21)), Repeat::Daily);
     }
     auto s = Open();
     EXPECT_EQ(s->Permission(), NotificationPermission::Allowed);
@@ -161,8 +111,8 @@ TEST_F(Notifications, SchedulesAndTheAnswerOutliveTheProcess) {
     EXPECT_EQ(list[0].notification.text, "Hello\r\n~Ann~");
     EXPECT_TRUE(list[0].notification.showInForeground);
     EXPECT_EQ(list[0].channel, "MolarionChannel");
-    EXPECT_EQ(list[0].fireTime, At(Local(2026, 12, 24, 11)));
-    EXPECT_EQ(list[1].fireTime, At(Local(2026, 12, 24, 21)));
+    EXPECT_EQ(list[0].fireTime, At(LocalTime(2026, 12, 24, 11)));
+    EXPECT_EQ(list[1].fireTime, At(LocalTime(2026, 12, 24, 21)));
     EXPECT_EQ(list[1].repeat, Repeat::Daily);
     s->CancelAll();
     EXPECT_TRUE(s->Scheduled().empty());
@@ -172,8 +122,8 @@ TEST_F(Notifications, SchedulesAndTheAnswerOutliveTheProcess) {
 TEST_F(Notifications, AReminderIsShownAtItsTimeOncePerDayAndOnlyWithThePlayersLeave) {
     auto s = Open();
     s->Initialize(Channel());
-    s->Schedule(Reminder("The lab is waiting for you!"), At(Local(2026, 12, 24, 11)), Repeat::Daily);
-    *now = Local(2026, 12, 24, 11);
+    s->Schedule(Reminder("The lab is waiting for you!"), At(LocalTime(2026, 12, 24, 11)), Repeat::Daily);
+    *now = LocalTime(2026, 12, 24, 11);
     s->Poll();
     EXPECT_TRUE(desktop->shown.empty()) << "not asked yet: nothing is posted";
     s->AnswerPermission(false);
@@ -184,13 +134,13 @@ TEST_F(Notifications, AReminderIsShownAtItsTimeOncePerDayAndOnlyWithThePlayersLe
     ASSERT_EQ(desktop->shown.size(), 1u);
     EXPECT_EQ(desktop->shown[0].title, "The lab is waiting for you!");
     EXPECT_EQ(desktop->channels[0], "MolarionChannel");
-    *now = Local(2026, 12, 24, 18);
+    *now = LocalTime(2026, 12, 24, 18);
     s->Poll();
     EXPECT_EQ(desktop->shown.size(), 1u);
-    *now = Local(2026, 12, 25, 10, 59, 59);
+    *now = LocalTime(2026, 12, 25, 10, 59, 59);
     s->Poll();
     EXPECT_EQ(desktop->shown.size(), 1u);
-    *now = Local(2026, 12, 25, 11);
+    *now = LocalTime(2026, 12, 25, 11);
     s->Poll();
     EXPECT_EQ(desktop->shown.size(), 2u) << "the next day again";
 }
@@ -198,19 +148,19 @@ TEST_F(Notifications, AReminderIsShownAtItsTimeOncePerDayAndOnlyWithThePlayersLe
 TEST_F(Notifications, AFireTimeAlreadyPastTodayFirstComesTomorrow) {
     auto s = Open();
     s->AnswerPermission(true);
-    *now = Local(2026, 12, 24, 15);
-    s->Schedule(Reminder("Time to go back to the lab!"), At(Local(2026, 12, 24, 11)), Repeat::Daily);
+    *now = LocalTime(2026, 12, 24, 15);
+    s->Schedule(Reminder("Time to go back to the lab!"), At(LocalTime(2026, 12, 24, 11)), Repeat::Daily);
     EXPECT_EQ(s->DeliverDue(), 0);
-    *now = Local(2026, 12, 25, 11);
+    *now = LocalTime(2026, 12, 25, 11);
     EXPECT_EQ(s->DeliverDue(), 1);
 }
 
 TEST_F(Notifications, TheGameAndTheReminderProgramShowAnOccurrenceOnce) {
     auto game = Open();
     game->AnswerPermission(true);
-    game->Schedule(Reminder("Why did you leave so long?"), At(Local(2026, 12, 24, 11)), Repeat::Daily);
+    game->Schedule(Reminder("Why did you leave so long?"), At(LocalTime(2026, 12, 24, 11)), Repeat::Daily);
     auto remind = Open();
-    *now = Local(2026, 12, 24, 11, 0, 1);
+    *now = LocalTime(2026, 12, 24, 11, 0, 1);
     EXPECT_EQ(remind->DeliverDue(), 1);
     game->Poll();
     EXPECT_EQ(game->DeliverDue(), 0);
@@ -220,11 +170,11 @@ TEST_F(Notifications, TheGameAndTheReminderProgramShowAnOccurrenceOnce) {
 TEST_F(Notifications, TheTimerIsWrittenWhenAllowedAndRemovedOnCancelAll) {
     auto s = Open();
     s->Initialize(Channel());
-    s->Schedule(Reminder("a"), At(Local(2026, 12, 24, 11)), Repeat::Daily);
+    s->Schedule(Reminder("a"), At(LocalTime(2026, 12, 24, 11)), Repeat::Daily);
     EXPECT_FALSE(fs::exists(dir.Path() / "units" / kReminderTimer)) << "not before the player allows it";
     s->AnswerPermission(true);
-    s->Schedule(Reminder("b"), At(Local(2026, 12, 24, 21)), Repeat::Daily);
-    s->Schedule(Reminder("c"), At(Local(2026, 12, 24, 11)), Repeat::Daily);
+    s->Schedule(Reminder("b"), At(LocalTime(2026, 12, 24, 21)), Repeat::Daily);
+    s->Schedule(Reminder("c"), At(LocalTime(2026, 12, 24, 11)), Repeat::Daily);
     std::string timer = support::ReadAll(dir.Path() / "units" / kReminderTimer);
     std::string service = support::ReadAll(dir.Path() / "units" / kReminderService);
     EXPECT_EQ(timer, "[Unit]\nDescription=Molarion's daily reminders\n\n[Timer]\n"
@@ -247,7 +197,7 @@ TEST_F(Notifications, TheTimerIsWrittenWhenAllowedAndRemovedOnCancelAll) {
 TEST_F(Notifications, RefusingRemovesTheTimerAndAFailingSystemctlIsLogged) {
     auto s = Open();
     s->AnswerPermission(true);
-    s->Schedule(Reminder("a"), At(Local(2026, 12, 24, 11)), Repeat::Daily);
+    s->Schedule(Reminder("a"), At(LocalTime(2026, 12, 24, 11)), Repeat::Daily);
     ASSERT_TRUE(fs::exists(dir.Path() / "units" / kReminderTimer));
     s->AnswerPermission(false);
     EXPECT_FALSE(fs::exists(dir.Path() / "units" / kReminderTimer));
