@@ -1,5 +1,6 @@
 #include "services/Notifications.h"
 
+#include "engine/BadFile.h"
 #include "engine/Log.h"
 
 #include <sqlite3.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -16,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace services {
 
@@ -24,7 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path HomeFolder(const char* xdgVariable, const char* fallback) {
-    if (const char* xdg = std::getenv(xdgVariable); xdg && *xdg) return xdg;
+    // Relative values of the XDG variables are to be ignored.
+    if (const char* xdg = std::getenv(xdgVariable); xdg && *xdg && fs::path(xdg).is_absolute()) return xdg;
     const char* home = std::getenv("HOME");
     return fs::path(home && *home ? home : ".") / fallback;
 }
@@ -169,45 +174,95 @@ std::optional<std::time_t> NextOccurrence(std::time_t first, Repeat repeat, std:
 
 // ------------------------------------------------------------------ the service
 
+namespace {
+
+// Null with `error` (and `badFile` when the file's content is at fault).
+sqlite3* TryOpenStore(const fs::path& file, bool& badFile, std::string& error) {
+    badFile = false;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000); // molarion-remind may hold it for a moment
+    if (!engine::CheckSqliteFile(db, badFile, error)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    char* message = nullptr;
+    rc = sqlite3_exec(db, kSchema, nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) {
+        // A file holding tables of another shape is not ours.
+        for (const char* probe : {"SELECT key, value FROM settings LIMIT 0",
+                                  "SELECT id, channel, title, body, foreground, first_fire, repeat, shown FROM "
+                                  "schedules LIMIT 0"}) {
+            sqlite3_stmt* stmt = nullptr;
+            rc = sqlite3_prepare_v2(db, probe, -1, &stmt, nullptr);
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_OK) {
+                error = sqlite3_errmsg(db);
+                badFile = true;
+                sqlite3_close(db);
+                return nullptr;
+            }
+        }
+        return db;
+    }
+    error = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    badFile = engine::IsBadSqliteFileCode(rc);
+    sqlite3_close(db);
+    return nullptr;
+}
+
+} // namespace
+
 std::unique_ptr<LocalNotificationService> LocalNotificationService::Open(NotificationOptions options,
                                                                         std::string& error) {
     if (options.storePath.empty()) options.storePath = DefaultNotificationStorePath();
     if (options.unitFolder.empty()) options.unitFolder = DefaultUnitFolder();
     if (options.reminderProgram.empty()) options.reminderProgram = BesideThisProgram("molarion-remind");
+    const fs::path& file = options.storePath;
     std::error_code ec;
-    fs::create_directories(options.storePath.parent_path(), ec);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(options.storePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000); // molarion-remind may hold it for a moment
-        char* message = nullptr;
-        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, &message);
-        if (rc != SQLITE_OK) {
-            error = "cannot open " + options.storePath.string() + ": " + (message ? message : sqlite3_errstr(rc));
-            sqlite3_free(message);
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    bool badFile = false;
+    sqlite3* db = TryOpenStore(file, badFile, error);
+    if (!db && badFile && fs::is_regular_file(file, ec)) {
+        // Kept for a look later; the reminders start again from nothing.
+        fs::path aside = engine::BadFileAsideName(file);
+        if (!engine::MoveBadFileAside(file, aside, ec)) {
+            error += "; cannot move it to " + aside.string() + " (" + ec.message() + ")";
+        } else {
+            engine::Log::Warning("Notification store " + file.string() + " cannot be read (" + error +
+                                 "); moved it to " + aside.string() + " and started a new one");
+            db = TryOpenStore(file, badFile, error);
         }
-    } else {
-        error = "cannot open " + options.storePath.string() + ": " + sqlite3_errstr(rc);
     }
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
+    if (!db) {
+        error = "cannot open " + file.string() + ": " + error;
         return nullptr;
     }
     return std::unique_ptr<LocalNotificationService>(new LocalNotificationService(db, std::move(options)));
 }
 
 LocalNotificationService::LocalNotificationService(sqlite3* db, NotificationOptions options)
-    : db_(db), options_(std::move(options)) {
+    : db_(db), options_(std::move(options)), commands_(std::make_unique<Commands>()) {
     if (!options_.notifier) options_.notifier = MakeLibnotifyNotifier();
     channel_.id = Get("channel.id");
     channel_.name = Get("channel.name");
     channel_.description = Get("channel.description");
     std::string presentation = Get("channel.presentation");
-    channel_.presentation = presentation.empty() ? PresentNone : static_cast<unsigned>(std::stoul(presentation));
+    channel_.presentation = static_cast<unsigned>(std::strtoul(presentation.c_str(), nullptr, 10)) &
+                            (PresentAlert | PresentBadge | PresentSound | PresentVibrate);
     RecomputeNextDue();
 }
 
-LocalNotificationService::~LocalNotificationService() { sqlite3_close(db_); }
+LocalNotificationService::~LocalNotificationService() {
+    commands_.reset(); // what the timer was told still happens
+    sqlite3_close(db_);
+}
 
 TimePoint LocalNotificationService::Now() const {
     return options_.clock ? options_.clock() : std::chrono::system_clock::now();
@@ -358,7 +413,13 @@ int LocalNotificationService::DeliverDue() {
 void LocalNotificationService::UpdateTimer() {
     fs::path timer = options_.unitFolder / kReminderTimer, service = options_.unitFolder / kReminderService;
     std::set<std::string> calendar;
-    if (Permission() == NotificationPermission::Allowed) {
+    std::error_code missing;
+    bool haveProgram = fs::is_regular_file(options_.reminderProgram, missing);
+    if (!haveProgram && !programWarned_) {
+        programWarned_ = true;
+        engine::Log::Info("Reminders while the game is closed are off: no " + options_.reminderProgram.string());
+    }
+    if (haveProgram && Permission() == NotificationPermission::Allowed) {
         Statement s(db_, "SELECT first_fire, repeat FROM schedules");
         while (s.Step()) {
             std::tm t = Local(static_cast<std::time_t>(s.Int(0)));
@@ -390,36 +451,90 @@ void LocalNotificationService::UpdateTimer() {
         bool changed = WriteIfChanged(service, serviceText);
         changed = WriteIfChanged(timer, timerText) || changed;
         if (changed) {
+            // A timer already running takes its new times on a restart.
             RunSystemctl({"daemon-reload"});
-            RunSystemctl({"enable", "--now", kReminderTimer});
+            RunSystemctl({"enable", kReminderTimer});
+            RunSystemctl({"restart", kReminderTimer});
         }
     } catch (const std::exception& e) {
         engine::Log::Warning(std::string("Reminders while the game is closed are off: ") + e.what());
     }
 }
 
+// systemctl can take a good part of a second; the game's frame does not wait
+// for it. One worker runs the commands in the order given.
+struct LocalNotificationService::Commands {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<std::string>> queue;
+    bool running = false, stopping = false;
+    std::thread worker;
+
+    ~Commands() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        if (worker.joinable()) worker.join();
+    }
+    void Add(std::vector<std::string> words) {
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(words));
+            if (!worker.joinable()) worker = std::thread([this] { Work(); });
+        }
+        changed.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return queue.empty() && !running; });
+    }
+    void Work() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (queue.empty()) return; // stopping, with everything run
+            std::vector<std::string> words = std::move(queue.front());
+            queue.pop_front();
+            running = true;
+            lock.unlock();
+            Run(words);
+            lock.lock();
+            running = false;
+            changed.notify_all();
+        }
+    }
+    static void Run(std::vector<std::string> words) {
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        // Its chatter is not the game's; only the status matters.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        if (spawned != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::string command;
+            for (const auto& w : words) command += (command.empty() ? "" : " ") + w;
+            engine::Log::Info("Reminders while the game is closed need the systemd user manager: '" + command +
+                              "' failed");
+        }
+    }
+};
+
 void LocalNotificationService::RunSystemctl(const std::vector<std::string>& args) const {
     if (options_.systemctl.empty()) return;
     std::vector<std::string> words = options_.systemctl;
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    // Its chatter is not the game's; only the status matters.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string command;
-        for (const auto& w : words) command += (command.empty() ? "" : " ") + w;
-        engine::Log::Info("Reminders while the game is closed need the systemd user manager: '" + command + "' failed");
-    }
+    commands_->Add(std::move(words));
 }
+
+void LocalNotificationService::WaitForTimer() { commands_->Wait(); }
 
 // ------------------------------------------------------------------ default
 

@@ -130,6 +130,9 @@ public:
     const NotificationChannel& Channel() const { return channel_; }
     const std::filesystem::path& StorePath() const { return options_.storePath; }
     const std::filesystem::path& UnitFolder() const { return options_.unitFolder; }
+    // Blocks until the timer's systemctl commands given so far have run
+    // (they run on a worker of their own; closing the service waits too).
+    void WaitForTimer();
 
     // The process-wide service the game uses; opened on first use with the
     // options configured last (null when its store cannot be opened).
@@ -149,7 +152,10 @@ private:
 
     sqlite3* db_ = nullptr;
     NotificationOptions options_;
+    struct Commands;
+    std::unique_ptr<Commands> commands_;
     NotificationChannel channel_;
+    bool programWarned_ = false;
     bool pending_ = false;
     std::optional<std::time_t> nextDue_;
 };

@@ -181,16 +181,19 @@ TEST_F(Notifications, TheTimerIsWrittenWhenAllowedAndRemovedOnCancelAll) {
                      "OnCalendar=*-*-* 11:00:00\nOnCalendar=*-*-* 21:00:00\nPersistent=true\n"
                      "Unit=molarion-remind.service\n\n[Install]\nWantedBy=timers.target\n");
     std::string store = (dir.Path() / "data" / "molarion" / "notifications.sqlite").string();
+    std::string program = (dir.Path() / "molarion 100%%" / "molarion-remind").string();
     EXPECT_NE(service.find("Type=oneshot\n"), std::string::npos) << service;
-    EXPECT_NE(service.find("ExecStart=\"/opt/molarion 100%%/molarion-remind\" --store \"" + store + "\"\n"),
-              std::string::npos)
+    EXPECT_NE(service.find("ExecStart=\"" + program + "\" --store \"" + store + "\"\n"), std::string::npos)
         << service;
     // Loaded on the answer and when 21:00 joined; the third schedule changed nothing.
-    const std::string load = "--user daemon-reload\n--user enable --now molarion-remind.timer\n";
+    s->WaitForTimer();
+    const std::string load =
+        "--user daemon-reload\n--user enable molarion-remind.timer\n--user restart molarion-remind.timer\n";
     EXPECT_EQ(support::ReadAll(calls), load + load);
     s->CancelAll();
     EXPECT_FALSE(fs::exists(dir.Path() / "units" / kReminderTimer));
     EXPECT_FALSE(fs::exists(dir.Path() / "units" / kReminderService));
+    s->WaitForTimer();
     EXPECT_EQ(support::ReadAll(calls), load + load + "--user disable --now molarion-remind.timer\n--user daemon-reload\n");
 }
 
@@ -210,7 +213,40 @@ TEST_F(Notifications, RefusingRemovesTheTimerAndAFailingSystemctlIsLogged) {
     engine::LogCapture log;
     broken->AnswerPermission(true);
     EXPECT_TRUE(fs::exists(dir.Path() / "units" / kReminderTimer)) << "the units are written all the same";
+    broken->WaitForTimer();
     EXPECT_TRUE(log.ContainsSubstring(engine::LogLevel::Info, "need the systemd user manager: 'false daemon-reload' failed"));
+}
+
+TEST_F(Notifications, WithoutTheReminderProgramNoTimerIsLeftBehind) {
+    NotificationOptions o = Options();
+    o.reminderProgram = dir.Path() / "nowhere" / "molarion-remind";
+    std::string error;
+    auto s = LocalNotificationService::Open(o, error);
+    ASSERT_TRUE(s) << error;
+    engine::LogCapture log;
+    s->AnswerPermission(true);
+    s->Schedule(Reminder("a"), At(LocalTime(2026, 12, 24, 11)), Repeat::Daily);
+    EXPECT_FALSE(fs::exists(dir.Path() / "units" / kReminderTimer));
+    EXPECT_TRUE(log.ContainsSubstring(engine::LogLevel::Info, "Reminders while the game is closed are off: no "));
+    *now = LocalTime(2026, 12, 24, 11);
+    EXPECT_EQ(s->DeliverDue(), 1) << "the game itself still shows them";
+}
+
+TEST_F(Notifications, AStoreSQLiteCannotReadIsMovedAsideAndANewOneStarted) {
+    fs::path file = Options().storePath;
+    support::WriteAll(file, std::string(4096, 'x'));
+    engine::LogCapture log;
+    auto s = Open();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->Scheduled().empty());
+    EXPECT_TRUE(log.ContainsSubstring(engine::LogLevel::Warning, "cannot be read"));
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().rfind("notifications.sqlite.bad-", 0) == 0) {
+            ++kept;
+            EXPECT_EQ(support::ReadAll(entry.path()), std::string(4096, 'x'));
+        }
+    EXPECT_EQ(kept, 1);
 }
 
 TEST_F(Notifications, AStoreThatCannotBeOpenedIsReported) {
@@ -227,7 +263,7 @@ TEST_F(Notifications, AStoreThatCannotBeOpenedIsReported) {
 TEST_F(Notifications, TheReminderProgramShowsTheDueReminderOnTheDesktop) {
     if (!support::InDesktopChild()) {
         if (!support::DesktopSessionAvailable())
-            GTEST_SKIP() << "dbus-run-session, xvfb-run or dunst is not installed (scripts/setup)";
+            GTEST_SKIP() << "dbus-run-session, Xvfb or dunst is not installed (scripts/setup)";
         std::string output;
         int status = support::RunTestInDesktopSession(
             "Notifications.TheReminderProgramShowsTheDueReminderOnTheDesktop", dir.Path(), output);

@@ -1,6 +1,6 @@
 #pragma once
 // A private desktop for the notification tests: a D-Bus session of its own
-// with dunst (a real notification server) on a virtual X display. A test
+// with dunst (a real notification server) on a virtual X display (Xvfb). A test
 // re-runs its own program inside it for one test (the child) and reads what
 // the server showed.
 #include "support/Files.h"
@@ -24,7 +24,7 @@ inline bool OnPath(const char* program) {
 
 // Everything the private desktop needs; a test skips without it.
 inline bool DesktopSessionAvailable() {
-    return OnPath("dbus-run-session") && OnPath("xvfb-run") && OnPath("dunst") && OnPath("dunstctl") &&
+    return OnPath("dbus-run-session") && OnPath("Xvfb") && OnPath("dunst") && OnPath("dunstctl") &&
            OnPath("dbus-send");
 }
 
@@ -46,11 +46,20 @@ inline int RunTestInDesktopSession(const std::string& test, const std::filesyste
     std::filesystem::create_directories(dir / "config");
     // dunst reads no user configuration; the child starts once the server
     // owns the notification name.
+    // Xvfb picks a free display itself (-displayfd), so tests that start one
+    // at the same time never share it. dunst reads no user configuration; the
+    // child starts once the server owns the notification name.
     WriteAll(script, "set -u\n"
                      "export XDG_CONFIG_HOME='" + (dir / "config").string() + "'\n"
-                     "xvfb-run -a -s '-screen 0 640x480x24' dunst &\n"
+                     "display='" + (dir / "display").string() + "'\n"
+                     "Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>\"$display\" 2>/dev/null &\n"
+                     "xserver=$!\n"
+                     "trap 'kill $server $xserver 2>/dev/null' EXIT\n"
+                     "server=\n"
+                     "for i in $(seq 100); do [ -s \"$display\" ] && break; sleep 0.1; done\n"
+                     "export DISPLAY=:$(cat \"$display\")\n"
+                     "dunst &\n"
                      "server=$!\n"
-                     "trap 'kill $server 2>/dev/null' EXIT\n"
                      "for i in $(seq 100); do\n"
                      "  dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
                      "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null "

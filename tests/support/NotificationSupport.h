@@ -32,7 +32,9 @@ inline services::NotificationOptions TestNotificationOptions(const std::filesyst
     services::NotificationOptions o;
     o.storePath = dir / "data" / "molarion" / "notifications.sqlite";
     o.unitFolder = dir / "units";
-    o.reminderProgram = "/opt/molarion 100%/molarion-remind";
+    // A path systemd must quote and escape; the program only has to be there.
+    o.reminderProgram = dir / "molarion 100%" / "molarion-remind";
+    WriteAll(o.reminderProgram, "#!/bin/sh\n");
     std::filesystem::path fake = dir / "systemctl";
     WriteAll(fake, "#!/bin/sh\necho \"$*\" >> '" + (dir / "systemctl.calls").string() + "'\n");
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);

@@ -188,7 +188,7 @@ TEST_F(Reminders, AReminderDueWhileTheGameRunsInTheBackgroundIsShownThenAndOnlyT
 TEST_F(Reminders, AReminderDueWhileTheGameRunsIsShownByTheDesktopsNotificationService) {
     if (!support::InDesktopChild()) {
         if (!support::DesktopSessionAvailable())
-            GTEST_SKIP() << "dbus-run-session, xvfb-run or dunst is not installed (scripts/setup)";
+            GTEST_SKIP() << "dbus-run-session, Xvfb or dunst is not installed (scripts/setup)";
         std::string output;
         int status = support::RunTestInDesktopSession(
             "Reminders.AReminderDueWhileTheGameRunsIsShownByTheDesktopsNotificationService", dir.Path(), output);
