@@ -194,21 +194,15 @@ sqlite3* TryOpenStore(const fs::path& file, bool& badFile, std::string& error) {
     char* message = nullptr;
     rc = sqlite3_exec(db, kSchema, nullptr, nullptr, &message);
     if (rc == SQLITE_OK) {
-        // A file holding tables of another shape is not ours.
-        for (const char* probe : {"SELECT key, value FROM settings LIMIT 0",
-                                  "SELECT id, channel, title, body, foreground, first_fire, repeat, shown FROM "
-                                  "schedules LIMIT 0"}) {
-            sqlite3_stmt* stmt = nullptr;
-            rc = sqlite3_prepare_v2(db, probe, -1, &stmt, nullptr);
-            sqlite3_finalize(stmt);
-            if (rc != SQLITE_OK) {
-                error = sqlite3_errmsg(db);
-                badFile = true;
-                sqlite3_close(db);
-                return nullptr;
-            }
-        }
-        return db;
+        if (engine::SqliteTablesMatch(db,
+                                      {"SELECT key, value FROM settings LIMIT 0",
+                                       "SELECT id, channel, title, body, foreground, first_fire, repeat, shown "
+                                       "FROM schedules LIMIT 0"},
+                                      error))
+            return db;
+        badFile = true;
+        sqlite3_close(db);
+        return nullptr;
     }
     error = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);

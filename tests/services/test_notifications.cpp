@@ -262,13 +262,8 @@ TEST_F(Notifications, AStoreThatCannotBeOpenedIsReported) {
 // real notification server: the reminder due now is shown there, once.
 TEST_F(Notifications, TheReminderProgramShowsTheDueReminderOnTheDesktop) {
     if (!support::InDesktopChild()) {
-        if (!support::DesktopSessionAvailable())
-            GTEST_SKIP() << "dbus-run-session, Xvfb or dunst is not installed (scripts/setup)";
-        std::string output;
-        int status = support::RunTestInDesktopSession(
-            "Notifications.TheReminderProgramShowsTheDueReminderOnTheDesktop", dir.Path(), output);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        if (!support::DesktopSessionAvailable()) GTEST_SKIP() << support::kDesktopMissing;
+        EXPECT_TRUE(support::PassesInDesktopSession(dir.Path()));
         return;
     }
     // Scheduled two days ago for an hour ago's time of day, on the real clock.

@@ -5,6 +5,8 @@
 // the server showed.
 #include "support/Files.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +74,17 @@ inline int RunTestInDesktopSession(const std::string& test, const std::filesyste
     int status = std::system(command.c_str());
     output = ReadAll(log);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline constexpr const char* kDesktopMissing = "dbus-run-session, Xvfb or dunst is not installed (scripts/setup)";
+
+// Runs the current test again inside the private desktop; it must pass there.
+inline ::testing::AssertionResult PassesInDesktopSession(const std::filesystem::path& dir) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string output;
+    int status = RunTestInDesktopSession(std::string(test->test_suite_name()) + "." + test->name(), dir, output);
+    if (status == 0 && output.find("[  PASSED  ] 1 test") != std::string::npos) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "in the desktop session (status " << status << "):\n" << output;
 }
 
 // Inside the desktop: the summaries and bodies the server has shown so far,

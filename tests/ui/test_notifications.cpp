@@ -187,13 +187,8 @@ TEST_F(Reminders, AReminderDueWhileTheGameRunsInTheBackgroundIsShownThenAndOnlyT
 // through libnotify on a private D-Bus session with dunst.
 TEST_F(Reminders, AReminderDueWhileTheGameRunsIsShownByTheDesktopsNotificationService) {
     if (!support::InDesktopChild()) {
-        if (!support::DesktopSessionAvailable())
-            GTEST_SKIP() << "dbus-run-session, Xvfb or dunst is not installed (scripts/setup)";
-        std::string output;
-        int status = support::RunTestInDesktopSession(
-            "Reminders.AReminderDueWhileTheGameRunsIsShownByTheDesktopsNotificationService", dir.Path(), output);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        if (!support::DesktopSessionAvailable()) GTEST_SKIP() << support::kDesktopMissing;
+        EXPECT_TRUE(support::PassesInDesktopSession(dir.Path()));
         return;
     }
     UseService(nullptr);
