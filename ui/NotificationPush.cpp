@@ -27,6 +27,9 @@ void NotificationPush::Awake() {
     if (!s) return;
     s->Initialize(ChannelSettings());
     s->RequestPermission();
+    // Starting in front is coming back too: the last run's reminders must not
+    // call the player back while they play.
+    if (!engine::Engine::Current().IsApplicationPaused()) s->CancelAll();
 }
 
 void NotificationPush::Update() {

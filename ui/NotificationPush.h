@@ -1,7 +1,8 @@
 #pragma once
 // Reminds the player to come back: when the game goes to the background or
 // quits, two daily reminders (11:00 and 21:00 local time) with a random title
-// and a random quote are scheduled; when it comes back they are cancelled.
+// and a random quote are scheduled; when it comes back (or starts in front)
+// they are cancelled.
 #include "core/Quote.h"
 #include "core/Singleton.h"
 #include "services/Notifications.h"

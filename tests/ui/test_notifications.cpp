@@ -132,6 +132,14 @@ TEST_F(Reminders, BackgroundThenQuitWithoutComingBackSchedulesBothPairs) {
     EXPECT_EQ(NotificationPush::Instance(), nullptr) << "quitting ends the single instance";
 }
 
+TEST_F(Reminders, StartingInFrontCancelsTheLastRunsReminders) {
+    Service().Schedule({"Ready for experiment?", "Hello\r\n~Ann~", true}, At(LocalTime(2026, 12, 24, 11)),
+                       services::Repeat::Daily);
+    ASSERT_EQ(Scheduled().size(), 1u);
+    NotificationPush::Instance();
+    EXPECT_TRUE(Scheduled().empty());
+}
+
 TEST_F(Reminders, EveryTitleAndEveryQuoteCanBeChosen) {
     NotificationPush::Instance();
     run.Frame();
