@@ -13,6 +13,7 @@
 #include "scenes/HeadlessLab.h"
 #include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
+#include "ui/NotificationPush.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
     engine::Engine engine;
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));
     core::Mediator::Instance();
+    ui::NotificationPush::Instance(); // reminders when the player leaves the window
 
     std::optional<engine::Script> script;
     if (!options->script.empty()) {

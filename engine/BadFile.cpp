@@ -35,6 +35,19 @@ bool MoveBadFileAside(const fs::path& file, const fs::path& aside, std::error_co
     return true;
 }
 
+bool SqliteTablesMatch(sqlite3* db, std::initializer_list<const char*> probes, std::string& error) {
+    for (const char* probe : probes) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, probe, -1, &stmt, nullptr);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsBadSqliteFileCode(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;

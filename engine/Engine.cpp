@@ -714,6 +714,8 @@ bool Engine::GetKeyDown(std::string_view key) const {
 // ---------------------------------------------------------------- application
 
 void Engine::SetApplicationPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
         if (c->IsAlive() && c->awoken_) SafeCall(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });

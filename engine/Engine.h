@@ -112,7 +112,10 @@ public:
     double RealtimeSinceStartup() const;
 
     // --- application
+    // Raises OnApplicationPause when the state changes; the window's focus
+    // and minimise events both arrive, so a repeat is not news.
     void SetApplicationPaused(bool paused);
+    bool IsApplicationPaused() const { return paused_; }
     void Quit();
     bool IsQuitting() const { return quitting_; }
 
@@ -193,6 +196,7 @@ private:
     uint64_t frameCount_ = 0, fixedSteps_ = 0;
     bool inFixed_ = false;
     bool quitting_ = false;
+    bool paused_ = false;
     std::chrono::steady_clock::time_point startReal_;
     std::thread::id mainThread_;
 

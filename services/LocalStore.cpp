@@ -86,18 +86,13 @@ std::unique_ptr<LocalStore> LocalStore::TryOpen(const fs::path& file, bool& badF
         "CREATE TABLE IF NOT EXISTS documents(collection TEXT NOT NULL, id TEXT NOT NULL, body TEXT NOT NULL,"
         " PRIMARY KEY(collection, id));";
     if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
-    // A file holding tables of another shape is not ours.
-    for (const char* probe :
-         {"SELECT user_id, email, password_hash, display_name FROM accounts LIMIT 0",
-          "SELECT user_id, secret_hash FROM session LIMIT 0", "SELECT collection, id, body FROM documents LIMIT 0"}) {
-        sqlite3_stmt* stmt = nullptr;
-        rc = sqlite3_prepare_v2(db, probe, -1, &stmt, nullptr);
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_OK) {
-            error = sqlite3_errmsg(db);
-            badFile = true;
-            return nullptr;
-        }
+    if (!engine::SqliteTablesMatch(db,
+                                   {"SELECT user_id, email, password_hash, display_name FROM accounts LIMIT 0",
+                                    "SELECT user_id, secret_hash FROM session LIMIT 0",
+                                    "SELECT collection, id, body FROM documents LIMIT 0"},
+                                   error)) {
+        badFile = true;
+        return nullptr;
     }
     return store;
 }

@@ -165,6 +165,7 @@ void FrontEnd::Frame(double dt) {
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
             closeRequested_ = true;
+            engine_.Quit(); // the quit hooks run while every object is still there
         } else if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                                      event.window.event == SDL_WINDOWEVENT_RESIZED)) {
             window_.UpdateScreen();
@@ -268,6 +269,14 @@ void FrontEnd::Handle(const SDL_Event& e) {
                 i = j;
             }
         }
+        break;
+    case SDL_WINDOWEVENT:
+        // Leaving the window (another window takes the focus, or it is
+        // minimised) sends the game to the background; coming back resumes it.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+            engine_.SetApplicationPaused(true);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+            engine_.SetApplicationPaused(false);
         break;
     case SDL_KEYDOWN: {
         SDL_Keycode key = e.key.keysym.sym;

@@ -32,6 +32,7 @@ struct Probe : Component {
     void OnDisable() override { Say("OnDisable"); }
     void OnDestroy() override { Say("OnDestroy"); }
     void OnApplicationQuit() override { Say("OnApplicationQuit"); }
+    void OnApplicationPause(bool paused) override { Say(paused ? "OnApplicationPause(true)" : "OnApplicationPause(false)"); }
 };
 
 struct Counter : Component {
@@ -317,6 +318,23 @@ TEST(Engine, QuitCallsTheQuitHookAndTeardownDestroysEverything) {
     }
     EXPECT_EQ(j.lines, (std::vector<std::string>{"p.Awake", "p.OnEnable", "p.OnApplicationQuit", "p.OnDisable",
                                                  "p.OnDestroy"}));
+}
+
+TEST(Engine, PauseHooksComeOnlyWhenThePauseStateChanges) {
+    Journal j;
+    Engine e;
+    AddProbe(e.CreateObject("p"), j);
+    j.lines.clear();
+    EXPECT_FALSE(e.IsApplicationPaused());
+    e.SetApplicationPaused(false);
+    EXPECT_TRUE(j.lines.empty()) << "not paused: resuming is no news";
+    // Losing the focus and then being minimised: one pause; then one resume.
+    e.SetApplicationPaused(true);
+    e.SetApplicationPaused(true);
+    EXPECT_TRUE(e.IsApplicationPaused());
+    e.SetApplicationPaused(false);
+    e.SetApplicationPaused(false);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"p.OnApplicationPause(true)", "p.OnApplicationPause(false)"}));
 }
 
 TEST(Engine, PlacementFollowsTheParent) {

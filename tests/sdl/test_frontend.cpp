@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +75,12 @@ struct Window : ::testing::Test {
         SDL_Event ev{};
         ev.type = SDL_TEXTINPUT;
         SDL_strlcpy(ev.text.text, text, sizeof(ev.text.text));
+        return ev;
+    }
+    static SDL_Event WindowEvent(SDL_WindowEventID what) {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = static_cast<Uint8>(what);
         return ev;
     }
     static SDL_Event Wheel(int x, int y, float notches) {
@@ -224,6 +232,32 @@ TEST_F(Window, KeysReachTheGameByLowerCaseName) {
     });
     for (SDL_Keycode k : {SDLK_SPACE, SDLK_w, SDLK_e, SDLK_q, SDLK_ESCAPE}) Send(Key(k));
     EXPECT_EQ(down, (std::vector<std::string>{"space", "w", "e", "q", "escape"}));
+}
+
+// What the game hears of leaving and coming back.
+struct LifeEvents : engine::Component {
+    std::vector<std::string> heard;
+    void OnApplicationPause(bool paused) override { heard.push_back(paused ? "pause" : "resume"); }
+    void OnApplicationQuit() override { heard.push_back("quit"); }
+};
+
+TEST_F(Window, FocusMinimiseAndCloseAreThePauseResumeAndQuitOfTheGame) {
+    Open();
+    front.Frame(1.0 / 60);
+    auto* life = e.CreateObject("life")->AddComponent<LifeEvents>();
+    Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    Send(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    EXPECT_TRUE(e.IsApplicationPaused());
+    Send(WindowEvent(SDL_WINDOWEVENT_RESTORED));
+    Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    Send(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    front.Frame(1.0 / 60);
+    EXPECT_TRUE(front.CloseRequested());
+    EXPECT_TRUE(e.IsQuitting());
+    EXPECT_EQ(life->heard, (std::vector<std::string>{"pause", "resume", "pause", "quit"}));
 }
 
 TEST_F(Window, ScreenshotsAreTheDrawnFrame) {
