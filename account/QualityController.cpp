@@ -21,8 +21,9 @@ void QualityController::LoadQuality() {
 
 void QualityController::SetQuality(int level) {
     engine::Quality::SetLevel(level);
+    // What is stored is the level in force: one the renderer has.
     engine::SettingsStore& settings = engine::Engine::Current().Settings();
-    settings.SetInt(kQualityKey, level);
+    settings.SetInt(kQualityKey, engine::Quality::Level());
     settings.Flush();
 }
 

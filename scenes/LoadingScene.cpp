@@ -281,6 +281,7 @@ void Build(engine::Scene&) {
     veil->AddComponent<Image>([](Image& i) { i.color = {0.02f, 0.03f, 0.06f, 0.55f}; });
     veil->AddComponent<Button>();
     auto* box = Panel(&boxRoot->transform, "Message");
+    box->GetComponent<Image>()->color = {0.12f, 0.15f, 0.24f, 1};
     auto* message = boxRoot->AddComponent<account::MessagePresenter>();
     engine::Ref<account::MessagePresenter> messageRef(message);
     message->canvas = group;

@@ -105,7 +105,8 @@ void FrontEndBackdrop::Draw(Canvas& canvas, const DrawContext& context) {
                        Rgba(0.62f, 0.45f, 0.3f, 1), Rgba(0.48f, 0.33f, 0.22f, 1));
         c.FillGradient({{r.x, benchY + 14 * u}, {r.x + W, benchY + 14 * u}, {r.x + W, r.y + H}, {r.x, r.y + H}},
                        Rgba(0.3f, 0.21f, 0.15f, 1), Rgba(0.16f, 0.11f, 0.08f, 1));
-        // A shelf of bottles high on the wall.
+        // A shelf of bottles high on the wall, where the title leaves room.
+        if (H > W) return;
         const float shelfY = r.y + H * 0.16f;
         c.Fill(engine::RoundedRect({r.x + W * 0.04f, shelfY, W * 0.92f, 8 * u}, 3 * u), Rgba(0.55f, 0.4f, 0.28f, 0.9f));
         for (int i = 0; i < 9; ++i) {
@@ -135,13 +136,13 @@ void FrontEndBackdrop::Draw(Canvas& canvas, const DrawContext& context) {
         float k = static_cast<float>(i - 1);
         float radius = fr * (i == 1 ? 1.0f : 0.72f);
         Vec2 centre{baseX + k * fr * 2.7f, benchY - radius * 0.95f};
-        if (standing) centre.y = title.y + title.height * 0.78f - radius * 0.2f + (i == 1 ? 0 : radius * 0.28f);
+        if (standing) centre.y = title.y + title.height * 0.86f - radius * 0.2f + (i == 1 ? 0 : radius * 0.28f);
         Flask(canvas, centre, radius, kLiquids[(i * 2 + 1) % 5], 0.55f, t + i * 0.37, bubbles);
     }
 
     // The game's name.
     const float size = (standing ? 88 : 104) * u;
-    const Vec2 at{title.x + title.width * 0.5f, title.y + title.height * (standing ? 0.28f : 0.32f)};
+    const Vec2 at{title.x + title.width * 0.5f, title.y + title.height * (standing ? 0.16f : 0.32f)};
     engine::Vec2 need = canvas.MeasureText("Molarion", size);
     if (engine::Quality::SoftGlows())
         canvas.SoftDot({at.x, at.y + need.y * 0.5f}, need.x * 0.6f, Rgba(0.4f, 0.7f, 1, 0.18f));

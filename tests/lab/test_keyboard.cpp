@@ -65,17 +65,21 @@ struct Keyboard : ::testing::Test {
 
 } // namespace
 
-// With the menu closed Tab goes round the menu button, the burner and Empty;
-// Shift+Tab goes back; the focused control is drawn with a ring.
+// With the menu closed Tab goes round the menu button, the burner, Empty and
+// the way back to the front end; Shift+Tab goes back; the focused control is
+// drawn with a ring.
 TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
     EXPECT_EQ(Focused(), "");
     std::vector<std::string> seen;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         Key("tab");
         seen.push_back(Focused());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{scenes::kMenuButtonName, scenes::kBurnerButtonName,
-                                              scenes::kEmptyButtonName, scenes::kMenuButtonName}));
+                                              scenes::kEmptyButtonName, scenes::kBackToMenuName,
+                                              scenes::kMenuButtonName}));
+    Key("shift+tab");
+    EXPECT_EQ(Focused(), scenes::kBackToMenuName);
     Key("shift+tab");
     EXPECT_EQ(Focused(), scenes::kEmptyButtonName);
 
