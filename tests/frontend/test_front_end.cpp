@@ -351,3 +351,24 @@ TEST_F(FrontEnd, TheQualityButtonsStepTheLevelAndStoreIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The quality level changes what the lab's effects draw.
+TEST(QualityLevels, FewerParticlesAtTheLowestLevelMoreAtTheHighest) {
+    engine::Engine e;
+    using lab::draw::ParticleStyle;
+    int counts[6];
+    for (int level = 0; level <= 5; ++level) {
+        engine::Quality::SetLevel(level);
+        counts[level] = lab::draw::ParticlesToDraw(ParticleStyle::Explosion, 1000);
+    }
+    EXPECT_EQ(counts[2], 160) << "the default level draws what the effects always drew";
+    EXPECT_LT(counts[0], counts[2]);
+    EXPECT_GT(counts[5], counts[2]);
+    for (int level = 1; level <= 5; ++level) EXPECT_GE(counts[level], counts[level - 1]);
+    engine::Quality::SetLevel(0);
+    EXPECT_EQ(lab::draw::ParticlesToDraw(ParticleStyle::Gas, 3), 3) << "never more than are alive";
+}
+
+} // namespace
