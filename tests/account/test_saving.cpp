@@ -109,10 +109,10 @@ protected:
     engine::SceneObject* Participants(std::vector<std::pair<std::string, int>> keys) {
         auto* obj = E().CreateObject("progress");
         obj->AddComponent<account::SaveableEntity>();
-        for (auto& [key, value] : keys)
-            obj->AddComponent<Counter>([&](Counter& c) {
-                c.key = key;
-                c.value = value;
+        for (auto& entry : keys)
+            obj->AddComponent<Counter>([&entry](Counter& c) {
+                c.key = entry.first;
+                c.value = entry.second;
             });
         return obj;
     }
@@ -157,6 +157,35 @@ TEST_F(Saving, TwoParticipantsWithOneKeyEndTheSaveWithNothingWritten) {
     EXPECT_FALSE(E().Settings().HasKey("Hints"));
     EXPECT_FALSE(log.Contains(LogLevel::Info, "end save"));
     EXPECT_TRUE(log.ContainsSubstring(LogLevel::Exception, "'Hints' is given twice"));
+}
+
+// Two saves close together land in the order made; a sign-out right after a
+// save leaves the document with that save, and the next player's is untouched.
+TEST_F(Saving, TwoSavesAndASignOutDuringASaveKeepTheLastWholeWrite) {
+    SignUp("ben@example.com");
+    Await(cloud->WriteData(StateMap{{"Hints", Value("1")}}));
+    const std::string ben = cloud->user->userId;
+    cloud->Logout();
+    Runner().RunFor(0.5);
+    SignUp("ana@example.com");
+    auto* obj = Participants({{"Hints", 3}});
+    auto* saver = Saver();
+    Runner().RunFor(0.5);
+    saver->Save();
+    obj->GetComponent<Counter>()->value = 4;
+    saver->Save();
+    cloud->Logout();
+    Runner().RunFor(0.5);
+    EXPECT_FALSE(cloud->user.has_value());
+    Await(cloud->LoginWithEmail("ana@example.com", "secret12"));
+    auto doc = Document();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->at("Hints"), Value("4"));
+    cloud->Logout();
+    Runner().RunFor(0.5);
+    Await(cloud->LoginWithEmail("ben@example.com", "secret12"));
+    ASSERT_EQ(cloud->user->userId, ben);
+    EXPECT_EQ(Document()->at("Hints"), Value("1"));
 }
 
 TEST_F(Saving, ALoadHandsTheSameMapToEveryParticipantTextOrNumber) {
