@@ -107,8 +107,11 @@ engine::Routine GameManager::BackToMenuRoutine() {
     if (!load) co_return;
     while (!load->isDone) co_await engine::NextFrame{};
     FindUI();
-    // Back from a mode: the player is still signed in.
-    if (auto* u = ui.Get()) u->ShowSceneSelection();
+    // Back from a mode the player is still signed in. A lab started on its
+    // own (nobody signed in yet) comes back to the sign-in instead, so that
+    // progress always has a player to be saved for.
+    auto* cloud = CloudController::Instance();
+    if (auto* u = ui.Get()) cloud && cloud->user ? u->ShowSceneSelection() : u->ShowLoginUI();
 }
 
 bool GameManager::IsOpened(int32_t elementID) const {

@@ -264,6 +264,15 @@ TEST_F(FrontEnd, TheLabGoesBackToTheSceneSelectionNotTheSignIn) {
     EXPECT_EQ(GameManager::Instance()->ui.Get(), E().FindObjectOfType<account::LoadingUI>());
 }
 
+TEST_F(FrontEnd, ALabStartedWithNobodySignedInGoesBackToTheSignIn) {
+    E().LoadScene(scenes::kLabScene);
+    Wait(1);
+    Click(scenes::kBackToMenuName);
+    Wait(1);
+    EXPECT_TRUE(Shown(scenes::kSignInPanel));
+    EXPECT_FALSE(Shown(scenes::kSceneSelectionPanel));
+}
+
 TEST_F(FrontEnd, TheQuizButtonWithoutAQuizSceneLeavesThePlayerWhereTheyAre) {
     Click(scenes::kGuestButton);
     Click(scenes::kQuizButton);
