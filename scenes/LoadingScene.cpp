@@ -144,8 +144,8 @@ private:
     bool pending_ = false;
 };
 
-// The quality row of the settings: the stored level applied at start, and
-// the buttons that step it.
+// The quality row of the settings: the stored level applied at start, the
+// buttons that step it and the label that shows it.
 class QualityRow : public engine::Component {
 public:
     engine::Ref<Text> label;
@@ -160,12 +160,15 @@ protected:
         if (auto* q = account::QualityController::Instance()) q->LoadQuality();
         Show();
     }
-    void OnEnable() override { Show(); }
+    void Update() override {
+        if (shown_ != engine::Quality::Level()) Show();
+    }
 
 private:
+    int shown_ = -1;
     void Show() {
         static const char* const kNames[] = {"lowest", "low", "medium", "high", "higher", "highest"};
-        int level = engine::Quality::Level();
+        int level = shown_ = engine::Quality::Level();
         if (auto* t = label.Get()) t->text = "Quality " + std::to_string(level) + " (" + kNames[level] + ")";
     }
 };
@@ -253,7 +256,9 @@ void Build(engine::Scene&) {
     Label(&settings->transform, "Title", "Settings", RowMin(0, 8), RowMax(0, 8), 40, kTitleColour);
     Label(&settings->transform, "Player", "Player", RowMin(1, 8), RowMax(1, 8, 0.3f), 24, kNoteColour);
     setting->userName = Label(&settings->transform, kPlayerName, "", RowMin(1, 8, 0.3f), RowMax(1, 8), 26, kTitleColour);
-    auto* qualityRow = settings->AddComponent<QualityRow>();
+    // On the controller's object, which is always active: the stored level
+    // applies from the start, not when the settings first open.
+    auto* qualityRow = flow->AddComponent<QualityRow>();
     engine::Ref<QualityRow> rowRef(qualityRow);
     auto* lower = GlassButton(&settings->transform, kLowerQualityButton, "-", RowMin(2, 8), RowMax(2, 8, 0.22f), kQuietButtonColour);
     lower->onClick.Subscribe(qualityRow, [rowRef] { if (auto* q = rowRef.Get()) q->Step(-1); });

@@ -359,6 +359,13 @@ TEST_F(FrontEnd, TheQualityButtonsStepTheLevelAndStoreIt) {
     EXPECT_EQ(E().Settings().GetInt("Quality", -1), 1);
 }
 
+TEST_F(FrontEnd, TheStoredQualityAppliesFromTheStart) {
+    E().Settings().SetInt("Quality", 4);
+    E().LoadScene(account::kLoadingScene);
+    Wait();
+    EXPECT_EQ(engine::Quality::Level(), 4);
+}
+
 } // namespace
 
 namespace {
