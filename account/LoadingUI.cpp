@@ -125,8 +125,10 @@ void MessagePresenter::ShowMessage(const std::string& title, const std::string& 
     }
     if (auto* t = titleUI.Get()) t->text = title;
     if (auto* m = messageUI.Get()) m->text = message;
-    if (auto* button = closeButton.Get())
-        if (auto* keys = FocusAbove(Owner())) keys->SetFocus(button);
+    if (auto* keys = FocusAbove(Owner())) {
+        keys->modal = engine::Ref<engine::SceneObject>(&Owner());
+        if (auto* button = closeButton.Get()) keys->SetFocus(button);
+    }
 }
 
 void MessagePresenter::Close() {
@@ -135,7 +137,10 @@ void MessagePresenter::Close() {
         c->interactable = false;
         c->blocksRaycasts = false;
     }
-    if (auto* keys = FocusAbove(Owner()); keys && keys->Focused() == closeButton.Get()) keys->SetFocus(nullptr);
+    if (auto* keys = FocusAbove(Owner())) {
+        if (keys->modal.Get() == &Owner()) keys->modal = {};
+        if (keys->Focused() == closeButton.Get()) keys->SetFocus(nullptr);
+    }
 }
 
 bool MessagePresenter::IsOpen() const {

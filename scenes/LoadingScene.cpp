@@ -284,7 +284,7 @@ void Build(engine::Scene&) {
     auto* group = boxRoot->AddComponent<engine::ui::CanvasGroup>();
     auto* veil = Widget("Veil", &boxRoot->transform, {-0.1f, -0.1f}, {1.1f, 1.1f});
     veil->AddComponent<Image>([](Image& i) { i.color = {0.02f, 0.03f, 0.06f, 0.55f}; });
-    veil->AddComponent<Button>();
+    veil->AddComponent<Button>()->takesFocus = false;
     auto* box = Panel(&boxRoot->transform, "Message");
     box->GetComponent<Image>()->color = {0.12f, 0.15f, 0.24f, 1};
     auto* message = boxRoot->AddComponent<account::MessagePresenter>();

@@ -12,7 +12,7 @@ namespace engine::ui {
 
 bool Focusable(const SceneObject& widget) {
     if (!widget.ActiveInHierarchy() || widget.IsDestroying() || !widget.GetComponent<RectTransform>()) return false;
-    if (auto* b = widget.GetComponent<Button>(); b && b->Enabled() && b->Interactable()) return true;
+    if (auto* b = widget.GetComponent<Button>(); b && b->Enabled() && b->takesFocus && b->Interactable()) return true;
     if (auto* f = widget.GetComponent<TextField>(); f && f->Enabled() && f->Interactable()) return true;
     return false;
 }
@@ -20,7 +20,9 @@ bool Focusable(const SceneObject& widget) {
 std::vector<SceneObject*> KeyboardFocus::Focusables() const {
     std::vector<SceneObject*> out;
     // Drawing order is reading order; faded panels drop out of it.
-    for (auto& item : WidgetDrawList(Owner(), static_cast<float>(Screen::Current().height)))
+    SceneObject* dialog = modal.Get();
+    SceneObject& root = dialog && dialog->ActiveInHierarchy() ? *dialog : Owner();
+    for (auto& item : WidgetDrawList(root, static_cast<float>(Screen::Current().height)))
         if (Focusable(*item.object)) out.push_back(item.object);
     return out;
 }

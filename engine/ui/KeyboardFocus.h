@@ -15,6 +15,10 @@ namespace engine::ui {
 
 class KeyboardFocus : public Component {
 public:
+    // A dialog: while it is set and shown, the focus moves only among the
+    // controls under it.
+    Ref<SceneObject> modal;
+
     SceneObject* Focused() const { return focused_.Get(); }
     // Focuses a button or field under this canvas (null: none); a field is
     // given the keyboard, a field losing the focus gives it back.
@@ -33,8 +37,8 @@ private:
     Ref<SceneObject> focused_;
 };
 
-// Whether a widget takes the focus: an interactable button or field on an
-// object that is shown.
+// Whether a widget takes the focus: an interactable button (one that takes
+// the focus at all) or field on an object that is shown.
 bool Focusable(const SceneObject& widget);
 
 } // namespace engine::ui

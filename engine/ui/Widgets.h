@@ -58,6 +58,9 @@ public:
 class Button : public Component {
 public:
     bool interactable = true;
+    // False for a button that only catches clicks (the veil behind a dialog):
+    // the keyboard's focus passes it by.
+    bool takesFocus = true;
     Event<> onClick;
     // Raises onClick when the button, and every panel group above it, takes input.
     bool Press();

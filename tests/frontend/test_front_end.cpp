@@ -234,6 +234,11 @@ TEST_F(FrontEnd, BadInputIsToldUnderItsTitleAndNoPasswordIsWrittenAnywhere) {
         if (c.registering) Register(c.email, c.password);
         else SignIn(c.email, c.password);
         ASSERT_TRUE(Box()->IsOpen());
+        // The keys stay in the box until it closes.
+        auto* keys = E().FindObjectOfType<engine::ui::KeyboardFocus>();
+        EXPECT_EQ(keys->Focused()->Name(), scenes::kCloseMessageButton);
+        Key("tab");
+        EXPECT_EQ(keys->Focused()->Name(), scenes::kCloseMessageButton);
         EXPECT_EQ(BoxTitle(), c.title);
         EXPECT_EQ(BoxText(), c.message);
         EXPECT_TRUE(Shown(c.panel));
