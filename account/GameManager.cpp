@@ -1,18 +1,118 @@
 #include "account/GameManager.h"
 
+#include "account/CloudController.h"
+#include "core/Mediator.h"
 #include "engine/Camera.h"
+#include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Pointer.h"
 #include "engine/Visuals.h"
+#include "services/App.h"
 #include "ui/Clickable.h"
 
 #include <algorithm>
 
 namespace account {
 
-void GameManager::Awake() { engine::DontDestroyOnLoad(&Owner()); }
+void GameManager::Awake() {
+    engine::DontDestroyOnLoad(&Owner());
+    engine::StartTask(CreationTask(), this);
+}
 
-void GameManager::Update() { HandleTap(); }
+engine::Task<void> GameManager::CreationTask() {
+    CloudController::Instance();
+    std::optional<std::string> failure;
+    try {
+        co_await services::App::Initialize();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (failure) engine::Log::Error(*failure);
+}
+
+void GameManager::Start() { engine::StartTask(StartFlow(), this); }
+
+engine::Task<void> GameManager::StartFlow() {
+    engine::Log::Info("GameManager start");
+    engine::DontDestroyOnLoad(&Owner());
+    FindUI();
+    CloudController* cloud = CloudController::Instance();
+    if (!cloud) co_return;
+    cloud->OnLoginSuccessful.Subscribe(this, [this] { OnLoginSuccessful(); });
+    cloud->OnBeginProcess.Subscribe(this, [this] { OnBeginProcess(); });
+    cloud->OnError.Subscribe(this, [this](const std::string& m) { OnError(m); });
+    cloud->OnLoginFailed.Subscribe(this, [this](const std::string& m) { OnLoginFailed(m); });
+    cloud->OnRegisterFailed.Subscribe(this, [this](const std::string& m) { OnRegisterFailed(m); });
+    cloud->OnLogout.Subscribe(this, [this] { OnLogout(); });
+    if (auto* bus = core::Mediator::Instance()) {
+        bus->Register(core::MediatorMessage::BackToMenu, core::MediatorHandler(this, &GameManager::BackToMenu));
+        bus->Register(core::MediatorMessage::LogOut, core::MediatorHandler(this, &GameManager::LogOut));
+    }
+    co_await cloud->Initialized();
+}
+
+void GameManager::Update() {
+    if (!ui) FindUI();
+    HandleTap();
+}
+
+void GameManager::FindUI() { ui = engine::Ref<LoadingUI>(engine::FindObjectOfType<LoadingUI>()); }
+
+void GameManager::OnLoginSuccessful() {
+    if (auto* u = ui.Get()) u->ShowSceneSelection();
+}
+
+void GameManager::OnBeginProcess() {
+    if (auto* u = ui.Get()) {
+        u->SetLoadingMessage("Loading");
+        u->ShowLoadingProgress();
+    }
+}
+
+void GameManager::OnError(const std::string& message) {
+    if (auto* u = ui.Get()) u->ShowError(message);
+}
+
+void GameManager::OnLoginFailed(const std::string& message) {
+    if (auto* u = ui.Get()) {
+        u->ShowLoginUI();
+        u->ShowLoginFailedMessage(message);
+    }
+}
+
+void GameManager::OnRegisterFailed(const std::string& message) {
+    if (auto* u = ui.Get()) {
+        u->ShowRegisterUI();
+        u->ShowRegisterFailedMessage(message);
+    }
+}
+
+void GameManager::OnLogout() {
+    engine::Log::Info("logout");
+    passes.clear();
+    opened.clear();
+    if (auto* u = ui.Get()) u->ShowLoginUI();
+}
+
+void GameManager::BackToMenu(const engine::Value&) { StartRoutine(BackToMenuRoutine()); }
+
+void GameManager::LogOut(const engine::Value&) {
+    if (auto* cloud = CloudController::Instance()) cloud->Logout();
+    FindUI();
+    if (auto* u = ui.Get()) u->ShowLoginUI();
+}
+
+engine::Routine GameManager::BackToMenuRoutine() {
+    std::shared_ptr<engine::SceneLoad> load = engine::Engine::Current().LoadSceneAsync(kLoadingScene);
+    if (!load) co_return;
+    while (!load->isDone) co_await engine::NextFrame{};
+    FindUI();
+    // Back from a mode the player is still signed in. A lab started on its
+    // own (nobody signed in yet) comes back to the sign-in instead, so that
+    // progress always has a player to be saved for.
+    auto* cloud = CloudController::Instance();
+    if (auto* u = ui.Get()) cloud && cloud->user ? u->ShowSceneSelection() : u->ShowLoginUI();
+}
 
 bool GameManager::IsOpened(int32_t elementID) const {
     return std::find(opened.begin(), opened.end(), elementID) != opened.end();
@@ -31,6 +131,21 @@ void GameManager::HandleTap() {
     auto hit = engine::Physics::Raycast(camera->ScreenPointToRay(engine::Pointer::Position()), kTapDistance);
     if (!hit || !hit->body) return;
     if (auto* clickable = hit->body->Owner().GetComponent<ui::Clickable>()) clickable->OnClick.Raise();
+}
+
+void SceneSelect::LoadExperimentScene() { StartRoutine(LoadRoutine(kLabSceneName)); }
+
+void SceneSelect::LoadQuizScene() { StartRoutine(LoadRoutine(kQuizSceneName)); }
+
+void SceneSelect::ChangeAccount() {
+    if (auto* cloud = CloudController::Instance()) cloud->Logout();
+}
+
+engine::Routine SceneSelect::LoadRoutine(std::string scene) {
+    // An unknown scene is logged by the engine and nothing is loaded.
+    std::shared_ptr<engine::SceneLoad> load = engine::Engine::Current().LoadSceneAsync(scene);
+    if (!load) co_return;
+    while (!load->isDone) co_await engine::NextFrame{};
 }
 
 } // namespace account

@@ -1,6 +1,7 @@
-// The game: the lab scene in a window. Scripts drive it as a player would
+// The game in a window, from the front end (sign-in and the choice of mode). Scripts drive it as a player would
 // (`--script FILE`, see engine/Script.h); `--headless` runs it without a
 // window for a number of frames.
+#include "account/GameManager.h"
 #include "core/Mediator.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessRunner.h"
@@ -14,6 +15,7 @@
 #include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
 #include "ui/NotificationPush.h"
+#include "scenes/LoadingScene.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,16 +27,18 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: molarion [--data DIR] [--scene NAME] [--script FILE] [--size WxH] [--headless] [--frames N]\n"
-    "  --scene NAME    the scene to start in: LabScene (the default) or AdsScene\n"
+    "  --scene NAME    the scene to start in (default \"Loading Scene\"; LabScene for the lab,\n"
+    "                  AdsScene for the house ads)\n"
     "  --script FILE   run the commands of FILE, one a line:\n"
-    "                    click NAME | type TEXT | clear [FIELD] | scroll NAME POSITION | wait SECONDS\n"
+    "                    click NAME|LABEL | type TEXT | clear [FIELD] | key NAME | scroll NAME POSITION\n"
+    "                    wait SECONDS\n"
     "                    press FORMULA[@STATE] | screenshot FILE.png | quit\n"
     "  --size WxH      the window's size in points (default 1280x720; 720x1280 is portrait)\n"
     "  --headless      no window: frames of 1/60 s (no screenshots)\n"
     "  --frames N      stop after N frames (headless without a script: 120)\n";
 
 struct Options {
-    std::string scene = scenes::kLabScene;
+    std::string scene = account::kLoadingScene;
     std::string script;
     bool headless = false;
     long frames = -1;
@@ -142,6 +146,7 @@ int main(int argc, char** argv) {
 
     scenes::RegisterLabScene();
     scenes::RegisterAdsScene();
+    scenes::RegisterLoadingScene();
     if (!engine::Engine::IsSceneRegistered(options->scene)) {
         std::fprintf(stderr, "molarion: no scene named '%s'\n", options->scene.c_str());
         return 2;

@@ -1,5 +1,7 @@
 #include "engine/Canvas.h"
 
+#include "engine/Quality.h"
+
 #include "engine/View.h"
 
 #include <algorithm>
@@ -25,7 +27,8 @@ void Canvas::Fill(const std::vector<Vec2>& pts, Color c) {
 
 void Canvas::Ellipse(Vec2 c, float rx, float ry, Color color) {
     if (rx <= 0 || ry <= 0 || color.a <= 0) return;
-    int n = std::clamp(static_cast<int>(std::max(rx, ry) * 0.7f), 12, 64);
+    const float detail = Quality::CurveDetail();
+    int n = std::clamp(static_cast<int>(std::max(rx, ry) * 0.7f * detail), 8, static_cast<int>(64 * detail));
     std::vector<Vec2> pts;
     pts.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -39,7 +42,8 @@ void Canvas::Circle(Vec2 c, float r, Color color) { Ellipse(c, r, r, color); }
 
 void Canvas::Ring(Vec2 c, float r, float width, Color color) {
     if (r <= 0 || color.a <= 0) return;
-    int n = std::clamp(static_cast<int>(r * 0.8f), 10, 48);
+    const float detail = Quality::CurveDetail();
+    int n = std::clamp(static_cast<int>(r * 0.8f * detail), 8, static_cast<int>(48 * detail));
     std::vector<Vec2> pts;
     for (int i = 0; i < n; ++i) {
         float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);

@@ -2,7 +2,9 @@
 // Scripted runs: one command a line, driven through the same UiDriver the
 // tests use, in the window or headless.
 //
-//   click NAME           press the button on the object of that name
+//   click NAME           press the button on the object of that name, else the
+//                        button that reads NAME; a field of that name takes
+//                        the focus (and the keys)
 //   type TEXT            type into the focused field, else the first one
 //   clear [NAME]         empty that field (the focused or first one without a name)
 //   scroll NAME 0.05     set a scroll view's position (1 top, 0 bottom)

@@ -1,6 +1,7 @@
 #include "scenes/LabScene.h"
 
 #include "core/Mediator.h"
+#include "core/MediatorSender.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/ui/KeyboardFocus.h"
@@ -188,6 +189,11 @@ void Build(engine::Scene&) {
             if (auto* gas = v->gasCtrl.Get()) gas->Stop();
         if (auto* v = vessel.Get()) v->Refresh();
     });
+    // Back to the front end's choice of mode, through the bus.
+    auto* menu = LabelledButton(e, &area->transform, kBackToMenuName, "Menu");
+    Pin(&menu->Owner(), {0, 0}, {434, 28}, {612, 92});
+    auto* sender = menu->Owner().AddComponent<core::MediatorSender>();
+    menu->onClick.Subscribe(sender, [sender] { sender->Notify("BackToMenu"); });
 }
 
 } // namespace

@@ -6,6 +6,7 @@ namespace scenes {
 inline constexpr const char* kLabScene = "LabScene";
 inline constexpr const char* kBurnerButtonName = "Burner";
 inline constexpr const char* kEmptyButtonName = "Empty vessel";
+inline constexpr const char* kBackToMenuName = "Back to the menu";
 
 // Registers the scene builder (once per process is enough; later calls replace it).
 void RegisterLabScene();

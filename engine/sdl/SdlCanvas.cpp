@@ -1,5 +1,6 @@
 #include "engine/sdl/SdlCanvas.h"
 
+#include "engine/Quality.h"
 #include "engine/View.h"
 #include "engine/sdl/Fonts.h"
 
@@ -73,7 +74,8 @@ void SdlCanvas::FillQuad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color ca, Color cb, Col
 
 void SdlCanvas::SoftDot(Vec2 c, float r, Color color) {
     if (r <= 0.3f || color.a <= 0) return;
-    int n = std::clamp(static_cast<int>(r * 0.6f), 10, 36);
+    const float detail = Quality::CurveDetail();
+    int n = std::clamp(static_cast<int>(r * 0.6f * detail), 8, static_cast<int>(36 * detail));
     std::vector<SDL_Vertex> v;
     v.reserve(static_cast<size_t>(n) + 1);
     v.push_back({{c.x, c.y}, ToSdl(color), {0, 0}});

@@ -12,7 +12,7 @@ namespace engine::ui {
 
 bool Focusable(const SceneObject& widget) {
     if (!widget.ActiveInHierarchy() || widget.IsDestroying() || !widget.GetComponent<RectTransform>()) return false;
-    if (auto* b = widget.GetComponent<Button>(); b && b->Enabled() && b->Interactable()) return true;
+    if (auto* b = widget.GetComponent<Button>(); b && b->Enabled() && b->takesFocus && b->Interactable()) return true;
     if (auto* f = widget.GetComponent<TextField>(); f && f->Enabled() && f->Interactable()) return true;
     return false;
 }

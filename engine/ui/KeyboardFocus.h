@@ -36,8 +36,8 @@ private:
     Ref<SceneObject> focused_;
 };
 
-// Whether a widget takes the focus: an interactable button or field on an
-// object that is shown.
+// Whether a widget takes the focus: an interactable button (one that takes
+// the focus at all) or field on an object that is shown.
 bool Focusable(const SceneObject& widget);
 
 } // namespace engine::ui

@@ -161,20 +161,26 @@ void WidgetPass::DrawField(const Rect& r, const TextField& field, float alpha, f
     Color colour = label ? label->color : Rgba(0.1f, 0.12f, 0.16f, 1);
     colour.a *= alpha;
     const float pad = 10 * scale, mid = r.y + r.height * 0.5f;
-    // A magnifier says what the field is for.
-    float iconR = std::min(r.height * 0.2f, 12 * scale);
-    Vec2 ic{r.x + pad + iconR, mid - iconR * 0.2f};
-    Color icon = Rgba(0.45f, 0.5f, 0.6f, 0.9f * alpha);
-    canvas_.Ring(ic, iconR, std::max(1.5f, 2.2f * scale), icon);
-    canvas_.Line({ic.x + iconR * 0.7f, ic.y + iconR * 0.7f}, {ic.x + iconR * 1.5f, ic.y + iconR * 1.5f},
-                 std::max(2.0f, 3 * scale), icon);
+    float x = r.x + pad * 1.4f;
+    if (field.searchIcon) {
+        // A magnifier says what the field is for.
+        float iconR = std::min(r.height * 0.2f, 12 * scale);
+        Vec2 ic{r.x + pad + iconR, mid - iconR * 0.2f};
+        Color icon = Rgba(0.45f, 0.5f, 0.6f, 0.9f * alpha);
+        canvas_.Ring(ic, iconR, std::max(1.5f, 2.2f * scale), icon);
+        canvas_.Line({ic.x + iconR * 0.7f, ic.y + iconR * 0.7f}, {ic.x + iconR * 1.5f, ic.y + iconR * 1.5f},
+                     std::max(2.0f, 3 * scale), icon);
+        x = ic.x + iconR * 2 + pad * 0.8f;
+    }
 
-    const std::string& text = field.GetText();
-    const float x = ic.x + iconR * 2 + pad * 0.8f;
+    const std::string text = field.ShownText();
     LineMetrics lm = canvas_.TextMetrics(size);
     const float y = mid - lm.lineSkip * 0.5f;
     if (!text.empty()) canvas_.DrawText(text, size, colour, x, y);
-    if (std::fmod(time_, 1.0) < 0.6) {
+    else if (!field.placeholder.empty())
+        canvas_.DrawText(field.placeholder, size, Alpha(colour, colour.a * 0.45f), x, y);
+    // Entry fields show the caret only where the keys go; the search field always.
+    if ((field.HasKeyboard() || field.searchIcon) && std::fmod(time_, 1.0) < 0.6) {
         int caret = std::clamp(field.caretPosition, 0, static_cast<int>(Utf8Length(text)));
         float cx = x + canvas_.MeasureText(text.substr(0, Utf8Offset(text, caret)), size).x + 1;
         canvas_.Line({cx, mid - lm.lineSkip * 0.38f}, {cx, mid + lm.lineSkip * 0.38f}, std::max(1.5f, 2 * scale),

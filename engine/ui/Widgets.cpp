@@ -1,6 +1,7 @@
 #include "engine/ui/Widgets.h"
 
 #include "engine/Engine.h"
+#include "engine/ui/KeyboardFocus.h"
 
 #include <algorithm>
 #include <array>
@@ -283,19 +284,51 @@ void TextField::SetText(const std::string& t) {
 void TextField::MoveTextEnd() { caretPosition = static_cast<int>(Utf8Length(text_)); }
 
 void TextField::ForceLabelUpdate() {
-    if (auto* label = textComponent.Get()) label->text = text_;
+    if (auto* label = textComponent.Get()) label->text = ShownText();
+}
+
+std::string TextField::ShownText() const {
+    if (!masked) return text_;
+    std::string dots;
+    for (size_t i = 0, n = Utf8Length(text_); i < n; ++i) dots += "\u2022";
+    return dots;
 }
 
 // -------------------------------------------------------------------- UiDriver
 
 bool UiDriver::Click(const std::string& name) {
-    auto* button = FindOnNamed<Button>(engine_, name, [](const Button& b) { return b.Interactable(); });
-    return button && button->Press();
+    auto takes = [](const Button& b) { return b.Interactable(); };
+    if (auto* button = FindOnNamed<Button>(engine_, name, takes)) return button->Press();
+    // A field: clicking it puts the keyboard (and a canvas's focus) there.
+    if (auto* field = FindOnNamed<TextField>(engine_, name, [](const TextField& f) { return f.Interactable(); })) {
+        for (Transform* t = &field->Owner().transform; t; t = t->Parent())
+            if (auto* keys = t->Owner().GetComponent<KeyboardFocus>()) {
+                keys->SetFocus(&field->Owner());
+                return true;
+            }
+        field->ActivateInputField();
+        return true;
+    }
+    // By what the button says, as a player reads it.
+    for (auto* button : engine_.FindObjectsOfType<Button>()) {
+        if (!button->Interactable()) continue;
+        auto* label = button->Owner().GetComponentInChildren<Text>();
+        if (label && label->Enabled() && label->Owner().ActiveInHierarchy() && label->text == name) return button->Press();
+    }
+    return false;
+}
+
+TextField* UiDriver::FocusedField() const {
+    for (auto* keys : engine_.FindObjectsOfType<KeyboardFocus>())
+        if (auto* obj = keys->Focused())
+            if (auto* field = obj->GetComponent<TextField>(); field && obj->ActiveInHierarchy()) return field;
+    return nullptr;
 }
 
 bool UiDriver::Type(const std::string& field, const std::string& text) {
-    TextField* found = field.empty() ? engine_.FindObjectOfType<TextField>()
-                                     : FindOnNamed<TextField>(engine_, field, [](const TextField&) { return true; });
+    TextField* found = !field.empty() ? FindOnNamed<TextField>(engine_, field, [](const TextField&) { return true; })
+                       : FocusedField()   ? FocusedField()
+                                          : engine_.FindObjectOfType<TextField>();
     if (!found) return false;
     Ref<TextField> target(found); // a listener may destroy the field between characters
     for (const auto& ch : Utf8Characters(text)) {

@@ -58,6 +58,9 @@ public:
 class Button : public Component {
 public:
     bool interactable = true;
+    // False for a button that only catches clicks (the veil behind a dialog):
+    // the keyboard's focus passes it by.
+    bool takesFocus = true;
     Event<> onClick;
     // Raises onClick when the button, and every panel group above it, takes input.
     bool Press();
@@ -117,6 +120,14 @@ public:
     // Raises onValueChanged only when the text really changes.
     void SetText(const std::string& t);
     int caretPosition = 0;  // in characters
+    // A password: drawn (and shown on the label) as one dot per character.
+    bool masked = false;
+    // Shown dimmed while the field is empty.
+    std::string placeholder;
+    // The magnifier of a search field; a plain entry field has none.
+    bool searchIcon = true;
+    // The text as it is drawn: the dots of a masked field.
+    std::string ShownText() const;
     void MoveTextEnd();     // caret to the end of the line
     void ForceLabelUpdate(); // the label shows the text now
     Event<const std::string&> onValueChanged;
@@ -147,13 +158,17 @@ private:
 class UiDriver {
 public:
     explicit UiDriver(Engine& engine) : engine_(engine) {}
-    // Presses the active button on the object of that name; false when there
-    // is none or it takes no input.
+    // Presses the active button on the object of that name, else the one
+    // whose label reads `name`; false when there is none or it takes no
+    // input. A text field of that name is given the focus instead.
     bool Click(const std::string& name);
-    // Types each character into the field (by object name, or the first
-    // active field when empty), one change per character.
+    // Types each character into the field (by object name, else the field a
+    // canvas's keyboard focus is on, else the first active field), one
+    // change per character.
     bool Type(const std::string& field, const std::string& text);
     bool Scroll(const std::string& name, float vertical);
+    // The field a canvas's keyboard focus is on, or null.
+    TextField* FocusedField() const;
     // The topmost interactable button under a screen point.
     Button* ButtonAt(Vec2 screenPoint) const;
 

@@ -1,6 +1,7 @@
 #include "lab/draw/LabDrawables.h"
 
 #include "engine/Engine.h"
+#include "engine/Quality.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,7 +157,7 @@ void VesselDrawable::Draw(Canvas& c, const DrawContext& context) {
     Color foam = L.foamColor;
     c.Polyline(surface, 1.5f + 3.0f * churn, Alpha(foam, std::clamp(foam.a + 0.3f + 0.4f * churn, 0.0f, 0.9f)));
     if (churn > 0.05f) {
-        int count = 10 + static_cast<int>(70 * churn);
+        int count = static_cast<int>((10 + 70 * churn) * engine::Quality::ParticleShare());
         for (int i = 0; i < count; ++i) {
             float u = Hash01(static_cast<uint32_t>(i) * 17u + 3u);
             size_t k = std::min(cols.size() - 2, static_cast<size_t>(u * static_cast<float>(cols.size() - 1)));
@@ -172,7 +173,7 @@ void VesselDrawable::Draw(Canvas& c, const DrawContext& context) {
 
     // Sparkles twinkle inside the liquid.
     if (L.sparkleIntensity > 0) {
-        int count = std::min(80, static_cast<int>(10 * L.sparkleIntensity));
+        int count = std::min(80, static_cast<int>(10 * L.sparkleIntensity * engine::Quality::ParticleShare()));
         c.SetBlend(engine::Blend::Additive);
         for (int i = 0; i < count; ++i) {
             auto u = static_cast<uint32_t>(i);
@@ -714,6 +715,7 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
     };
     const int n = ParticlesToDraw(style, live);
     c.SetBlend(additive ? engine::Blend::Additive : engine::Blend::Normal);
+    const bool glows = engine::Quality::SoftGlows(); // the lowest quality draws no soft glows
     const float burning = style == ParticleStyle::Fire ? Fullness(*fx) : 0.0f;
     if (style == ParticleStyle::Fire && smoke.a > 0 && burning > 0) {
         // Smoke of the burning: the colour of what it makes, rising and spreading.
@@ -727,8 +729,8 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
         }
         c.SetBlend(engine::Blend::Additive);
     }
-    if (style == ParticleStyle::Fire && fx->IsEmitting()) c.SoftDot({o.x, o.y}, 0.45f * ppu, Alpha(fx->startColor, 0.35f));
-    if (style == ParticleStyle::Fire && glare > 0 && burning > 0) {
+    if (glows && style == ParticleStyle::Fire && fx->IsEmitting()) c.SoftDot({o.x, o.y}, 0.45f * ppu, Alpha(fx->startColor, 0.35f));
+    if (glows && style == ParticleStyle::Fire && glare > 0 && burning > 0) {
         // Too bright to look at: a white core and light thrown all round.
         const float flicker = 0.85f + 0.15f * std::sin(static_cast<float>(time) * 31) * std::sin(static_cast<float>(time) * 17);
         const float g = glare * burning * flicker;

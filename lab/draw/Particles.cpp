@@ -1,5 +1,6 @@
 #include "lab/draw/Particles.h"
 
+#include "engine/Quality.h"
 #include "engine/View.h"
 
 #include <algorithm>
@@ -95,6 +96,8 @@ ParticleSample SampleParticle(ParticleStyle style, int index, double time, float
 
 int ParticlesToDraw(ParticleStyle style, int live) {
     int cap = style == ParticleStyle::Explosion ? 160 : (style == ParticleStyle::Stream ? 60 : 120);
+    // The quality level chosen in the settings sets what the effects spend.
+    cap = std::max(1, static_cast<int>(static_cast<float>(cap) * engine::Quality::ParticleShare()));
     return std::clamp(live, 0, cap);
 }
 

@@ -28,10 +28,13 @@ TEST(GameManager, TheProgressListsStartEmptyAndSurviveASceneLoad) {
     ASSERT_NE(gm, nullptr);
     EXPECT_TRUE(gm->opened.empty());
     EXPECT_TRUE(gm->passes.empty());
+    // The start-up settles first: with nobody signed in its report empties
+    // the lists (a sign-out), which is not what is under test here.
+    run.RunFor(0.5);
     gm->opened = {11, 26};
     gm->passes = {1, 1};
     e.LoadScene("GameManagerNext");
-    run.Frame();
+    run.RunFor(0.5);
     ASSERT_EQ(GameManager::Instance(), gm);
     EXPECT_EQ(gm->opened, (std::vector<int32_t>{11, 26}));
     EXPECT_EQ(gm->passes, (std::vector<int32_t>{1, 1}));

@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Widgets.h"
 
 #include <gtest/gtest.h>
@@ -437,4 +438,44 @@ TEST(GridLayout, CellsFillRowsFromTheTopAndTheScrollViewMovesThem) {
     e.Step(0.02);
     grid->Arrange();
     ExpectRect(cells[0]->ScreenRect(), {100 + 13, 500 - 12 - 190, 150, 190}, "short list");
+}
+
+// A password field keeps its text and shows a dot for each character, on the
+// label too; a driver clicks a button by what it says, and a click on a
+// field gives it the canvas's focus, where typing then goes.
+TEST(Widgets, MaskedFieldsLabelsAndTheFocusedField) {
+    Engine e;
+    auto* canvas = e.CreateObject("Canvas");
+    canvas->AddComponent<RectTransform>();
+    auto* keys = canvas->AddComponent<KeyboardFocus>();
+    auto field = [&](const char* name, bool masked) {
+        auto* obj = e.CreateObject(name, &canvas->transform);
+        obj->AddComponent<RectTransform>();
+        auto* label = obj->AddComponent<Text>();
+        return obj->AddComponent<TextField>([&](TextField& f) {
+            f.textComponent = label;
+            f.masked = masked;
+        });
+    };
+    TextField* name = field("Name", false);
+    TextField* secret = field("Secret", true);
+    auto* buttonObj = e.CreateObject("Go button", &canvas->transform);
+    buttonObj->AddComponent<RectTransform>();
+    e.CreateObject("label", &buttonObj->transform)->AddComponent<Text>([](Text& t) { t.text = "Go on"; });
+    int pressed = 0;
+    buttonObj->AddComponent<Button>()->onClick.Subscribe([&] { ++pressed; });
+
+    UiDriver driver(e);
+    EXPECT_TRUE(driver.Click("Secret"));
+    EXPECT_EQ(keys->Focused(), &secret->Owner());
+    EXPECT_EQ(driver.FocusedField(), secret);
+    EXPECT_TRUE(driver.Type("", "ab\xc3\xa9"));
+    EXPECT_EQ(secret->GetText(), "ab\xc3\xa9");
+    EXPECT_EQ(secret->ShownText(), "\u2022\u2022\u2022");
+    EXPECT_EQ(secret->textComponent->text, "\u2022\u2022\u2022");
+    EXPECT_TRUE(name->GetText().empty()) << "typing went to the focused field, not the first";
+    EXPECT_TRUE(driver.Click("Go on"));
+    EXPECT_TRUE(driver.Click("Go button"));
+    EXPECT_EQ(pressed, 2);
+    EXPECT_FALSE(driver.Click("Stop"));
 }

@@ -61,18 +61,22 @@ struct Keyboard : ::testing::Test {
 } // namespace
 
 // With the menu closed Tab goes round the controls as the eye reads them:
-// add, help, the equations, the contents, the burner, Empty, and round again;
-// Shift+Tab goes back; the focused control is drawn with a ring.
+// add, help, the equations, the contents, the burner, Empty, the way back to
+// the front end, and round again; Shift+Tab goes back; the focused control is
+// drawn with a ring.
 TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
     EXPECT_EQ(Focused(), "");
     std::vector<std::string> seen;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         Key("tab");
         seen.push_back(Focused());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{scenes::kMenuButtonName, scenes::kHelpButtonName,
                                               scenes::kEquationPanelName, "Contents", scenes::kBurnerButtonName,
-                                              scenes::kEmptyButtonName, scenes::kMenuButtonName}));
+                                              scenes::kEmptyButtonName, scenes::kBackToMenuName,
+                                              scenes::kMenuButtonName}));
+    Key("shift+tab");
+    EXPECT_EQ(Focused(), scenes::kBackToMenuName);
     Key("shift+tab");
     EXPECT_EQ(Focused(), scenes::kEmptyButtonName);
 

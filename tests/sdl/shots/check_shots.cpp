@@ -35,6 +35,14 @@
 //   molarion-shot-check portrait SHOT
 //       a portrait frame with the buttons in their corner and none of their
 //       blue over the vessel, its stand or its burner
+//   molarion-shot-check front-end SIGN_IN REGISTER SELECTION WRONG LAB BACK
+//       the front end's screens at 1280 x 720: each a real frame with text on
+//       its panel, each panel different from the one before, the message box
+//       over the sign-in after a wrong password, the lab unlike the menu, and
+//       the menu again after the lab
+//   molarion-shot-check front-end-portrait SIGN_IN SETTINGS
+//       the front end standing: the panel under the title, text on it, and
+//       the settings unlike the sign-in
 #include "engine/sdl/Screenshot.h"
 
 #include <algorithm>
@@ -405,6 +413,68 @@ void Portrait(const char* path) {
     Check(over * 1000 < Area(shot, kPortraitApparatus), "no button over the vessel or the burner (" + N(over) + " pixels)");
 }
 
+// Where the front end's panel stands lying (at the right of the title) and
+// standing (below it), and the message box over them.
+constexpr Region kPanel{"panel", 0.55f, 0.12f, 0.92f, 0.9f};
+constexpr Region kPanelStanding{"panel", 0.08f, 0.36f, 0.92f, 0.92f};
+constexpr Region kMessage{"message box", 0.3f, 0.32f, 0.7f, 0.68f};
+
+bool Drawn(const RgbImage& im, const char* name) {
+    size_t colours = DistinctColours(im);
+    Check(colours >= 200, std::string(name) + " is drawn, not blank (" + N(colours) + " colours)");
+    return colours >= 200;
+}
+
+// Share of a region's pixels that differ clearly between two shots, in percent.
+size_t ChangedPercent(const RgbImage& a, const RgbImage& b, const Region& r) {
+    return Changed(a, b, r) * 100 / std::max<size_t>(1, Area(a, r));
+}
+
+void FrontEnd(char** paths) {
+    const char* names[6] = {"sign-in", "registration", "scene selection", "wrong password", "lab", "back to the menu"};
+    RgbImage shots[6];
+    for (int i = 0; i < 6; ++i) shots[i] = Load(paths[i]);
+    for (int i = 1; i < 6; ++i)
+        if (!SameSize(shots[0], shots[i])) {
+            Check(false, "the shots have one size");
+            return;
+        }
+    Check(shots[0].width > shots[0].height, "the window lies (" + N(static_cast<size_t>(shots[0].width)) + " x " +
+                                                N(static_cast<size_t>(shots[0].height)) + ")");
+    for (int i = 0; i < 6; ++i) Drawn(shots[i], names[i]);
+    for (int i : {0, 1, 2}) {
+        size_t ink = Ink(shots[i], kPanel);
+        Check(ink >= 800, std::string("the ") + names[i] + " panel has text and controls (" + N(ink) + " pixels)");
+    }
+    size_t a = ChangedPercent(shots[0], shots[1], kPanel), b = ChangedPercent(shots[1], shots[2], kPanel);
+    Check(a >= 5 && b >= 5, "each panel differs from the one before (" + N(a) + "% and " + N(b) + "%)");
+    size_t box = ChangedPercent(shots[0], shots[3], kMessage);
+    Check(box >= 30, "the message box stands over the sign-in after the wrong password (" + N(box) + "% changed)");
+    size_t boxInk = Ink(shots[3], {"message text", 0.33f, 0.36f, 0.67f, 0.55f});
+    Check(boxInk >= 300, "the message box has its title and message (" + N(boxInk) + " pixels)");
+    size_t lab = ChangedPercent(shots[2], shots[4], kWhole);
+    Check(lab >= 30, "the lab is another scene (" + N(lab) + "% of the frame changed)");
+    size_t back = ChangedPercent(shots[2], shots[5], kPanel);
+    Check(back <= 2, "back from the lab, the scene selection again (" + N(back) + "% of the panel differs)");
+}
+
+void FrontEndStanding(const char* signInPath, const char* settingsPath) {
+    RgbImage signIn = Load(signInPath), settings = Load(settingsPath);
+    if (!SameSize(signIn, settings)) {
+        Check(false, "the shots have one size");
+        return;
+    }
+    Check(signIn.height > signIn.width, "the window stands (" + N(static_cast<size_t>(signIn.width)) + " x " +
+                                            N(static_cast<size_t>(signIn.height)) + ")");
+    Drawn(signIn, "sign-in");
+    Drawn(settings, "settings");
+    size_t ink = Ink(signIn, kPanelStanding), inkSettings = Ink(settings, kPanelStanding);
+    Check(ink >= 800 && inkSettings >= 800,
+          "the panels below the title have text and controls (" + N(ink) + " and " + N(inkSettings) + " pixels)");
+    size_t changed = ChangedPercent(signIn, settings, kPanelStanding);
+    Check(changed >= 5, "the settings differ from the sign-in (" + N(changed) + "%)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -421,11 +491,14 @@ int main(int argc, char** argv) {
     else if (mode == "flash" && argc == 5) Flash(argv[2], argv[3], argv[4]);
     else if (mode == "portrait" && argc == 3) Portrait(argv[2]);
     else if (mode == "settled" && argc == 3) Settled(argv[2]);
+    else if (mode == "front-end" && argc == 8) FrontEnd(argv + 2);
+    else if (mode == "front-end-portrait" && argc == 4) FrontEndStanding(argv[2], argv[3]);
     else {
         std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |\n"
                              "       hint FIRST AFTER HELP | search BY_NAME NO_MATCH | notes HEATING NO_REACTION |\n"
                              "       equation SHOT | ad OFFER COUNTDOWN CLOSE AFTER | flame white|warm SHOT |\n"
-                             "       flash BEFORE BANG AFTER | settled SHOT | portrait SHOT\n");
+                             "       flash BEFORE BANG AFTER | settled SHOT | portrait SHOT |\n"
+                             "       front-end SIGN_IN REGISTER SELECTION WRONG LAB BACK | front-end-portrait SIGN_IN SETTINGS\n");
         return 2;
     }
     return failures ? 1 : 0;

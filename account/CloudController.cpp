@@ -1,0 +1,345 @@
+#include "account/CloudController.h"
+
+#include "account/GameManager.h"
+#include "core/Utils.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+
+namespace account {
+
+namespace {
+
+constexpr const char* kEmailKey = "email";
+constexpr const char* kTokenKey = "token";
+
+} // namespace
+
+void CloudController::OnDestroy() {
+    if (auth && stateHandler_) auth->RemoveStateChanged(stateHandler_);
+    stateHandler_ = 0;
+    Singleton::OnDestroy();
+}
+
+engine::Task<void> CloudController::Initialized() {
+    engine::Log::Info("initialize requested");
+    if (initialized) co_return;
+    services::DependencyStatus status = co_await services::App::CheckAndFixDependencies();
+    if (status != services::DependencyStatus::Available) {
+        initialized = false;
+        OnError.Raise(std::string(kCannotConnect));
+        co_return;
+    }
+    // A check that ran beside this one has set everything up already.
+    if (initialized) co_return;
+    engine::Log::Info("services are available");
+    app = services::App::DefaultInstance();
+    auth = &app->Auth();
+    engine::Ref<CloudController> self(this);
+    stateHandler_ = auth->AddStateChanged([self] {
+        if (auto* c = self.Get()) engine::StartTask(c->AuthStateChanged(), c);
+    });
+    app->Google().Configure(kWebClientId);
+    initialized = true;
+}
+
+engine::Task<void> CloudController::AuthStateChanged() {
+    std::optional<services::User> current = auth ? auth->CurrentUser() : std::nullopt;
+    engine::Log::Info("Auth_StateChanged");
+    engine::Log::Info(services::ToText(user));
+    engine::Log::Info(services::ToText(current));
+    if (current != user) {
+        const bool signedIn = current.has_value();
+        // A guest who registered an address is the same player: the progress
+        // in play is theirs, so nothing is read again.
+        const bool samePlayer = signedIn && user && user->userId == current->userId;
+        if (!signedIn && user) {
+            engine::Log::Info("Signed out " + user->userId);
+            OnLogout.Raise();
+        }
+        user = current;
+        if (samePlayer) {
+            OnLoginSuccessful.Raise();
+        } else if (signedIn) {
+            engine::Log::Info("Signed in " + user->userId);
+            db = &app->Database();
+            co_await ReadKeyValueData();
+            OnLoginSuccessful.Raise();
+        }
+    }
+    if (!user || !(auth && auth->CurrentUser())) OnLogout.Raise();
+}
+
+engine::Task<void> CloudController::LoginWithEmail(std::string email, std::string password) {
+    OnBeginProcess.Raise();
+    engine::Log::Info("login with " + email);
+    co_await Initialized();
+    if (!auth) co_return; // the services cannot be used; OnError said so
+    std::optional<services::User> signedIn;
+    std::optional<std::string> refused;
+    try {
+        signedIn = co_await auth->SignInWithEmail(email, password);
+    } catch (const services::ServiceError& e) {
+        refused = e.Name();
+    }
+    if (refused) {
+        OnLoginFailed.Raise(*refused);
+        co_return;
+    }
+    if (!signedIn) {
+        OnLoginFailed.Raise(std::string("Failure"));
+        co_return;
+    }
+    engine::Log::Info("login successfully");
+    engine::Engine::Current().Settings().SetString(kEmailKey, email);
+    RememberPassword(std::move(password));
+}
+
+void CloudController::RememberPassword(std::string password) {
+    if (!app) return;
+    services::CredentialStore* store = &app->Credentials();
+    engine::PostToBackground([store, password = std::move(password)] { store->Store(password); });
+}
+
+engine::Task<void> CloudController::Register(std::string email, std::string password) {
+    OnBeginProcess.Raise();
+    co_await Initialized();
+    if (!auth) co_return;
+    std::optional<std::string> refused;
+    try {
+        co_await auth->CreateUserWithEmail(email, password);
+        co_await LoginWithEmail(email, password);
+    } catch (const services::ServiceError& e) {
+        refused = e.Name();
+    }
+    if (refused) OnRegisterFailed.Raise(*refused);
+}
+
+engine::Task<void> CloudController::LoginWithGoogle() {
+    OnBeginProcess.Raise();
+    co_await Initialized();
+    if (!auth) co_return;
+    std::optional<std::string> failure;
+    try {
+        services::GoogleAccount account = co_await app->Google().SignIn();
+        services::Credential credential{services::Credential::Provider::Google, account.idToken};
+        co_await auth->SignInWithCredential(std::move(credential));
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (failure) {
+        engine::Log::Error(*failure);
+        OnLoginFailed.Raise(*failure);
+    }
+}
+
+void CloudController::LoginWithGooglePlayGames() {
+    OnBeginProcess.Raise();
+    if (!app) {
+        engine::Log::Error("the services are not initialised");
+        OnLoginFailed.Raise(std::string(kCannotConnect));
+        return;
+    }
+    try {
+        app->GameServices().Activate();
+        engine::Log::Info("begin login with play games");
+        engine::Ref<CloudController> self(this);
+        app->GameServices().Authenticate([self](services::GameServicesStatus status) {
+            if (auto* c = self.Get()) c->OnAuthenticated(status);
+        });
+    } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+        OnLoginFailed.Raise(std::string(e.what()));
+    }
+}
+
+void CloudController::OnAuthenticated(services::GameServicesStatus status) {
+    engine::Log::Info(std::string("authenticate: ") + services::StatusName(status));
+    if (status != services::GameServicesStatus::Success) {
+        engine::Log::Info("authenticate failed");
+        OnLoginFailed.Raise(std::string(kCannotAuthenticate));
+        return;
+    }
+    engine::Ref<CloudController> self(this);
+    app->GameServices().RequestServerSideAccess(false, [self](std::string code) {
+        if (auto* c = self.Get()) engine::StartTask(c->SignInWithServerCode(std::move(code)), c);
+    });
+}
+
+engine::Task<void> CloudController::SignInWithServerCode(std::string code) {
+    engine::Log::Info("begin login: "); // the code itself stays out of the log
+    std::optional<std::string> failure;
+    try {
+        services::Credential credential{services::Credential::Provider::GameServices, std::move(code)};
+        std::optional<services::User> signedIn;
+        std::optional<std::string> refused;
+        try {
+            signedIn = co_await auth->SignInWithCredential(std::move(credential));
+        } catch (const services::ServiceError& e) {
+            refused = e.what();
+        }
+        // The completion step: reports, raises nothing.
+        if (refused) engine::Log::Error("SignInWithCredentialAsync encountered an error: " + *refused);
+        else if (!signedIn) engine::Log::Error("SignInWithCredentialAsync was canceled.");
+        else
+            engine::Log::Info("User signed in successfully: " + signedIn->displayName + " (" + signedIn->userId + ")");
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (failure) {
+        engine::Log::Error("Login failed");
+        engine::Log::Error(*failure);
+        OnLoginFailed.Raise(std::string(kCannotLogin));
+    }
+}
+
+engine::Task<void> CloudController::PlayWithoutAccount() {
+    OnBeginProcess.Raise();
+    engine::Log::Info("play without an account");
+    co_await Initialized();
+    if (!auth) co_return;
+    std::optional<std::string> refused;
+    try {
+        co_await auth->SignInAnonymously();
+    } catch (const services::ServiceError& e) {
+        refused = e.Name();
+    }
+    if (refused) OnLoginFailed.Raise(*refused);
+}
+
+engine::Task<void> CloudController::RegisterGuest(std::string email, std::string password) {
+    OnBeginProcess.Raise();
+    engine::Log::Info("register the guest as " + email);
+    co_await Initialized();
+    if (!auth) co_return;
+    std::optional<std::string> refused;
+    try {
+        co_await auth->LinkWithEmail(email, password);
+    } catch (const services::ServiceError& e) {
+        refused = e.Name();
+    }
+    if (refused) {
+        OnRegisterFailed.Raise(*refused);
+        co_return;
+    }
+    engine::Engine::Current().Settings().SetString(kEmailKey, email);
+    RememberPassword(std::move(password));
+}
+
+void CloudController::Logout() {
+    engine::Log::Info("logout");
+    // Each step on its own: one failing does not keep the others from running.
+    try {
+        if (app) app->Google().SignOut();
+    } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+    }
+    try {
+        if (app) app->Auth().SignOut();
+    } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+    }
+    try {
+        engine::SettingsStore& settings = engine::Engine::Current().Settings();
+        settings.DeleteKey(kTokenKey);
+        settings.DeleteKey(kEmailKey);
+        if (app) {
+            services::CredentialStore* store = &app->Credentials();
+            engine::PostToBackground([store] { store->Remove(); });
+        }
+    } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+    }
+}
+
+engine::Task<LoginInfo> CloudController::CheckCurrentUser() {
+    LoginInfo info;
+    engine::SettingsStore& settings = engine::Engine::Current().Settings();
+    info.Email = settings.GetString(kEmailKey);
+    info.UserToken = settings.GetString(kTokenKey);
+    if (app) {
+        services::CredentialStore* store = &app->Credentials();
+        std::function<std::optional<std::string>()> load = [store] { return store->Load(); };
+        std::optional<std::string> password = co_await engine::RunInBackground<std::optional<std::string>>(load);
+        info.Password = password.value_or("");
+    }
+    co_return info;
+}
+
+services::DocumentDatabase* CloudController::Database() {
+    if (!db && app) db = &app->Database();
+    return db;
+}
+
+engine::Task<std::optional<StateMap>> CloudController::ReadKeyValueData() {
+    if (!user || !Database()) {
+        engine::Log::Error("user is null");
+        co_return std::nullopt;
+    }
+    std::optional<StateMap> document;
+    std::optional<std::string> failure;
+    try {
+        document = co_await Database()->Read(kCollection, user->userId);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (failure) {
+        engine::Log::Error(*failure);
+        co_return std::nullopt;
+    }
+    if (!document) co_return std::nullopt;
+    if (auto* gm = GameManager::Instance()) {
+        if (auto it = document->find(SaveKey::Passed); it != document->end())
+            gm->passes = core::Utils::ObjectToListInt(it->second);
+        if (auto it = document->find(SaveKey::Opened); it != document->end())
+            gm->opened = core::Utils::ObjectToListInt(it->second);
+    }
+    co_return document;
+}
+
+engine::Task<std::optional<SaveData>> CloudController::ReadData() {
+    if (!user || !Database()) {
+        engine::Log::Error("user is null");
+        co_return std::nullopt;
+    }
+    std::optional<SaveData> record;
+    std::optional<std::string> failure;
+    try {
+        record = co_await Database()->ReadAs<SaveData>(kCollection, user->userId);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (failure) {
+        engine::Log::Error(*failure);
+        co_return std::nullopt;
+    }
+    if (!record) co_return std::nullopt;
+    std::string opened = record->Opened ? engine::Value::FromList(*record->Opened).ToText() : "";
+    engine::Log::Info("level: " + std::to_string(record->Level) + ", opened: " + opened);
+    co_return record;
+}
+
+engine::Task<void> CloudController::WriteData(StateMap data) {
+    if (!user || !Database()) {
+        engine::Log::Error("user is null");
+        co_return;
+    }
+    std::optional<std::string> failure;
+    try {
+        co_await Database()->Write(kCollection, user->userId, std::move(data));
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (failure) {
+        engine::Log::Error(*failure);
+        co_return;
+    }
+    engine::Log::Info("Write data completed");
+}
+
+engine::Task<void> CloudController::WriteData(SaveData data) {
+    SaveData copy(data);
+    co_await WriteData(copy.ToDocument());
+}
+
+} // namespace account

@@ -1,0 +1,83 @@
+#pragma once
+// The game's one gateway to the account and document services: sign-in by
+// e-mail, Google or the game-services account, registration, sign-out, and
+// one read and one write of the signed-in player's document. Results reach
+// the app flow and the front end through six callback lists; every sign-in
+// is reported through the authentication service's state change, after the
+// player's document has been read.
+#include "account/SaveKey.h"
+#include "core/Singleton.h"
+#include "engine/Event.h"
+#include "engine/Task.h"
+#include "services/App.h"
+
+#include <optional>
+#include <string>
+
+namespace account {
+
+struct LoginInfo {
+    std::string Email;
+    std::string Password;
+    std::string UserToken;
+};
+
+class CloudController : public core::Singleton<CloudController> {
+public:
+    engine::Event<> OnLoginSuccessful;
+    engine::Event<> OnBeginProcess;
+    engine::Event<const std::string&> OnLoginFailed;
+    engine::Event<const std::string&> OnRegisterFailed;
+    engine::Event<const std::string&> OnError;
+    engine::Event<> OnLogout;
+
+    services::DocumentDatabase* db = nullptr;
+    services::App* app = nullptr;
+    services::AuthService* auth = nullptr;
+    std::optional<services::User> user;
+    bool initialized = false;
+
+    // The collection of the players' documents.
+    static constexpr const char* kCollection = "user";
+    // The identifier the Google sign-in asks its ID token for.
+    static constexpr const char* kWebClientId = "molarion-desktop.apps.molarion.invalid";
+
+    static constexpr const char* kCannotConnect = "Cannot connect to server. Please check your internet connection.";
+    static constexpr const char* kCannotAuthenticate = "Cannot authenticate user! Please check your Internet connection!";
+    static constexpr const char* kCannotLogin = "Cannot login to server! Please check your Internet connection!";
+
+    engine::Task<void> Initialized();
+    engine::Task<void> LoginWithEmail(std::string email, std::string password);
+    engine::Task<void> Register(std::string email, std::string password);
+    engine::Task<void> LoginWithGoogle();
+    void LoginWithGooglePlayGames();
+    // A guest who plays at once: an anonymous sign-in, reported like any other.
+    engine::Task<void> PlayWithoutAccount();
+    // Gives the signed-in guest an address; the progress stays theirs.
+    // Refusals come back through OnRegisterFailed.
+    engine::Task<void> RegisterGuest(std::string email, std::string password);
+    void Logout();
+    // The stored sign-in details. The credential store answers over D-Bus,
+    // so this waits for it off the main thread.
+    engine::Task<LoginInfo> CheckCurrentUser();
+
+    engine::Task<std::optional<StateMap>> ReadKeyValueData();
+    engine::Task<std::optional<SaveData>> ReadData();
+    engine::Task<void> WriteData(StateMap data);
+    engine::Task<void> WriteData(SaveData data);
+
+protected:
+    void OnDestroy() override;
+
+private:
+    engine::Task<void> AuthStateChanged();
+    engine::Task<void> SignInWithServerCode(std::string code);
+    void OnAuthenticated(services::GameServicesStatus status);
+    // The document access of whoever is signed in now.
+    services::DocumentDatabase* Database();
+    void RememberPassword(std::string password);
+
+    int stateHandler_ = 0;
+};
+
+} // namespace account

@@ -1,0 +1,318 @@
+#include "scenes/LoadingScene.h"
+
+#include "account/GameManager.h"
+#include "account/LoadingUI.h"
+#include "account/QualityController.h"
+#include "core/Mediator.h"
+#include "engine/Engine.h"
+#include "engine/Quality.h"
+#include "engine/Screen.h"
+#include "engine/ui/KeyboardFocus.h"
+#include "engine/ui/Widgets.h"
+#include "ui/FrontEndPictures.h"
+#include "ui/Pictures.h"
+#include "ui/SafeArea.h"
+
+#include <string>
+
+namespace scenes {
+
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Vec2;
+using engine::ui::Button;
+using engine::ui::Image;
+using engine::ui::RectTransform;
+using engine::ui::Text;
+using engine::ui::TextField;
+
+constexpr Color kPanelColour{0.1f, 0.13f, 0.21f, 0.9f};
+constexpr Color kButtonColour{0.2f, 0.45f, 0.85f, 1};
+constexpr Color kQuietButtonColour{0.3f, 0.36f, 0.48f, 1};
+constexpr Color kGuestButtonColour{0.2f, 0.62f, 0.45f, 1};
+constexpr Color kTitleColour{0.95f, 0.97f, 1, 1};
+constexpr Color kNoteColour{0.72f, 0.8f, 0.92f, 1};
+
+SceneObject* Widget(const char* name, engine::Transform* parent, Vec2 anchorMin, Vec2 anchorMax) {
+    auto* obj = engine::CreateObject(name, parent);
+    auto* rect = obj->AddComponent<RectTransform>();
+    rect->anchorMin = anchorMin;
+    rect->anchorMax = anchorMax;
+    return obj;
+}
+
+Text* Label(engine::Transform* parent, const char* name, const std::string& text, Vec2 anchorMin, Vec2 anchorMax,
+            float size, Color colour) {
+    auto* obj = Widget(name, parent, anchorMin, anchorMax);
+    return obj->AddComponent<Text>([&](Text& t) {
+        t.text = text;
+        t.fontSize = size;
+        t.color = colour;
+    });
+}
+
+Button* GlassButton(engine::Transform* parent, const char* name, const char* label, Vec2 anchorMin, Vec2 anchorMax,
+                    Color colour = kButtonColour) {
+    auto* obj = Widget(name, parent, anchorMin, anchorMax);
+    obj->AddComponent<Image>([colour](Image& i) { i.color = colour; });
+    obj->AddComponent<ui::GlassButtonPicture>();
+    Label(&obj->transform, "label", label, {0, 0}, {1, 1}, 26, Color::White());
+    return obj->AddComponent<Button>();
+}
+
+TextField* Field(engine::Transform* parent, const char* name, const char* placeholder, bool masked, Vec2 anchorMin,
+                 Vec2 anchorMax) {
+    auto* obj = Widget(name, parent, anchorMin, anchorMax);
+    obj->AddComponent<Image>([](Image& i) { i.color = {0.95f, 0.97f, 1, 1}; });
+    auto* label = obj->AddComponent<Text>([](Text& t) {
+        t.fontSize = 26;
+        t.color = {0.1f, 0.12f, 0.18f, 1};
+    });
+    return obj->AddComponent<TextField>([&](TextField& f) {
+        f.textComponent = label;
+        f.masked = masked;
+        f.placeholder = placeholder;
+        f.searchIcon = false;
+    });
+}
+
+SceneObject* Panel(engine::Transform* parent, const char* name) {
+    auto* obj = Widget(name, parent, {0, 0}, {1, 1});
+    obj->AddComponent<Image>([](Image& i) { i.color = kPanelColour; });
+    obj->AddComponent<ui::GlassPanelPicture>();
+    return obj;
+}
+
+// The rows of a panel, top down: row i of n between the margins.
+Vec2 RowMin(int i, int n, float x0 = 0.08f) { return {x0, 1 - 0.06f - 0.88f * static_cast<float>(i + 1) / static_cast<float>(n) + 0.012f}; }
+Vec2 RowMax(int i, int n, float x1 = 0.92f) { return {x1, 1 - 0.06f - 0.88f * static_cast<float>(i) / static_cast<float>(n) - 0.012f}; }
+
+// Where the panels stand: lying, at the right of the title; standing, below it.
+class FrontLayout : public engine::Component {
+public:
+    std::vector<engine::Ref<SceneObject>> panels;
+    engine::Ref<SceneObject> messageBox;
+
+protected:
+    void Start() override { Apply(); }
+    void Update() override {
+        if (Standing() != standing_) Apply();
+    }
+
+private:
+    static bool Standing() {
+        const auto& s = engine::ui::Screen::Current();
+        return s.height > s.width;
+    }
+    static void Place(SceneObject* obj, Vec2 a, Vec2 b) {
+        auto* rect = obj->GetComponent<RectTransform>();
+        rect->anchorMin = a;
+        rect->anchorMax = b;
+    }
+    void Apply() {
+        standing_ = Standing();
+        for (auto& p : panels)
+            if (auto* obj = p.Get()) standing_ ? Place(obj, {0.05f, 0.05f}, {0.95f, 0.68f}) : Place(obj, {0.52f, 0.07f}, {0.95f, 0.93f});
+        if (auto* box = messageBox.Get())
+            standing_ ? Place(box, {0.08f, 0.36f}, {0.92f, 0.64f}) : Place(box, {0.28f, 0.3f}, {0.72f, 0.7f});
+    }
+    bool standing_ = false;
+};
+
+// A panel's first control takes the keyboard focus when the panel shows, so
+// a player with a keyboard starts typing at once.
+class FocusOnShow : public engine::Component {
+public:
+    engine::Ref<engine::ui::KeyboardFocus> keys;
+    engine::Ref<SceneObject> first;
+
+protected:
+    void OnEnable() override { pending_ = true; }
+    void Update() override {
+        if (!pending_) return;
+        pending_ = false;
+        auto* k = keys.Get();
+        auto* f = first.Get();
+        // A control still in sight keeps the focus (the message box's button).
+        if (k && k->Focused() && engine::ui::Focusable(*k->Focused())) return;
+        if (k && f && engine::ui::Focusable(*f)) k->SetFocus(f);
+    }
+
+private:
+    bool pending_ = false;
+};
+
+// The quality row of the settings: the stored level applied at start, the
+// buttons that step it and the label that shows it.
+class QualityRow : public engine::Component {
+public:
+    engine::Ref<Text> label;
+
+    void Step(int by) {
+        account::QualityController::SetQuality(engine::Quality::Level() + by);
+        Show();
+    }
+
+protected:
+    void Start() override {
+        if (auto* q = account::QualityController::Instance()) q->LoadQuality();
+        Show();
+    }
+    void Update() override {
+        if (shown_ != engine::Quality::Level()) Show();
+    }
+
+private:
+    int shown_ = -1;
+    void Show() {
+        static const char* const kNames[] = {"lowest", "low", "medium", "high", "higher", "highest"};
+        int level = shown_ = engine::Quality::Level();
+        if (auto* t = label.Get()) t->text = "Quality " + std::to_string(level) + " (" + kNames[level] + ")";
+    }
+};
+
+void Build(engine::Scene&) {
+    engine::Engine& e = engine::Engine::Current();
+    core::Mediator::Instance();
+
+    auto* canvas = Widget("Canvas", nullptr, {0, 0}, {1, 1});
+    auto* keys = canvas->AddComponent<engine::ui::KeyboardFocus>();
+    canvas->AddComponent<engine::ui::CanvasScaler>([](engine::ui::CanvasScaler& c) {
+        c.referenceResolution = {1280, 720};
+        c.matchWidthOrHeight = 0.5f;
+    });
+    Widget("Backdrop", &canvas->transform, {0, 0}, {1, 1})->AddComponent<ui::FrontEndBackdrop>();
+    auto* safe = Widget("Safe area", &canvas->transform, {0, 0}, {1, 1});
+    safe->AddComponent<ui::SafeArea>();
+    auto* screens = safe->AddComponent<FrontLayout>();
+    auto* flow = e.CreateObject("Front end", &safe->transform);
+    auto* loading = flow->AddComponent<account::LoadingUI>();
+    engine::Ref<account::LoadingUI> ui(loading);
+    auto focusFirst = [keys](SceneObject* panel, SceneObject* first) {
+        panel->AddComponent<FocusOnShow>([&](FocusOnShow& f) {
+            f.keys = keys;
+            f.first = first;
+        });
+    };
+
+    // Sign-in.
+    auto* signIn = Panel(&safe->transform, kSignInPanel);
+    auto* login = signIn->AddComponent<account::LoginPresenter>();
+    engine::Ref<account::LoginPresenter> loginRef(login);
+    Label(&signIn->transform, "Title", "Sign in", RowMin(0, 7), RowMax(0, 7), 40, kTitleColour);
+    login->emailText = Field(&signIn->transform, kEmailField, "E-mail address", false, RowMin(1, 7), RowMax(1, 7));
+    login->passwordText = Field(&signIn->transform, kPasswordField, "Password", true, RowMin(2, 7), RowMax(2, 7));
+    GlassButton(&signIn->transform, kSignInButton, "Sign in", RowMin(3, 7), RowMax(3, 7, 0.49f))
+        ->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->Login(); });
+    GlassButton(&signIn->transform, kOpenRegisterButton, "Register", RowMin(3, 7, 0.51f), RowMax(3, 7), kQuietButtonColour)
+        ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowRegisterUI(); });
+    GlassButton(&signIn->transform, kGoogleButton, "Google", RowMin(4, 7), RowMax(4, 7), Color{0.85f, 0.3f, 0.25f, 1})
+        ->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->LoginWithGoogle(); });
+    GlassButton(&signIn->transform, kGuestButton, "Play without an account", RowMin(5, 7), RowMax(5, 7), kGuestButtonColour)
+        ->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->PlayWithoutAccount(); });
+    Label(&signIn->transform, "Note", "Your progress is kept on this computer.", RowMin(6, 7), RowMax(6, 7), 22, kNoteColour);
+    focusFirst(signIn, &login->emailText->Owner());
+
+    // Registration.
+    auto* reg = Panel(&safe->transform, kRegisterPanel);
+    auto* registration = reg->AddComponent<account::RegisterPresenter>();
+    engine::Ref<account::RegisterPresenter> regRef(registration);
+    Label(&reg->transform, "Title", "Create an account", RowMin(0, 6), RowMax(0, 6), 40, kTitleColour);
+    registration->emailText = Field(&reg->transform, kRegisterEmailField, "E-mail address", false, RowMin(1, 6), RowMax(1, 6));
+    registration->passwordText =
+        Field(&reg->transform, kRegisterPasswordField, "Password (6 or more characters)", true, RowMin(2, 6), RowMax(2, 6));
+    GlassButton(&reg->transform, kCreateAccountButton, "Create account", RowMin(3, 6), RowMax(3, 6))
+        ->onClick.Subscribe(registration, [regRef] { if (auto* r = regRef.Get()) r->Register(); });
+    GlassButton(&reg->transform, kBackToSignInButton, "Back", RowMin(4, 6), RowMax(4, 6), kQuietButtonColour)
+        ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowLoginUI(); });
+    focusFirst(reg, &registration->emailText->Owner());
+
+    // The wait: a bubbling flask over "Loading" and its dots.
+    auto* progress = Widget("Progress", &safe->transform, {0, 0}, {1, 1});
+    auto* flask = Widget(kProgressEffect, &progress->transform, {0.3f, 0.4f}, {0.7f, 0.9f});
+    flask->AddComponent<ui::LoadingFlaskPicture>();
+    auto* loadingText = Label(&progress->transform, kProgressText, "Loading", {0.1f, 0.2f}, {0.9f, 0.38f}, 40, kTitleColour);
+
+    // The choice of mode.
+    auto* selection = Panel(&safe->transform, kSceneSelectionPanel);
+    auto* select = selection->AddComponent<account::SceneSelect>();
+    engine::Ref<account::SceneSelect> selectRef(select);
+    Label(&selection->transform, "Title", "What shall we do?", RowMin(0, 5), RowMax(0, 5), 40, kTitleColour);
+    auto* lab = GlassButton(&selection->transform, kLabButton, "Lab", RowMin(1, 5), RowMax(1, 5));
+    lab->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->LoadExperimentScene(); });
+    GlassButton(&selection->transform, kQuizButton, "Quiz", RowMin(2, 5), RowMax(2, 5), Color{0.55f, 0.35f, 0.85f, 1})
+        ->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->LoadQuizScene(); });
+    GlassButton(&selection->transform, kSettingsButton, "Settings", RowMin(3, 5), RowMax(3, 5, 0.49f), kQuietButtonColour)
+        ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSettingsUI(); });
+    GlassButton(&selection->transform, kSignOutButton, "Sign out", RowMin(3, 5, 0.51f), RowMax(3, 5), kQuietButtonColour)
+        ->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->ChangeAccount(); });
+    focusFirst(selection, &lab->Owner());
+
+    // Settings: the player, the quality level, and an address for a guest.
+    auto* settings = Panel(&safe->transform, kSettingsPanel);
+    auto* setting = settings->AddComponent<account::SettingPresenter>();
+    Label(&settings->transform, "Title", "Settings", RowMin(0, 8), RowMax(0, 8), 40, kTitleColour);
+    Label(&settings->transform, "Player", "Player", RowMin(1, 8), RowMax(1, 8, 0.3f), 24, kNoteColour);
+    setting->userName = Label(&settings->transform, kPlayerName, "", RowMin(1, 8, 0.3f), RowMax(1, 8), 26, kTitleColour);
+    // On the controller's object, which is always active: the stored level
+    // applies from the start, not when the settings first open.
+    auto* qualityRow = flow->AddComponent<QualityRow>();
+    engine::Ref<QualityRow> rowRef(qualityRow);
+    auto* lower = GlassButton(&settings->transform, kLowerQualityButton, "-", RowMin(2, 8), RowMax(2, 8, 0.22f), kQuietButtonColour);
+    lower->onClick.Subscribe(qualityRow, [rowRef] { if (auto* q = rowRef.Get()) q->Step(-1); });
+    qualityRow->label = Label(&settings->transform, kQualityLabel, "", RowMin(2, 8, 0.22f), RowMax(2, 8, 0.78f), 26, kTitleColour);
+    GlassButton(&settings->transform, kHigherQualityButton, "+", RowMin(2, 8, 0.78f), RowMax(2, 8), kQuietButtonColour)
+        ->onClick.Subscribe(qualityRow, [rowRef] { if (auto* q = rowRef.Get()) q->Step(1); });
+    auto* guest = Widget("Guest registration", &settings->transform, {0, 0}, {1, 1});
+    setting->guestSection = guest;
+    auto* keep = guest->AddComponent<account::RegisterPresenter>();
+    engine::Ref<account::RegisterPresenter> keepRef(keep);
+    Label(&guest->transform, "Keep", "Register an address to keep your progress", RowMin(3, 8), RowMax(3, 8), 22, kNoteColour);
+    keep->emailText = Field(&guest->transform, kGuestEmailField, "E-mail address", false, RowMin(4, 8), RowMax(4, 8));
+    keep->passwordText = Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 8), RowMax(5, 8));
+    GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 8), RowMax(6, 8), kGuestButtonColour)
+        ->onClick.Subscribe(keep, [keepRef] { if (auto* k = keepRef.Get()) k->RegisterGuest(); });
+    GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(7, 8), RowMax(7, 8), kQuietButtonColour)
+        ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSceneSelection(); });
+    focusFirst(settings, &lower->Owner());
+
+    // The message box, over everything; the veil behind it takes the clicks
+    // meant for what lies behind.
+    auto* boxRoot = Widget(kMessageBox, &safe->transform, {0, 0}, {1, 1});
+    auto* group = boxRoot->AddComponent<engine::ui::CanvasGroup>();
+    auto* veil = Widget("Veil", &boxRoot->transform, {-0.1f, -0.1f}, {1.1f, 1.1f});
+    veil->AddComponent<Image>([](Image& i) { i.color = {0.02f, 0.03f, 0.06f, 0.55f}; });
+    veil->AddComponent<Button>()->takesFocus = false;
+    auto* box = Panel(&boxRoot->transform, "Message");
+    box->GetComponent<Image>()->color = {0.12f, 0.15f, 0.24f, 1};
+    auto* message = boxRoot->AddComponent<account::MessagePresenter>();
+    engine::Ref<account::MessagePresenter> messageRef(message);
+    message->canvas = group;
+    message->titleUI = Label(&box->transform, "Title", "", {0.06f, 0.68f}, {0.94f, 0.94f}, 34, Color{1, 0.78f, 0.5f, 1});
+    message->messageUI = Label(&box->transform, "Text", "", {0.06f, 0.36f}, {0.94f, 0.68f}, 26, kTitleColour);
+    auto* ok = GlassButton(&box->transform, kCloseMessageButton, "OK", {0.3f, 0.08f}, {0.7f, 0.3f});
+    ok->onClick.Subscribe(message, [messageRef] { if (auto* m = messageRef.Get()) m->Close(); });
+    message->closeButton = &ok->Owner();
+    message->Close();
+
+    screens->panels = {signIn, reg, selection, settings, progress};
+    screens->messageBox = box;
+
+    loading->loginUI = login;
+    loading->registerUI = registration;
+    loading->loadingText = loadingText;
+    loading->messageBox = message;
+    loading->loadingEffect = flask;
+    loading->sceneSelection = selection;
+    loading->settingUI = settings;
+    // Until the account answers, the game waits.
+    loading->ShowLoadingProgress();
+}
+
+} // namespace
+
+void RegisterLoadingScene() { engine::Engine::RegisterScene(account::kLoadingScene, Build); }
+
+} // namespace scenes

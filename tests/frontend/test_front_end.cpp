@@ -1,0 +1,395 @@
+// The way into the game, headless and end to end: "Loading Scene" driven by
+// its controls as a player (or a script) drives them.
+#include "account/CloudController.h"
+#include "account/GameManager.h"
+#include "account/LoadingUI.h"
+#include "account/QualityController.h"
+#include "account/SavingSystem.h"
+#include "core/Mediator.h"
+#include "engine/Log.h"
+#include "engine/Quality.h"
+#include "engine/SettingsStore.h"
+#include "engine/ui/KeyboardFocus.h"
+#include "engine/ui/Widgets.h"
+#include "lab/draw/Particles.h"
+#include "scenes/LabScene.h"
+#include "scenes/LoadingScene.h"
+#include "support/AccountWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using account::CloudController;
+using account::GameManager;
+using engine::LogLevel;
+
+namespace {
+
+// Hands out the progress lists as the quiz controller does.
+class ProgressLists : public engine::Component, public account::ISaveable {
+public:
+    account::StateMap CaptureState() override {
+        auto* gm = GameManager::Instance();
+        return {{account::SaveKey::Passed, engine::Value::FromList(gm->passes)},
+                {account::SaveKey::Opened, engine::Value::FromList(gm->opened)}};
+    }
+    void RestoreState(const account::StateMap&) override {}
+};
+
+class FrontEnd : public ::testing::Test, public support::AccountWorld {
+protected:
+    FrontEnd() { Launch(); }
+
+    void Launch() {
+        scenes::RegisterLabScene();
+        scenes::RegisterLoadingScene();
+        E().LoadScene(account::kLoadingScene);
+        Wait();
+    }
+    void Wait(double seconds = 0.6) { Runner().RunFor(seconds); }
+    void Click(const std::string& name) {
+        ASSERT_TRUE(engine::ui::UiDriver(E()).Click(name)) << "no control '" << name << "' takes a click";
+        Wait();
+    }
+    void Type(const std::string& field, const std::string& text) {
+        ASSERT_TRUE(engine::ui::UiDriver(E()).Click(field));
+        auto* f = E().Find(field)->GetComponent<engine::ui::TextField>();
+        f->SetText("");
+        ASSERT_TRUE(engine::ui::UiDriver(E()).Type("", text));
+    }
+    void Key(const std::string& key) {
+        E().PressKey(key);
+        Runner().Frames(2);
+    }
+    bool Shown(const std::string& name) {
+        auto* obj = E().Find(name);
+        return obj && obj->ActiveInHierarchy();
+    }
+    account::MessagePresenter* Box() { return E().FindObjectOfType<account::MessagePresenter>(); }
+    std::string BoxTitle() { return Box()->titleUI->text; }
+    std::string BoxText() { return Box()->messageUI->text; }
+
+    void SignIn(const std::string& email, const std::string& password) {
+        Type(scenes::kEmailField, email);
+        Type(scenes::kPasswordField, password);
+        Click(scenes::kSignInButton);
+    }
+    void Register(const std::string& email, const std::string& password) {
+        Click(scenes::kOpenRegisterButton);
+        Type(scenes::kRegisterEmailField, email);
+        Type(scenes::kRegisterPasswordField, password);
+        Click(scenes::kCreateAccountButton);
+    }
+    // Saves the progress lists as the quiz does after a pass.
+    void SaveProgress(std::vector<int32_t> passes, std::vector<int32_t> opened) {
+        auto* gm = GameManager::Instance();
+        gm->passes = std::move(passes);
+        gm->opened = std::move(opened);
+        auto* obj = E().CreateObject("Quiz progress");
+        obj->AddComponent<account::SaveableEntity>();
+        obj->AddComponent<ProgressLists>();
+        auto* saver = obj->AddComponent<account::SavingSystem>();
+        Runner().Frames(1);
+        saver->Save();
+        Wait();
+        E().Destroy(obj);
+        Runner().Frames(1);
+    }
+    std::vector<int32_t>& Passes() { return GameManager::Instance()->passes; }
+    std::vector<int32_t>& Opened() { return GameManager::Instance()->opened; }
+    const services::User& Player() { return *CloudController::Instance()->user; }
+
+    engine::LogCapture log;
+};
+
+using List = std::vector<int32_t>;
+
+engine::Task<void> ReadDocument(std::string id, std::shared_ptr<std::optional<services::Document>> out) {
+    *out = co_await services::App::DefaultInstance()->Database().Read("user", id);
+}
+
+TEST_F(FrontEnd, NobodySignedInLandsOnTheSignInPanelAfterTheWait) {
+    EXPECT_TRUE(Shown(scenes::kSignInPanel));
+    EXPECT_FALSE(Shown(scenes::kSceneSelectionPanel));
+    EXPECT_FALSE(Shown(scenes::kProgressText));
+    EXPECT_FALSE(Box()->IsOpen());
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "GameManager start"));
+}
+
+TEST_F(FrontEnd, AGuestPlaysAtOnceThenRegistersAndKeepsTheProgress) {
+    Click(scenes::kGuestButton);
+    ASSERT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    ASSERT_TRUE(Player().isAnonymous);
+    const std::string guestId = Player().userId;
+    SaveProgress({1, 2}, {11});
+
+    Click(scenes::kSettingsButton);
+    ASSERT_TRUE(Shown(scenes::kSettingsPanel));
+    EXPECT_EQ(E().Find(scenes::kPlayerName)->GetComponent<engine::ui::Text>()->text, "Guest");
+    ASSERT_TRUE(Shown(scenes::kGuestEmailField));
+    Type(scenes::kGuestEmailField, "pupil@example.com");
+    Type(scenes::kGuestPasswordField, "kept-secret");
+    Click(scenes::kRegisterGuestButton);
+    ASSERT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    EXPECT_EQ(Player().userId, guestId);
+    EXPECT_FALSE(Player().isAnonymous);
+    EXPECT_EQ(Passes(), (List{1, 2}));
+
+    Click(scenes::kSignOutButton);
+    ASSERT_TRUE(Shown(scenes::kSignInPanel));
+    EXPECT_TRUE(Passes().empty());
+    EXPECT_TRUE(Opened().empty());
+    SignIn("pupil@example.com", "kept-secret");
+    ASSERT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    EXPECT_EQ(Player().userId, guestId);
+    EXPECT_EQ(Passes(), (List{1, 2}));
+    EXPECT_EQ(Opened(), (List{11}));
+}
+
+TEST_F(FrontEnd, RegisterSignOutAndSignInAgainWithTheDocumentFillingTheLists) {
+    Register("ana@example.com", "secret12");
+    ASSERT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "email: ana@example.com"));
+    SaveProgress({4, 4, 9}, {26, 11});
+    Click(scenes::kSignOutButton);
+    ASSERT_TRUE(Shown(scenes::kSignInPanel));
+    EXPECT_TRUE(Passes().empty());
+    SignIn("ana@example.com", "secret12");
+    ASSERT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    EXPECT_EQ(Passes(), (List{4, 4, 9}));
+    EXPECT_EQ(Opened(), (List{26, 11}));
+    EXPECT_EQ(E().Settings().GetString("email"), "ana@example.com");
+}
+
+TEST_F(FrontEnd, ARestartWithARememberedPlayerLandsOnTheSceneSelection) {
+    Register("ana@example.com", "secret12");
+    SaveProgress({3}, {7});
+    const std::string id = Player().userId;
+    Restart();
+    Launch();
+    EXPECT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    EXPECT_FALSE(Shown(scenes::kSignInPanel));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "Signed in " + id));
+    EXPECT_EQ(Passes(), (List{3}));
+    EXPECT_EQ(Opened(), (List{7}));
+}
+
+TEST_F(FrontEnd, ASaveWritesTheDocumentAndTheSettingsCopies) {
+    Register("ana@example.com", "secret12");
+    SaveProgress({5, 6}, {80});
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "Write data completed"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "end save"));
+    EXPECT_EQ(E().Settings().GetString("Passed"), engine::Value::FromList(List{5, 6}).ToText());
+    EXPECT_EQ(E().Settings().GetString("Opened"), engine::Value::FromList(List{80}).ToText());
+    auto out = std::make_shared<std::optional<services::Document>>();
+    engine::StartTask(ReadDocument(Player().userId, out));
+    Wait();
+    ASSERT_TRUE(out->has_value());
+    EXPECT_EQ((**out).at("Passed"), engine::Value::FromList(List{5, 6}));
+}
+
+TEST_F(FrontEnd, ChangeAccountThenAnotherAccountGivesThatAccountsLists) {
+    Register("ana@example.com", "secret12");
+    SaveProgress({1}, {11});
+    Click(scenes::kSignOutButton);
+    Register("ben@example.com", "secret34");
+    ASSERT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    EXPECT_TRUE(Passes().empty()) << "ben has no document";
+    EXPECT_TRUE(Opened().empty());
+    SaveProgress({2, 3}, {26});
+    Click(scenes::kSignOutButton);
+    SignIn("ana@example.com", "secret12");
+    EXPECT_EQ(Passes(), (List{1}));
+    EXPECT_EQ(Opened(), (List{11}));
+    Click(scenes::kSignOutButton);
+    SignIn("ben@example.com", "secret34");
+    EXPECT_EQ(Passes(), (List{2, 3}));
+    EXPECT_EQ(Opened(), (List{26}));
+}
+
+// What the player is told, under which title, and where they are left.
+TEST_F(FrontEnd, BadInputIsToldUnderItsTitleAndNoPasswordIsWrittenAnywhere) {
+    Register("ana@example.com", "secret12");
+    Click(scenes::kSignOutButton);
+    struct Case {
+        bool registering;
+        const char* email;
+        const char* password;
+        const char* title;
+        const char* message;
+        const char* panel;
+    };
+    const Case cases[] = {
+        {false, "ana@example.com", "wrong-pass1", "Login failed", "WrongPassword", scenes::kSignInPanel},
+        {false, "nobody@example.com", "secret99", "Login failed", "UserNotFound", scenes::kSignInPanel},
+        {false, "not an address", "secret99", "Login failed", "InvalidEmail", scenes::kSignInPanel},
+        {true, "ana@example.com", "another1", "Register failed", "EmailAlreadyInUse", scenes::kRegisterPanel},
+        {true, "ana@", "another1", "Register failed", "InvalidEmail", scenes::kRegisterPanel},
+        {true, "", "another1", "Register failed", "InvalidEmail", scenes::kRegisterPanel},
+        {true, "cy@example.com", "abc", "Register failed", "WeakPassword", scenes::kRegisterPanel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.email) + " / " + c.message);
+        if (c.registering) Register(c.email, c.password);
+        else SignIn(c.email, c.password);
+        ASSERT_TRUE(Box()->IsOpen());
+        // The keys stay in the box until it closes.
+        auto* keys = E().FindObjectOfType<engine::ui::KeyboardFocus>();
+        EXPECT_EQ(keys->Focused()->Name(), scenes::kCloseMessageButton);
+        Key("tab");
+        EXPECT_EQ(keys->Focused()->Name(), scenes::kCloseMessageButton);
+        EXPECT_EQ(BoxTitle(), c.title);
+        EXPECT_EQ(BoxText(), c.message);
+        EXPECT_TRUE(Shown(c.panel));
+        EXPECT_FALSE(CloudController::Instance()->user.has_value());
+        Key("escape");
+        EXPECT_FALSE(Box()->IsOpen()) << "Escape closes the box";
+        if (c.registering) Click(scenes::kBackToSignInButton);
+    }
+    for (const char* secret : {"secret12", "wrong-pass1", "another1", "secret99"}) {
+        for (const auto& line : log.Lines()) EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(dir.Path())) {
+            if (!file.is_regular_file()) continue;
+            EXPECT_EQ(support::ReadAll(file.path()).find(secret), std::string::npos) << file.path();
+        }
+    }
+}
+
+TEST_F(FrontEnd, TheLabGoesBackToTheSceneSelectionNotTheSignIn) {
+    Register("ana@example.com", "secret12");
+    Click(scenes::kLabButton);
+    Wait(1);
+    ASSERT_NE(E().Find(scenes::kBurnerButtonName), nullptr) << "the lab is loaded";
+    EXPECT_EQ(E().FindObjectOfType<account::LoadingUI>(), nullptr);
+    Click(scenes::kBackToMenuName);
+    Wait(1);
+    EXPECT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    EXPECT_FALSE(Shown(scenes::kSignInPanel));
+    EXPECT_EQ(GameManager::Instance()->ui.Get(), E().FindObjectOfType<account::LoadingUI>());
+}
+
+TEST_F(FrontEnd, ALabStartedWithNobodySignedInGoesBackToTheSignIn) {
+    E().LoadScene(scenes::kLabScene);
+    Wait(1);
+    Click(scenes::kBackToMenuName);
+    Wait(1);
+    EXPECT_TRUE(Shown(scenes::kSignInPanel));
+    EXPECT_FALSE(Shown(scenes::kSceneSelectionPanel));
+}
+
+TEST_F(FrontEnd, TheQuizButtonWithoutAQuizSceneLeavesThePlayerWhereTheyAre) {
+    Click(scenes::kGuestButton);
+    Click(scenes::kQuizButton);
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, "QuizScene"));
+    EXPECT_TRUE(Shown(scenes::kSceneSelectionPanel));
+}
+
+TEST_F(FrontEnd, TheLogOutMessageSignsOutAndShowsTheSignIn) {
+    Click(scenes::kGuestButton);
+    ASSERT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    GameManager::Instance()->passes = {1};
+    core::Mediator::Instance()->Notify(core::MediatorMessage::LogOut);
+    Wait();
+    EXPECT_TRUE(Shown(scenes::kSignInPanel));
+    EXPECT_FALSE(CloudController::Instance()->user.has_value());
+    EXPECT_TRUE(Passes().empty());
+}
+
+TEST_F(FrontEnd, TheKeyboardAloneSignsIn) {
+    Register("ana@example.com", "secret12");
+    Click(scenes::kSignOutButton);
+    auto* keys = E().FindObjectOfType<engine::ui::KeyboardFocus>();
+    ASSERT_NE(keys->Focused(), nullptr);
+    EXPECT_EQ(keys->Focused()->Name(), scenes::kEmailField) << "the sign-in panel starts in its first field";
+    engine::ui::UiDriver(E()).Type("", "ana@example.com");
+    Key("return");
+    EXPECT_EQ(keys->Focused()->Name(), scenes::kPasswordField);
+    engine::ui::UiDriver(E()).Type("", "secret12");
+    Key("return");
+    EXPECT_EQ(keys->Focused()->Name(), scenes::kSignInButton);
+    Key("return");
+    Wait();
+    EXPECT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    EXPECT_EQ(keys->Focused()->Name(), scenes::kLabButton);
+}
+
+TEST_F(FrontEnd, ThePasswordIsDrawnAsDots) {
+    Type(scenes::kPasswordField, "secret12");
+    auto* field = E().Find(scenes::kPasswordField)->GetComponent<engine::ui::TextField>();
+    EXPECT_EQ(field->GetText(), "secret12");
+    EXPECT_EQ(field->ShownText(), "••••••••");
+    EXPECT_EQ(field->textComponent->text, "••••••••");
+}
+
+TEST_F(FrontEnd, AStoreThatCannotBeOpenedShowsTheErrorBox) {
+    // The data folder is a file: nothing can be created under it.
+    std::ofstream(dir.Path() / "blocked") << "not a folder";
+    store = dir.Path() / "blocked" / "services.sqlite";
+    Restart();
+    Launch();
+    ASSERT_TRUE(Box()->IsOpen());
+    EXPECT_EQ(BoxTitle(), "Error");
+    EXPECT_EQ(BoxText(), CloudController::kCannotConnect);
+    EXPECT_FALSE(Shown(scenes::kProgressText));
+}
+
+TEST_F(FrontEnd, ACorruptStoreIsMovedAsideAndTheGameGoesOn) {
+    store = dir.Path() / "damaged" / "services.sqlite";
+    std::filesystem::create_directories(StorePath().parent_path());
+    std::ofstream(StorePath()) << std::string(4096, 'x');
+    Restart();
+    Launch();
+    EXPECT_TRUE(Shown(scenes::kSignInPanel));
+    EXPECT_FALSE(Box()->IsOpen());
+    bool kept = false;
+    for (const auto& f : std::filesystem::directory_iterator(StorePath().parent_path()))
+        kept |= f.path().filename().string().rfind("services.sqlite.bad-", 0) == 0;
+    EXPECT_TRUE(kept) << "the corrupt file is kept beside the new one";
+    Register("ana@example.com", "secret12");
+    EXPECT_TRUE(Shown(scenes::kSceneSelectionPanel));
+}
+
+TEST_F(FrontEnd, TheQualityButtonsStepTheLevelAndStoreIt) {
+    Click(scenes::kGuestButton);
+    Click(scenes::kSettingsButton);
+    EXPECT_EQ(engine::Quality::Level(), 2);
+    auto* label = E().Find(scenes::kQualityLabel)->GetComponent<engine::ui::Text>();
+    EXPECT_EQ(label->text, "Quality 2 (medium)");
+    for (int i = 0; i < 3; ++i) Click(scenes::kLowerQualityButton);
+    EXPECT_EQ(engine::Quality::Level(), 0) << "kept at the lowest";
+    EXPECT_EQ(E().Settings().GetInt("Quality", -1), 0);
+    EXPECT_EQ(label->text, "Quality 0 (lowest)");
+    Click(scenes::kHigherQualityButton);
+    EXPECT_EQ(E().Settings().GetInt("Quality", -1), 1);
+}
+
+TEST_F(FrontEnd, TheStoredQualityAppliesFromTheStart) {
+    E().Settings().SetInt("Quality", 4);
+    E().LoadScene(account::kLoadingScene);
+    Wait();
+    EXPECT_EQ(engine::Quality::Level(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// The quality level changes what the lab's effects draw.
+TEST(QualityLevels, FewerParticlesAtTheLowestLevelMoreAtTheHighest) {
+    engine::Engine e;
+    using lab::draw::ParticleStyle;
+    int counts[6];
+    for (int level = 0; level <= 5; ++level) {
+        engine::Quality::SetLevel(level);
+        counts[level] = lab::draw::ParticlesToDraw(ParticleStyle::Explosion, 1000);
+    }
+    EXPECT_EQ(counts[2], 160) << "the default level draws what the effects always drew";
+    EXPECT_LT(counts[0], counts[2]);
+    EXPECT_GT(counts[5], counts[2]);
+    for (int level = 1; level <= 5; ++level) EXPECT_GE(counts[level], counts[level - 1]);
+    engine::Quality::SetLevel(0);
+    EXPECT_EQ(lab::draw::ParticlesToDraw(ParticleStyle::Gas, 3), 3) << "never more than are alive";
+}
+
+} // namespace
