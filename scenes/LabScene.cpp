@@ -189,9 +189,11 @@ void Build(engine::Scene&) {
             if (auto* gas = v->gasCtrl.Get()) gas->Stop();
         if (auto* v = vessel.Get()) v->Refresh();
     });
-    // Back to the front end's choice of mode, through the bus.
+    // Back to the front end's choice of mode, through the bus: in the top row
+    // beside help, clear of the bench in either orientation, and read there.
     auto* menu = LabelledButton(e, &area->transform, kBackToMenuName, "Menu");
-    Pin(&menu->Owner(), {0, 0}, {434, 28}, {612, 92});
+    Pin(&menu->Owner(), {0, 1}, {386, -110}, {536, -22});
+    if (auto* help = e.Find(kHelpButtonName)) menu->Owner().transform.SetSiblingIndex(help->transform.SiblingIndex() + 1);
     auto* sender = menu->Owner().AddComponent<core::MediatorSender>();
     menu->onClick.Subscribe(sender, [sender] { sender->Notify("BackToMenu"); });
 }

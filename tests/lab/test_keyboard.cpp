@@ -61,8 +61,8 @@ struct Keyboard : ::testing::Test {
 } // namespace
 
 // With the menu closed Tab goes round the controls as the eye reads them:
-// add, help, the equations, the contents, the burner, Empty, the way back to
-// the front end, and round again; Shift+Tab goes back; the focused control is
+// add, help, the way back to the front end, the equations, the contents,
+// the burner, Empty, and round again; Shift+Tab goes back; the focused control is
 // drawn with a ring.
 TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
     EXPECT_EQ(Focused(), "");
@@ -72,11 +72,9 @@ TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
         seen.push_back(Focused());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{scenes::kMenuButtonName, scenes::kHelpButtonName,
-                                              scenes::kEquationPanelName, "Contents", scenes::kBurnerButtonName,
-                                              scenes::kEmptyButtonName, scenes::kBackToMenuName,
+                                              scenes::kBackToMenuName, scenes::kEquationPanelName, "Contents",
+                                              scenes::kBurnerButtonName, scenes::kEmptyButtonName,
                                               scenes::kMenuButtonName}));
-    Key("shift+tab");
-    EXPECT_EQ(Focused(), scenes::kBackToMenuName);
     Key("shift+tab");
     EXPECT_EQ(Focused(), scenes::kEmptyButtonName);
 
