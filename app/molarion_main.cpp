@@ -16,6 +16,7 @@
 #include "scenes/LabScene.h"
 #include "ui/NotificationPush.h"
 #include "scenes/LoadingScene.h"
+#include "ui/Controls.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
 
     engine::Engine engine;
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));
+    ui::SoundSetting::ApplyStored(engine); // silent from the first frame when the player turned sound off
     core::Mediator::Instance();
     ui::NotificationPush::Instance(); // reminders when the player leaves the window
 

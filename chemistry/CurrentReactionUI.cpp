@@ -40,11 +40,20 @@ void CurrentReactionUI::OnShowEquation(const engine::Value& args) {
     const auto* list = ReactionList(args);
     if (!list) return;
     engine::Log::Info("show equation for " + std::to_string(list->size()) + " reactions");
+    Show(*list);
+}
+
+void CurrentReactionUI::OnLanguageChanged(const ui::LanguageController&) {
+    if (shown_.empty()) return;
+    auto reactions = shown_;
+    Show(reactions);
+}
+
+void CurrentReactionUI::Show(const std::vector<core::ReactionPtr>& reactions) {
     ClearAll();
-    std::vector<core::ReactionPtr> shown;
-    for (auto& reaction : *list) {
-        if (!reaction || core::Contains(shown, reaction)) continue;
-        shown.push_back(reaction);
+    for (auto& reaction : reactions) {
+        if (!reaction || core::Contains(shown_, reaction)) continue;
+        shown_.push_back(reaction);
         engine::SceneObject* label = labelTemplate.Instantiate(&GetTransform());
         if (!label) continue;
         if (auto* eq = label->GetComponent<ReactEquationText>()) {
@@ -65,6 +74,9 @@ void CurrentReactionUI::SetShowNames(bool on) {
     engine::ui::RebuildLayoutImmediate(Owner());
 }
 
-void CurrentReactionUI::ClearAll() { core::Utils::DestroyAllChildren(GetTransform()); }
+void CurrentReactionUI::ClearAll() {
+    shown_.clear();
+    core::Utils::DestroyAllChildren(GetTransform());
+}
 
 } // namespace chemistry

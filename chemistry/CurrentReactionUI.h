@@ -5,13 +5,14 @@
 #include "engine/SceneObject.h"
 #include "engine/Templates.h"
 #include "engine/Value.h"
+#include "ui/LanguageController.h"
 
 #include <memory>
 #include <vector>
 
 namespace chemistry {
 
-class CurrentReactionUI : public engine::Component {
+class CurrentReactionUI : public engine::Component, public ui::ILanguageListener {
 public:
     engine::ObjectTemplate labelTemplate;
 
@@ -20,6 +21,9 @@ public:
     // labels to come.
     void SetShowNames(bool on);
     bool ShowNames() const { return showNames_; }
+    // The equations shown are written again from the records, in the new
+    // words and names.
+    void OnLanguageChanged(const ui::LanguageController& language) override;
 
     // The bus argument of ShowEquation: the list of reactions done, carried
     // as a shared list; null for any other argument.
@@ -33,7 +37,9 @@ protected:
 private:
     void OnShowEquation(const engine::Value& args);
     void OnHideEquation(const engine::Value& args);
+    void Show(const std::vector<core::ReactionPtr>& reactions);
     bool showNames_ = false;
+    std::vector<core::ReactionPtr> shown_;
 };
 
 } // namespace chemistry

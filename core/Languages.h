@@ -1,5 +1,6 @@
 #pragma once
-// One localised string of the language table.
+// One localised string of the language table, and the language the player
+// chose last.
 #include <string>
 
 namespace core {
@@ -10,5 +11,16 @@ public:
     std::string Eng;     // English text
     std::string Vietnam; // Vietnamese text
 };
+
+inline constexpr const char* kEnglishCode = "en-US";
+inline constexpr const char* kVietnameseCode = "vi-VN";
+
+// The code of the language last chosen in this run ("en-US", "vi-VN" or
+// any other code a control passed); empty until the first choice. The
+// language controller sets it; whatever words text for the player reads it.
+// Not kept between runs: every start is in English.
+const std::string& CurrentLanguage();
+void SetCurrentLanguage(std::string code);
+inline bool InVietnamese() { return CurrentLanguage() == kVietnameseCode; }
 
 } // namespace core

@@ -12,11 +12,7 @@
 
 namespace core {
 
-NameLanguage CurrentNameLanguage() {
-    if (!engine::Engine::HasCurrent()) return NameLanguage::English;
-    return engine::Engine::Current().Settings().GetString(kLanguageKey) == kVietnameseCode ? NameLanguage::Vietnamese
-                                                                          : NameLanguage::English;
-}
+NameLanguage CurrentNameLanguage() { return InVietnamese() ? NameLanguage::Vietnamese : NameLanguage::English; }
 
 const std::string& SubstanceName(const Element& e, NameLanguage language) {
     const std::string& wanted = language == NameLanguage::Vietnamese ? e.VietnameseName : e.EnglishName;

@@ -1,7 +1,8 @@
 #pragma once
-// Substance and state names for the player, in the language of the names
-// setting, and the folding that lets a search ignore case and accents.
+// Substance and state names for the player, in the language the player
+// chose (core/Languages.h), and the folding that lets a search ignore case and accents.
 #include "core/Element.h"
+#include "core/Languages.h"
 #include "core/Reaction.h"
 
 #include <string>
@@ -11,13 +12,8 @@ namespace core {
 
 enum class NameLanguage { English, Vietnamese };
 
-// The settings-store key of the player's language: "vi-VN" for Vietnamese,
-// anything else (or no key) English. Read here only, so that the later
-// language switch can take the key over.
-inline constexpr const char* kLanguageKey = "language";
-inline constexpr const char* kVietnameseCode = "vi-VN";
-
-// The language of the running engine's settings; English without an engine.
+// Vietnamese while the language last chosen is "vi-VN"; English otherwise
+// (and before any choice).
 NameLanguage CurrentNameLanguage();
 
 // The substance's name in that language; the other language's when the table

@@ -64,6 +64,22 @@ void ParticleEffect::Update() {
 
 void PhysicsBody::MovePosition(Vec3 world) { Owner().transform.SetPosition(world); }
 
+namespace {
+struct MasterLevel {
+    bool muted = false;
+    float volume = 1;
+};
+MasterLevel& Master() {
+    static ProcessLocal<MasterLevel> level;
+    return level.Get();
+}
+} // namespace
+
+bool AudioMaster::Muted() { return Master().muted; }
+void AudioMaster::SetMuted(bool muted) { Master().muted = muted; }
+float AudioMaster::Volume() { return Master().volume; }
+void AudioMaster::SetVolume(float volume) { Master().volume = volume < 0 ? 0 : (volume > 1 ? 1 : volume); }
+
 void AudioSource::Play() {
     playing_ = true;
     ++plays_;

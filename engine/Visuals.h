@@ -90,6 +90,19 @@ public:
     void MovePosition(Vec3 world);
 };
 
+// The level every sound plays at, for the whole run (a new engine starts
+// unmuted at full volume): a sound setting mutes it, the front end's mixer
+// honours it. Sources keep playing (and counting) while muted.
+class AudioMaster {
+public:
+    static bool Muted();
+    static void SetMuted(bool muted);
+    static float Volume(); // 0..1
+    static void SetVolume(float volume); // kept within 0..1
+    // What the mixer multiplies every sound by: 0 while muted.
+    static float Gain() { return Muted() ? 0.0f : Volume(); }
+};
+
 class AudioSource : public Component {
 public:
     std::string clip;

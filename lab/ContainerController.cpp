@@ -85,6 +85,12 @@ void ContainerController::UpdateText() {
     if (auto* label = elementsText.Get()) label->text = text;
 }
 
+void ContainerController::OnLanguageChanged(const ui::LanguageController& language) {
+    for (auto& e : elements)
+        if (e) e->Symbol = language.TranslateSymbol(e->Symbol);
+    if (!elements.empty()) UpdateText();
+}
+
 void ContainerController::Refresh() {
     elements.clear();
     engine::Engine& engine = Owner().GetEngine();

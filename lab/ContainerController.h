@@ -11,6 +11,7 @@
 #include "engine/Templates.h"
 #include "engine/ui/Text.h"
 #include "lab/PhaseVisuals.h"
+#include "ui/LanguageController.h"
 
 #include <functional>
 #include <vector>
@@ -21,7 +22,9 @@ class ReactController;
 
 namespace lab {
 
-class ContainerController : public engine::Component, public chemistry::IReactionVessel {
+class ContainerController : public engine::Component,
+                            public chemistry::IReactionVessel,
+                            public ui::ILanguageListener {
 public:
     engine::Ref<VS_AirController> gasCtrl;
     engine::Ref<VS_BaseLiquidController> liquidCtrl;
@@ -45,6 +48,8 @@ public:
     bool HasGasVisual() const override { return gasCtrl.Get() != nullptr; }
     void UpdateReactResult(const std::vector<core::ElementPtr>& res) override;
     void UpdateText();
+    // The contents take the new symbol words and the list is written again.
+    void OnLanguageChanged(const ui::LanguageController& language) override;
     void Refresh();
     void HideAllVisualStates();
     void ToggleFire(bool useFire);

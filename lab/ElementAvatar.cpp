@@ -32,11 +32,23 @@ void ElementAvatar::SetName(const std::string& name) {
 
 std::string ElementAvatar::GetElementName() const { return element ? element->Symbol : std::string(); }
 
-void ElementAvatar::SetElement(core::ElementPtr ele) {
-    element = std::move(ele);
+void ElementAvatar::ShowNames() {
     const auto language = core::CurrentNameLanguage();
     if (auto* t = substanceName.Get()) t->text = element ? CardNameText(core::SubstanceName(*element, language)) : "";
     if (auto* t = stateName.Get()) t->text = element ? core::StateWord(*element, language) : "";
+}
+
+void ElementAvatar::OnLanguageChanged(const ui::LanguageController& language) {
+    if (element) {
+        element->Symbol = language.TranslateSymbol(element->Symbol);
+        SetName(core::Utils::GetElementSymbol(element->Symbol));
+    }
+    ShowNames();
+}
+
+void ElementAvatar::SetElement(core::ElementPtr ele) {
+    element = std::move(ele);
+    ShowNames();
     const int state = element && element->CurrentState ? element->CurrentState->ID : 0;
     if (state == core::Utils::State_Solid) {
         Show(liquid_outerImage, false);

@@ -6,13 +6,14 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widgets.h"
+#include "ui/LanguageController.h"
 
 #include <string>
 #include <vector>
 
 namespace lab {
 
-class ElementAvatar : public engine::Component {
+class ElementAvatar : public engine::Component, public ui::ILanguageListener {
 public:
     engine::Ref<engine::ui::Text> elementName;
     // Under the formula: the substance's name and its state, in the player's
@@ -36,6 +37,13 @@ public:
     // A name as the card shows it: on two lines of about equal length when
     // it is too long for one.
     static std::string CardNameText(const std::string& name);
+
+    // The card's own symbol takes the new symbol words, and the formula,
+    // name and state labels show the new language.
+    void OnLanguageChanged(const ui::LanguageController& language) override;
+
+private:
+    void ShowNames();
 };
 
 } // namespace lab

@@ -10,8 +10,11 @@
 #include "lab/Effects.h"
 #include "lab/ElementAvatar.h"
 #include "ui/IToggleBehaviour.h"
+#include "ui/LanguageElement.h"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -19,10 +22,11 @@
 namespace lab {
 
 namespace {
+// Unicode lower case (root locale): the typing aid upper-cases every letter,
+// so "ĐẶC" must find "H2SO4 đặc".
 std::string Lower(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string out;
+    icu::UnicodeString::fromUTF8(s).toLower(icu::Locale::getRoot()).toUTF8String(out);
     return out;
 }
 std::string WithoutSpaces(std::string s) {
@@ -69,7 +73,7 @@ void ElementListController::Search(const std::string&) {
     if (!field) return;
     auto* items = itemContainer.Get();
     const std::string& text = field->GetText();
-    SetNote("");
+    SetNote(nullptr, nullptr);
     if (text.empty()) {
         searching = false;
         countLoad = 0;
@@ -97,14 +101,25 @@ void ElementListController::Search(const std::string&) {
                 CreateCard(i);
                 found = true;
             }
-    SetNote(found ? kByName : kNoMatch);
+    if (found) SetNote(kByNameKey, kByName);
+    else SetNote(kNoMatchKey, kNoMatch);
 }
 
-void ElementListController::SetNote(const std::string& note) {
-    if (auto* t = searchNote.Get()) {
-        t->text = note;
-        t->Owner().SetActive(!note.empty());
+void ElementListController::SetNote(const char* key, const char* english) {
+    auto* t = searchNote.Get();
+    if (!t) return;
+    if (key) {
+        ui::Localise(*t, key, english);
+    } else {
+        if (auto* element = t->Owner().GetComponent<ui::LanguageElement>()) element->key.clear();
+        t->text.clear();
     }
+    t->Owner().SetActive(key != nullptr);
+}
+
+void ElementListController::OnLanguageChanged(const ui::LanguageController& language) {
+    for (auto& entry : elements)
+        if (entry) entry->Symbol = language.TranslateSymbol(entry->Symbol);
 }
 
 const std::string& ElementListController::FoldedNames(size_t i) {

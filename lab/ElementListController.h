@@ -9,6 +9,7 @@
 #include "engine/Templates.h"
 #include "engine/Visuals.h"
 #include "engine/ui/Widgets.h"
+#include "ui/LanguageController.h"
 
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace lab {
 
 class ContainerController;
 
-class ElementListController : public engine::Component {
+class ElementListController : public engine::Component, public ui::ILanguageListener {
 public:
     static constexpr int kBatch = 50;
     static constexpr const char* kByName = "By name";
@@ -26,6 +27,9 @@ public:
     // up to a beaker filled short of its rim.
     static constexpr float kPourRise = 0.1f;
     static constexpr float kFullFill = 0.6f;
+    // Their keys in the language table.
+    static constexpr const char* kByNameKey = "lab_search_by_name";
+    static constexpr const char* kNoMatchKey = "lab_no_match";
 
     engine::Ref<ContainerController> mainContainer;
     engine::Ref<engine::SceneObject> itemContainer;
@@ -46,6 +50,9 @@ public:
     void ProcessSearchInput(const std::string& input);
     // Presses the card of entry i, as its button does.
     void Press(size_t i);
+    // The entries take the new symbol words, so later cards and the search
+    // see the symbols as the player now reads them.
+    void OnLanguageChanged(const ui::LanguageController& language) override;
 
 protected:
     void Awake() override;
@@ -54,7 +61,7 @@ private:
     void OnScroll(engine::Vec2 position);
     void CreateBatch(size_t start);
     void CreateCard(size_t i);
-    void SetNote(const std::string& note);
+    void SetNote(const char* key, const char* english);
     // Entry i's names folded for the search (both languages), made once.
     const std::string& FoldedNames(size_t i);
     std::vector<std::string> foldedNames_;

@@ -12,6 +12,7 @@
 #include "lab/draw/LabDrawables.h"
 #include "scenes/CustomPhenomena.h"
 #include "core/Tags.h"
+#include "ui/LanguageElement.h"
 #include "ui/Pictures.h"
 #include "ui/SafeArea.h"
 #include "ui/UIOpenClose_Alpha.h"
@@ -330,6 +331,17 @@ LabBench BuildLabBench(engine::Engine& e) {
     fieldObj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = engine::Color::White(); });
     auto* fieldLabel = fieldObj->AddComponent<engine::ui::Text>([](engine::ui::Text& t) { t.fontSize = 28; });
     auto* field = fieldObj->AddComponent<engine::ui::TextField>([&](engine::ui::TextField& f) { f.textComponent = fieldLabel; });
+    // What to type, greyed, while the field is empty.
+    auto* fieldHint = Widget(e, "hint", &fieldObj->transform, {0, 0}, {1, 1})
+                          ->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
+                              t.fontSize = 24;
+                              t.color = {0.55f, 0.58f, 0.65f, 1};
+                          });
+    ui::Localise(*fieldHint, "lab_search_hint", "Formula or name");
+    engine::Ref<engine::ui::Text> fieldHintRef(fieldHint);
+    field->onValueChanged.Subscribe(fieldHint, [fieldHintRef](const std::string& text) {
+        if (auto* h = fieldHintRef.Get()) h->Owner().SetActive(text.empty());
+    });
     // Opening the menu puts the keyboard in the search field: a player with a
     // keyboard types the formula straight away.
     // The focus goes there too, so Enter moves on to the cards.

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/SettingsStore.h"
 #include "engine/ui/Widgets.h"
+#include "ui/LanguageElement.h"
 #include "ui/Pictures.h"
 
 namespace scenes {
@@ -52,21 +53,21 @@ void LabGuidance::ToggleHint() {
     if (auto* h = hint.Get()) h->SetActive(!h->ActiveSelf());
 }
 
-void LabGuidance::ShowNote(const std::string& text) {
+void LabGuidance::ShowNote(const char* key, const char* english) {
     auto* n = note.Get();
     if (!n) return;
-    n->text = text;
+    ui::Localise(*n, key, english);
     n->Owner().SetActive(true);
     noteUntil_ = Owner().GetEngine().Time() + noteSeconds;
 }
 
 void LabGuidance::OnNoReaction(bool needsHeat) {
     if (needsHeat) {
-        ShowNote(kNeedsHeatingText);
+        ShowNote(kNeedsHeatingKey, kNeedsHeatingText);
         return;
     }
     auto* v = vessel.Get();
-    if (v && v->elements.size() >= 2) ShowNote(kNoReactionText);
+    if (v && v->elements.size() >= 2) ShowNote(kNoReactionKey, kNoReactionText);
 }
 
 engine::SceneObject* AddLabGuidance(engine::Engine& e, LabBench& bench, engine::Transform* area) {
@@ -74,13 +75,13 @@ engine::SceneObject* AddLabGuidance(engine::Engine& e, LabBench& bench, engine::
     if (auto* opener = e.Find(kMenuButtonName)) {
         if (auto* face = opener->GetComponent<ui::GlassButtonPicture>()) face->menuBars = false;
         if (auto* image = opener->GetComponent<engine::ui::Image>()) image->color = {0.2f, 0.45f, 0.85f, 1};
-        AddText(Widget(e, "label", &opener->transform, {0, 0}, {1, 1}), 26, engine::Color::White())->text =
-            kAddSubstanceText;
+        ui::Localise(*AddText(Widget(e, "label", &opener->transform, {0, 0}, {1, 1}), 26, engine::Color::White()),
+                     kAddSubstanceKey, kAddSubstanceText);
     }
 
     auto* hint = Widget(e, kHintName, area, {0.02f, 0.62f}, {0.35f, 0.83f});
     hint->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {1, 0.97f, 0.85f, 0.95f}; });
-    AddText(hint, 22, {0.15f, 0.15f, 0.2f, 1})->text = kHintText;
+    ui::Localise(*AddText(hint, 22, {0.15f, 0.15f, 0.2f, 1}), kHintKey, kHintText);
 
     // Just above the vessel's rim, its size in canvas units.
     auto* noteObj = Widget(e, kReactionNoteName, area, {0.5f, 0.56f}, {0.5f, 0.56f});
@@ -109,7 +110,8 @@ engine::SceneObject* AddLabGuidance(engine::Engine& e, LabBench& bench, engine::
     }
     help->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.2f, 0.45f, 0.85f, 1}; });
     help->AddComponent<ui::GlassButtonPicture>();
-    AddText(Widget(e, "label", &help->transform, {0, 0}, {1, 1}), 34, engine::Color::White())->text = "?";
+    // The same mark in either language.
+    AddText(Widget(e, "label", &help->transform, {0, 0}, {1, 1}), 34, engine::Color::White())->text.assign(1, '?');
     help->AddComponent<engine::ui::Button>()->onClick.Subscribe(guidance, [guide] {
         if (auto* g = guide.Get()) g->ToggleHint();
     });

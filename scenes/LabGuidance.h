@@ -22,6 +22,11 @@ inline constexpr const char* kNeedsHeatingText = "Needs heating";
 inline constexpr const char* kAddSubstanceText = "+ Add substance";
 inline constexpr const char* kHintText =
     "1. Pick a substance from the menu\r\n2. Add another one\r\n3. Light the burner to heat them";
+// Their keys in the language table.
+inline constexpr const char* kNoReactionKey = "lab_no_reaction";
+inline constexpr const char* kNeedsHeatingKey = "lab_needs_heating";
+inline constexpr const char* kAddSubstanceKey = "lab_add_substance";
+inline constexpr const char* kHintKey = "lab_hint";
 // Settings-store key: 1 once the player has seen a first reaction through,
 // after which the hint no longer opens by itself.
 inline constexpr const char* kHintDoneKey = "lab.firstReactionDone";
@@ -35,7 +40,8 @@ public:
     float noteSeconds = 3;
 
     void ToggleHint();
-    void ShowNote(const std::string& text);
+    // The note's key in the language table and its English text.
+    void ShowNote(const char* key, const char* english);
     // What the run that found nothing tells the player: "Needs heating" when
     // reactions wait for the burner; "No reaction" when the vessel holds two
     // substances or more (one on its own is no experiment yet).

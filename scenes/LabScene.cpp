@@ -9,14 +9,14 @@
 #include "scenes/LabBench.h"
 #include "scenes/LabFraming.h"
 #include "scenes/LabGuidance.h"
-#include "ui/Pictures.h"
+#include "ui/Controls.h"
+#include "ui/LanguageController.h"
+#include "ui/LanguageElement.h"
 #include "ui/UIOpenClose_Alpha.h"
 
 namespace scenes {
 
 namespace {
-
-constexpr engine::Color kButtonColor{0.2f, 0.45f, 0.85f, 1};
 
 engine::ui::RectTransform* Place(engine::SceneObject* obj, engine::Vec2 anchorMin, engine::Vec2 anchorMax) {
     auto* rect = obj->GetComponent<engine::ui::RectTransform>();
@@ -24,21 +24,6 @@ engine::ui::RectTransform* Place(engine::SceneObject* obj, engine::Vec2 anchorMi
     rect->anchorMin = anchorMin;
     rect->anchorMax = anchorMax;
     return rect;
-}
-
-engine::ui::Button* LabelledButton(engine::Engine& e, engine::Transform* parent, const char* name, const char* text) {
-    auto* obj = e.CreateObject(name, parent);
-    obj->AddComponent<engine::ui::RectTransform>();
-    obj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = kButtonColor; });
-    obj->AddComponent<ui::GlassButtonPicture>();
-    auto* label = e.CreateObject("label", &obj->transform);
-    Place(label, {0, 0}, {1, 1});
-    label->AddComponent<engine::ui::Text>([&](engine::ui::Text& t) {
-        t.text = text;
-        t.fontSize = 26;
-        t.color = engine::Color::White();
-    });
-    return obj->AddComponent<engine::ui::Button>();
 }
 
 // A widget pinned to one corner of its parent, its size in canvas units.
@@ -79,7 +64,8 @@ private:
 };
 
 // Escape closes the substance menu when it is open; typing a formula with
-// the menu closed opens it with the search field focused and the letter in it.
+// the menu closed opens it with the search field focused and the letter in
+// it. E is left out: it is the key of English (as Space is of Vietnamese).
 class LabKeys : public engine::Component {
 public:
     engine::Ref<ui::UIOpenClose_Alpha> menu;
@@ -102,7 +88,7 @@ protected:
         }
         auto* field = search.Get();
         if (!field) return;
-        for (char c : std::string("abcdefghijklmnopqrstuvwxyz0123456789"))
+        for (char c : std::string("abcdfghijklmnopqrstuvwxyz0123456789"))
             if (e.GetKeyDown(std::string(1, c))) {
                 m->Open();
                 field->SetText(std::string(1, c));
@@ -124,6 +110,9 @@ private:
 void Build(engine::Scene&) {
     engine::Engine& e = engine::Engine::Current();
     core::Mediator::Instance();
+    // The language of the run, kept across scenes; labels made from here on
+    // are born in it.
+    ui::LanguageController::Instance();
     LabBench bench = BuildLabBench(e);
 
     // The camera looks at the bench from the front, a little above it.
@@ -144,8 +133,17 @@ void Build(engine::Scene&) {
     auto* equations = AddLabGuidance(e, bench, &area->transform);
     // Tab goes as the eye does: the add and help buttons at the top, then the
     // equations, the contents, and the burner and Empty below.
+    // The language and sound switches stand beside the help button.
+    auto* language = ui::LanguageButton(e, &area->transform);
+    Pin(&language->Owner(), {0, 1}, {386, -110}, {536, -22});
+    auto* sound = ui::SoundButton(e, &area->transform);
+    Pin(&sound->Owner(), {0, 1}, {550, -110}, {700, -22});
     if (auto* opener = e.Find(kMenuButtonName))
-        if (auto* help = e.Find(kHelpButtonName)) help->transform.SetSiblingIndex(opener->transform.SiblingIndex() + 1);
+        if (auto* help = e.Find(kHelpButtonName)) {
+            help->transform.SetSiblingIndex(opener->transform.SiblingIndex() + 1);
+            language->Owner().transform.SetSiblingIndex(help->transform.SiblingIndex() + 1);
+            sound->Owner().transform.SetSiblingIndex(language->Owner().transform.SiblingIndex() + 1);
+        }
     bench.contents->Owner().transform.SetAsLastSibling();
     area->AddComponent<LabLayout>([&](LabLayout& l) {
         l.menuPanel = bench.menuPanel;
@@ -160,7 +158,7 @@ void Build(engine::Scene&) {
     if (auto* opener = e.Find(kMenuButtonName)) Pin(opener, {0, 1}, {26, -110}, {270, -22});
 
     engine::Ref<lab::ContainerController> vessel(bench.container);
-    auto* burner = LabelledButton(e, &area->transform, kBurnerButtonName, "Burner");
+    auto* burner = ui::TextButton(e, &area->transform, kBurnerButtonName, "lab_burner", "Burner");
     // The two buttons stand one above the other in the corner, clear of the
     // stand and burner held either way (and of the vessel while the camera
     // pans for the open menu).
@@ -173,12 +171,15 @@ void Build(engine::Scene&) {
     burner->onClick.Subscribe(bench.container, [vessel, flame, face, label, lit] {
         *lit = !*lit;
         if (auto* f = flame.Get()) *lit ? f->Play() : f->Stop();
-        if (auto* i = face.Get()) i->color = *lit ? engine::Color{0.93f, 0.45f, 0.15f, 1} : kButtonColor;
-        if (auto* t = label.Get()) t->text = *lit ? "Burner on" : "Burner";
+        if (auto* i = face.Get()) i->color = *lit ? engine::Color{0.93f, 0.45f, 0.15f, 1} : ui::kButtonColor;
+        if (auto* t = label.Get()) {
+            if (*lit) ui::Localise(*t, "lab_burner_lit", "Burner on");
+            else ui::Localise(*t, "lab_burner", "Burner");
+        }
         if (auto* v = vessel.Get()) v->ToggleFire(*lit);
     });
     engine::Ref<chemistry::ReactController> reactor(bench.reactor);
-    auto* empty = LabelledButton(e, &area->transform, kEmptyButtonName, "Empty");
+    auto* empty = ui::TextButton(e, &area->transform, kEmptyButtonName, "lab_empty", "Empty");
     Pin(&empty->Owner(), {0, 0}, {26, 28}, {204, 92});
     engine::Ref<chemistry::CurrentReactionUI> equationList(bench.equations);
     empty->onClick.Subscribe(bench.container, [vessel, reactor, equationList] {

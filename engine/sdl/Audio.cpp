@@ -17,6 +17,7 @@ namespace {
 constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 constexpr float kMasterGain = 0.6f;
 constexpr float kReleaseSeconds = 0.25f; // a stopped sound fades instead of clicking
+constexpr float kMasterGlideSeconds = 0.02f;
 
 // Seeded, so every run synthesises the same sounds.
 struct Noise {
@@ -275,6 +276,7 @@ void Audio::Release(const AudioSource* source) {
 }
 
 void Audio::Poll(Engine& engine) {
+    masterTarget_.store(AudioMaster::Gain());
     for (auto it = watched_.begin(); it != watched_.end();) {
         if (!it->second.source) {
             Release(it->first);
@@ -322,8 +324,13 @@ void Audio::Mix(float* out, int frames) {
         }
     }
     std::erase_if(voices_, [](const Voice& v) { return v.gain <= 0 || (!v.loop && v.position >= v.clip->samples.size()); });
-    if (out)
-        for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    // The master level, per sample, from where it was towards the target.
+    const float target = masterTarget_.load();
+    const float step = 1.0f / (kMasterGlideSeconds * kSampleRate);
+    for (int i = 0; i < frames; ++i) {
+        master_ = master_ < target ? std::min(target, master_ + step) : std::max(target, master_ - step);
+        if (out) out[i] = std::clamp(out[i] * master_, -1.0f, 1.0f);
+    }
 }
 
 } // namespace engine::sdl

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/Visuals.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -33,12 +34,15 @@ public:
     const std::map<std::string, AudioClip>& Clips() const { return clips_; }
 
     // Reads every AudioSource of the engine: a new play starts its clip, a
-    // stop (or the source going away) fades it out. Once a frame.
+    // stop (or the source going away) fades it out; and the master level
+    // (engine::AudioMaster). Once a frame.
     void Poll(Engine& engine);
 
     // What is sounding now, by clip name (one entry per voice).
     std::vector<std::string> Playing() const;
     int Starts() const { return starts_; }
+    // The master gain the mixer moves towards (0 while muted).
+    float MasterGain() const { return masterTarget_.load(); }
 
     // Mixes `frames` samples (mono) into `out`; the device callback calls it.
     void Mix(float* out, int frames);
@@ -67,6 +71,10 @@ private:
     std::vector<Voice> voices_;
     uint32_t device_ = 0;
     int starts_ = 0;
+    // Set on the main thread, read by the device's thread; the mixer glides
+    // to it over a few milliseconds so muting does not click.
+    std::atomic<float> masterTarget_{1};
+    float master_ = 1;
 };
 
 } // namespace engine::sdl

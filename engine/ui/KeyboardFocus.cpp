@@ -25,6 +25,13 @@ bool IsUnder(const SceneObject& obj, const SceneObject& panel) {
 }
 } // namespace
 
+bool FocusedButtonTakesPresses(const Engine& engine) {
+    for (auto* keys : engine.FindObjectsOfType<KeyboardFocus>())
+        if (auto* focused = keys->Focused(); focused && focused->GetComponent<Button>() && Focusable(*focused))
+            return true;
+    return false;
+}
+
 std::vector<SceneObject*> KeyboardFocus::Focusables() const {
     std::vector<SceneObject*> out;
     const SceneObject* dialog = modal.Get();

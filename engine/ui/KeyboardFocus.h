@@ -36,6 +36,10 @@ private:
     Ref<SceneObject> focused_;
 };
 
+// Whether Enter or Space would press a button now: some canvas's focus is
+// on a button that takes input. Other uses of those keys give way to it.
+bool FocusedButtonTakesPresses(const Engine& engine);
+
 // Whether a widget takes the focus: an interactable button (one that takes
 // the focus at all) or field on an object that is shown.
 bool Focusable(const SceneObject& widget);

@@ -32,19 +32,24 @@ TEST(Names, FoldingIgnoresCaseAndAccentsAndReadsDBarAsD) {
     for (auto& c : cases) EXPECT_EQ(core::FoldForSearch(c.in), c.out) << c.in;
 }
 
-TEST(Names, TheLanguageSettingPicksTheNameAndAMissingNameFallsBack) {
+TEST(Names, TheChosenLanguagePicksTheNameAndAMissingNameFallsBack) {
     core::Element e;
     e.EnglishName = "Copper";
     e.VietnameseName = "Đồng";
     EXPECT_EQ(core::CurrentNameLanguage(), core::NameLanguage::English) << "no engine: English";
     {
         engine::Engine engine;
-        EXPECT_EQ(core::CurrentNameLanguage(), core::NameLanguage::English) << "no key: English";
-        engine.Settings().SetString(core::kLanguageKey, core::kVietnameseCode);
+        EXPECT_EQ(core::CurrentNameLanguage(), core::NameLanguage::English) << "nothing chosen: English";
+        core::SetCurrentLanguage(core::kVietnameseCode);
         EXPECT_EQ(core::CurrentNameLanguage(), core::NameLanguage::Vietnamese);
         EXPECT_EQ(core::SubstanceName(e, core::CurrentNameLanguage()), "Đồng");
-        engine.Settings().SetString(core::kLanguageKey, "en-US");
+        core::SetCurrentLanguage(core::kEnglishCode);
         EXPECT_EQ(core::SubstanceName(e, core::CurrentNameLanguage()), "Copper");
+        core::SetCurrentLanguage(core::kVietnameseCode);
+    }
+    {
+        engine::Engine next;
+        EXPECT_EQ(core::CurrentNameLanguage(), core::NameLanguage::English) << "a new run starts in English";
     }
     e.VietnameseName.clear();
     EXPECT_EQ(core::SubstanceName(e, core::NameLanguage::Vietnamese), "Copper") << "the other language's name";

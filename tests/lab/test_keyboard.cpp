@@ -14,6 +14,7 @@
 #include "scenes/LabBench.h"
 #include "scenes/LabGuidance.h"
 #include "scenes/LabScene.h"
+#include "ui/Controls.h"
 #include "ui/UIOpenClose_Alpha.h"
 
 #include <gtest/gtest.h>
@@ -67,14 +68,14 @@ struct Keyboard : ::testing::Test {
 TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
     EXPECT_EQ(Focused(), "");
     std::vector<std::string> seen;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
         Key("tab");
         seen.push_back(Focused());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{scenes::kMenuButtonName, scenes::kHelpButtonName,
-                                              scenes::kBackToMenuName, scenes::kEquationPanelName, "Contents",
-                                              scenes::kBurnerButtonName, scenes::kEmptyButtonName,
-                                              scenes::kMenuButtonName}));
+                                              scenes::kBackToMenuName, ui::kLanguageButtonName, ui::kSoundButtonName,
+                                              scenes::kEquationPanelName, "Contents", scenes::kBurnerButtonName,
+                                              scenes::kEmptyButtonName, scenes::kMenuButtonName}));
     Key("shift+tab");
     EXPECT_EQ(Focused(), scenes::kEmptyButtonName);
 

@@ -149,12 +149,12 @@ TEST_F(Bench, EquationsSayWhatTheirSubstancesAreCalled) {
     EXPECT_FALSE(names->Owner().ActiveSelf()) << "shown on request";
     bench.equations->SetShowNames(true);
     EXPECT_TRUE(names->Owner().ActiveSelf());
-    // Vietnamese by the language setting.
-    e.Settings().SetString(core::kLanguageKey, core::kVietnameseCode);
+    // Vietnamese once chosen.
+    core::SetCurrentLanguage(core::kVietnameseCode);
     labels[0]->ProcessReaction(*bench.reactor->doneReactions[0]);
     EXPECT_NE(names->text.find("Đồng(II) sunfat"), std::string::npos);
     // The contents list, on request.
-    e.Settings().DeleteKey(core::kLanguageKey);
+    core::SetCurrentLanguage(core::kEnglishCode);
     bench.container->showNames = true;
     bench.container->UpdateText();
     EXPECT_EQ(bench.contents->text, "Cu(OH)<sub>2</sub>  Copper(II) hydroxide\r\n"

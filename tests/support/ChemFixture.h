@@ -76,6 +76,18 @@ public:
         phenomena_ += std::to_string(++phenomenonRow_) + "," + std::to_string(reactionID) + "," +
                       std::to_string(phenomenonID) + "\r\n";
     }
+    // A row of the language table (the default table holds only "hd").
+    void Language(const std::string& key, const std::string& english, const std::string& vietnamese) {
+        lang_ += key + "," + vietnamese + "," + english + "\r\n";
+    }
+    // The four symbol words as the game ships them.
+    void SymbolWords() {
+        Language("white", "white", "trắng");
+        Language("red", "red", "đỏ");
+        Language("pure", "pure", "tinh khiết");
+    }
+    // No language table at all.
+    void NoLanguages() { lang_.clear(); }
 
     // Writes the tables and points the resources at them.
     void Install() {
@@ -89,7 +101,7 @@ public:
         Write("phan_ung", "ID,Temp,Cond,Decompose\r\n" + reactions_);
         Write("loai_hien_tuong", "ID,Name\r\n");
         Write("hien_tuong", "ID,ReactionID,PhenomenonID\r\n" + phenomena_);
-        Write("lang", "hd,đặc,conc\r\n");
+        Write("lang", lang_);
         Write("question", "ReactionID,Source,Destination\r\n");
         support::WriteAll(dir_->Path() / "Data" / "quotes.xml", "<quotes/>");
         engine::Resources::SetDataFolder(dir_->Path());
@@ -118,6 +130,7 @@ private:
     }
 
     std::string elements_, details_, inputs_, outputs_, reactions_, phenomena_;
+    std::string lang_ = "hd,đặc,conc\r\n";
     int detailRow_ = 0, inputRow_ = 0, outputRow_ = 0, phenomenonRow_ = 0;
     std::optional<support::TempFolder> dir_;
 };

@@ -1,0 +1,18 @@
+#include "core/Languages.h"
+
+#include "engine/Engine.h"
+
+namespace core {
+
+namespace {
+engine::ProcessLocal<std::string>& Current() {
+    static engine::ProcessLocal<std::string> code;
+    return code;
+}
+} // namespace
+
+const std::string& CurrentLanguage() { return Current().Get(); }
+
+void SetCurrentLanguage(std::string code) { Current().Get() = std::move(code); }
+
+} // namespace core
