@@ -60,7 +60,7 @@ void SoundSetting::ShowState() {
 }
 
 engine::ui::Button* SoundButton(engine::Engine& e, engine::Transform* parent) {
-    auto* button = TextButton(e, parent, kSoundButtonName, "sound_on", "Sound on", 22);
+    auto* button = TextButton(e, parent, kSoundButtonName, "sound_on", "Sound on", 20);
     auto* setting = button->Owner().AddComponent<SoundSetting>(
         [&](SoundSetting& s) { s.label = button->Owner().GetComponentInChildren<engine::ui::Text>(true); });
     engine::Ref<SoundSetting> ref(setting);

@@ -147,3 +147,46 @@ TEST_F(Sounds, DestroyedOrDeactivatedSourcesFallSilentAndUnknownClipsStayQuiet) 
     Frames(audio, 0.05);
     EXPECT_EQ(audio.Playing(), std::vector<std::string>{"explosion"}) << "playing again once active";
 }
+
+TEST_F(Sounds, TheMasterMuteSilencesTheMixWithoutAClickAndUnmutingBringsItBack) {
+    Audio audio;
+    auto* boil = Source("boiling");
+    boil->Play();
+    Frames(audio, 0.05);
+    std::vector<float> out(4096);
+    audio.Mix(out.data(), static_cast<int>(out.size()));
+    EXPECT_GT(Rms(out, 0, out.size()), 0.01) << "audible at full level";
+
+    engine::AudioMaster::SetMuted(true);
+    Frames(audio, 0.02);
+    EXPECT_EQ(audio.MasterGain(), 0.0f);
+    EXPECT_EQ(audio.Playing(), std::vector<std::string>{"boiling"}) << "the source plays on, unheard";
+    audio.Mix(out.data(), static_cast<int>(out.size()));
+    // The level glides down over 20 ms (882 samples), then nothing.
+    EXPECT_GT(std::abs(out[0]), 0.0f);
+    EXPECT_EQ(Rms(out, 1000, out.size()), 0.0);
+    audio.Mix(out.data(), static_cast<int>(out.size()));
+    EXPECT_EQ(Rms(out, 0, out.size()), 0.0);
+
+    engine::AudioMaster::SetMuted(false);
+    engine::AudioMaster::SetVolume(0.5f);
+    Frames(audio, 0.02);
+    EXPECT_FLOAT_EQ(audio.MasterGain(), 0.5f);
+    audio.Mix(out.data(), static_cast<int>(out.size()));
+    EXPECT_GT(Rms(out, 1000, out.size()), 0.005);
+}
+
+TEST(AudioMaster, EachRunStartsUnmutedAtFullVolumeAndTheVolumeStaysInRange) {
+    {
+        engine::Engine first;
+        engine::AudioMaster::SetMuted(true);
+        engine::AudioMaster::SetVolume(3);
+        EXPECT_EQ(engine::AudioMaster::Volume(), 1.0f);
+        EXPECT_EQ(engine::AudioMaster::Gain(), 0.0f);
+        engine::AudioMaster::SetVolume(-1);
+        EXPECT_EQ(engine::AudioMaster::Volume(), 0.0f);
+    }
+    engine::Engine next;
+    EXPECT_FALSE(engine::AudioMaster::Muted());
+    EXPECT_EQ(engine::AudioMaster::Gain(), 1.0f);
+}

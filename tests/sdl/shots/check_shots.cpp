@@ -19,6 +19,10 @@
 //       none in the second
 //   molarion-shot-check notes HEATING NO_REACTION
 //       the note by the vessel shows a text in both, and not the same one
+//   molarion-shot-check language ENGLISH VIETNAMESE VI_MENU EN_MENU
+//       the lab's buttons along the top and the bottom and the equation
+//       panel read differently once switched, and so do the cards of the
+//       open menu; each of those places holds text in every shot
 //   molarion-shot-check equation SHOT
 //       the equation panel at the right holds a card whose lines of text are
 //       each at least 14 pixels of ink high (20 px type) and the first at
@@ -477,6 +481,33 @@ void FrontEndStanding(const char* signInPath, const char* settingsPath) {
 
 } // namespace
 
+// The two rows of buttons: add, help, language and sound at the top; burner
+// and Empty at the bottom.
+constexpr Region kTopButtons{"top buttons", 0.02f, 0.03f, 0.55f, 0.15f};
+constexpr Region kBottomButtons{"bottom buttons", 0.02f, 0.87f, 0.32f, 0.96f};
+// The equation panel at the right, with the menu closed: the first equation.
+constexpr Region kEquationCard{"equation panel", 0.61f, 0.03f, 0.98f, 0.3f};
+// The first row of cards in the open menu: their formulas and names.
+constexpr Region kCardTexts{"card texts", 0.58f, 0.41f, 0.96f, 0.56f};
+
+void Language(const char* enPath, const char* viPath, const char* viMenuPath, const char* enMenuPath) {
+    RgbImage en = Load(enPath), vi = Load(viPath), viMenu = Load(viMenuPath), enMenu = Load(enMenuPath);
+    if (!SameSize(en, vi) || !SameSize(en, viMenu) || !SameSize(en, enMenu)) {
+        Check(false, "the shots have one size");
+        return;
+    }
+    auto pair = [](const RgbImage& a, const RgbImage& b, const Region& r) {
+        size_t inkA = Ink(a, r), inkB = Ink(b, r), differ = Changed(a, b, r);
+        Check(inkA >= 300 && inkB >= 300, std::string(r.name) + " hold text in both languages (" + N(inkA) + " and " +
+                                              N(inkB) + " text pixels)");
+        Check(differ >= 300, std::string(r.name) + " read differently once switched (" + N(differ) + " pixels)");
+    };
+    pair(en, vi, kTopButtons);
+    pair(en, vi, kBottomButtons);
+    pair(en, vi, kEquationCard);
+    pair(viMenu, enMenu, kCardTexts);
+}
+
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "lab" && argc == 4) Lab(argv[2], argv[3]);
@@ -493,12 +524,14 @@ int main(int argc, char** argv) {
     else if (mode == "settled" && argc == 3) Settled(argv[2]);
     else if (mode == "front-end" && argc == 8) FrontEnd(argv + 2);
     else if (mode == "front-end-portrait" && argc == 4) FrontEndStanding(argv[2], argv[3]);
+    else if (mode == "language" && argc == 6) Language(argv[2], argv[3], argv[4], argv[5]);
     else {
         std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |\n"
                              "       hint FIRST AFTER HELP | search BY_NAME NO_MATCH | notes HEATING NO_REACTION |\n"
                              "       equation SHOT | ad OFFER COUNTDOWN CLOSE AFTER | flame white|warm SHOT |\n"
                              "       flash BEFORE BANG AFTER | settled SHOT | portrait SHOT |\n"
-                             "       front-end SIGN_IN REGISTER SELECTION WRONG LAB BACK | front-end-portrait SIGN_IN SETTINGS\n");
+                             "       front-end SIGN_IN REGISTER SELECTION WRONG LAB BACK | front-end-portrait SIGN_IN SETTINGS |\n"
+                             "       language ENGLISH VIETNAMESE VI_MENU EN_MENU\n");
         return 2;
     }
     return failures ? 1 : 0;
