@@ -12,6 +12,7 @@
 #include "lab/draw/LabDrawables.h"
 #include "scenes/CustomPhenomena.h"
 #include "core/Tags.h"
+#include "ui/LanguageController.h"
 #include "ui/LanguageElement.h"
 #include "ui/Pictures.h"
 #include "ui/SafeArea.h"
@@ -399,8 +400,12 @@ LabBench BuildLabBench(engine::Engine& e) {
 }
 
 engine::ui::Button* FindCardButton(engine::Engine& engine, const std::string& formula, int stateID) {
+    // The formula may be written in English while the cards read Vietnamese.
+    auto* language = ui::LanguageController::Existing();
+    const std::string shown = language ? language->TranslateSymbol(formula) : formula;
     for (auto* card : engine.FindObjectsOfType<lab::ElementAvatar>()) {
-        if (card->Owner().IsDestroying() || !card->element || card->element->Symbol != formula) continue;
+        if (card->Owner().IsDestroying() || !card->element) continue;
+        if (card->element->Symbol != formula && card->element->Symbol != shown) continue;
         if (stateID && (!card->element->CurrentState || card->element->CurrentState->ID != stateID)) continue;
         if (auto* button = card->Owner().GetComponent<engine::ui::Button>()) return button;
     }

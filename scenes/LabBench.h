@@ -57,7 +57,8 @@ void RegisterLabTemplates();
 LabBench BuildLabBench(engine::Engine& engine);
 
 // The button of the first card in the menu that shows this formula in this
-// state (any state when stateID is 0); null when the menu shows none.
+// state (any state when stateID is 0); null when the menu shows none. The
+// formula's symbol words may be English whatever the language.
 engine::ui::Button* FindCardButton(engine::Engine& engine, const std::string& formula, int stateID);
 
 } // namespace scenes
