@@ -4,24 +4,18 @@
 #include "engine/Visuals.h"
 #include "ui/LanguageController.h"
 #include "ui/LanguageElement.h"
-#include "ui/Pictures.h"
+#include "ui/WidgetBuilder.h"
 
 namespace ui {
 
 engine::ui::Button* TextButton(engine::Engine& e, engine::Transform* parent, const char* name, const char* key,
                                const char* english, float fontSize) {
-    auto* obj = e.CreateObject(name, parent);
-    obj->AddComponent<engine::ui::RectTransform>();
-    obj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = kButtonColor; });
-    obj->AddComponent<GlassButtonPicture>();
-    auto* labelObj = e.CreateObject("label", &obj->transform);
-    labelObj->AddComponent<engine::ui::RectTransform>();
-    auto* label = labelObj->AddComponent<engine::ui::Text>([&](engine::ui::Text& t) {
-        t.fontSize = fontSize;
-        t.color = engine::Color::White();
-    });
-    Localise(*label, key, english);
-    return obj->AddComponent<engine::ui::Button>();
+    auto* button = LabelledButton(e, name, parent, {0, 0}, {1, 1}, english, kButtonColor);
+    if (auto* label = button->Owner().GetComponentInChildren<engine::ui::Text>(true)) {
+        label->fontSize = fontSize;
+        Localise(*label, key, english);
+    }
+    return button;
 }
 
 engine::ui::Button* LanguageButton(engine::Engine& e, engine::Transform* parent) {

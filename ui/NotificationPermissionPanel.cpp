@@ -1,6 +1,7 @@
 #include "ui/NotificationPermissionPanel.h"
 
 #include "engine/Engine.h"
+#include "ui/LanguageElement.h"
 #include "ui/Pictures.h"
 
 namespace ui {
@@ -72,8 +73,11 @@ NotificationPermissionPanel* BuildNotificationPermissionPanel(engine::Transform&
     auto* text = engine::CreateObject("question", &dialog->transform);
     Place(text, {0, 1}, {1, 1}, {24, -150}, {-24, -20});
     auto* question = Label(text, "May Molarion remind you to come back\r\nto the lab at 11:00 and 21:00?", 28);
+    Localise(*question, "notify_question");
     auto* allow = DialogButton(dialog->transform, kNotificationAllowButtonName, "Allow", 0, 0.5f);
+    Localise(allow->Owner(), "notify_allow");
     auto* deny = DialogButton(dialog->transform, kNotificationDenyButtonName, "Not now", 0.5f, 1);
+    Localise(deny->Owner(), "notify_not_now");
     dialog->SetActive(false); // until the service asks
     auto* panel = root->AddComponent<NotificationPermissionPanel>([&](NotificationPermissionPanel& p) {
         p.service = service;

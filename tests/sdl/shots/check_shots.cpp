@@ -481,10 +481,10 @@ void FrontEndStanding(const char* signInPath, const char* settingsPath) {
 
 } // namespace
 
-// The two rows of buttons: add, help, language and sound at the top; burner
-// and Empty at the bottom.
+// The buttons: add, help, language and sound along the top; the burner over
+// Empty in the bottom corner.
 constexpr Region kTopButtons{"top buttons", 0.02f, 0.03f, 0.55f, 0.15f};
-constexpr Region kBottomButtons{"bottom buttons", 0.02f, 0.87f, 0.32f, 0.96f};
+constexpr Region kBottomButtons{"bottom buttons", 0.02f, 0.76f, 0.16f, 0.96f};
 // The equation panel at the right, with the menu closed: the first equation.
 constexpr Region kEquationCard{"equation panel", 0.61f, 0.03f, 0.98f, 0.3f};
 // The first row of cards in the open menu: their formulas and names.
