@@ -364,12 +364,30 @@ TEST_F(LangScene, EveryLabelSwitchesToVietnameseAndBack) {
     run.Frame();
     EXPECT_EQ(e.Find(scenes::kBurnerButtonName)->GetComponentInChildren<engine::ui::Text>()->text, "Đèn đang cháy");
 
+    // The lab opened again keeps the language: its labels and cards are born in it.
+    e.LoadScene(scenes::kLabScene);
+    run.Frames(2);
+    EXPECT_EQ(e.Find(scenes::kBurnerButtonName)->GetComponentInChildren<engine::ui::Text>()->text, "Đèn cồn");
+    auto* search = e.Find(scenes::kSearchFieldName)->GetComponent<engine::ui::TextField>();
+    search->SetText("ĐẶC");
+    run.Frame();
+    bool cardInVietnamese = false;
+    for (auto* card : e.FindObjectsOfType<lab::ElementAvatar>())
+        cardInVietnamese |= !card->Owner().IsDestroying() && card->elementName->text == "HCl đặc";
+    EXPECT_TRUE(cardInVietnamese);
+    search->SetText("");
+    ASSERT_TRUE(engine::ui::UiDriver(e).Click(scenes::kBurnerButtonName));
+    run.Frame();
     ASSERT_TRUE(engine::ui::UiDriver(e).Click(ui::kLanguageButtonName));
     run.Frame();
     EXPECT_EQ(e.Find(scenes::kBurnerButtonName)->GetComponentInChildren<engine::ui::Text>()->text, "Burner on");
     ASSERT_TRUE(engine::ui::UiDriver(e).Click(scenes::kBurnerButtonName));
     run.Frame();
-    for (auto& [t, text] : english) EXPECT_EQ(t->text, text);
+    for (auto* t : Labels()) EXPECT_NE(t->GetComponent<ui::LanguageElement>(), nullptr) << t->text;
+    std::set<std::string> back;
+    for (auto* t : Labels()) back.insert(t->text);
+    for (const char* expected : {"Burner", "Empty", "Tiếng Việt", "Sound on", "+ Add substance", "Formula or name"})
+        EXPECT_TRUE(back.contains(expected)) << expected;
 }
 
 TEST_F(LangScene, ELeavesTheMenuClosedAndTheSoundButtonMutesAndIsRemembered) {
