@@ -192,7 +192,7 @@ void Build(engine::Scene&) {
     });
     // Back to the front end's choice of mode, through the bus: in the top row
     // beside help, clear of the bench in either orientation, and read there.
-    auto* menu = LabelledButton(e, &area->transform, kBackToMenuName, "Menu");
+    auto* menu = ui::TextButton(e, &area->transform, kBackToMenuName, "lab_back_menu", "Menu");
     Pin(&menu->Owner(), {0, 1}, {386, -110}, {536, -22});
     if (auto* help = e.Find(kHelpButtonName)) menu->Owner().transform.SetSiblingIndex(help->transform.SiblingIndex() + 1);
     auto* sender = menu->Owner().AddComponent<core::MediatorSender>();
