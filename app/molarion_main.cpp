@@ -17,6 +17,7 @@
 #include "ui/NotificationPush.h"
 #include "scenes/LoadingScene.h"
 #include "ui/Controls.h"
+#include "ui/LanguageController.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));
     ui::SoundSetting::ApplyStored(engine); // silent from the first frame when the player turned sound off
     core::Mediator::Instance();
+    ui::LanguageController::Instance(); // one language for the run, in every scene; English at start
     ui::NotificationPush::Instance(); // reminders when the player leaves the window
 
     std::optional<engine::Script> script;
