@@ -5,6 +5,7 @@
 #include "chemistry/ReactEquationText.h"
 #include "core/Mediator.h"
 #include "engine/HeadlessRunner.h"
+#include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
 #include "engine/Templates.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 using chemtest::ChemFixture;
 
@@ -165,6 +167,31 @@ TEST_F(Language, SpaceOnAFocusedButtonPressesItAndLeavesTheLanguage) {
     run->Frame();
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(language->currentLang, "vi-VN");
+}
+
+namespace {
+// A card whose switch fails, and one that counts its switches.
+struct Failing : engine::Component, ui::ILanguageListener {
+    void OnLanguageChanged(const ui::LanguageController&) override { throw std::runtime_error("broken card"); }
+};
+struct Counting : engine::Component, ui::ILanguageListener {
+    int calls = 0;
+    void OnLanguageChanged(const ui::LanguageController&) override { ++calls; }
+};
+} // namespace
+
+TEST_F(Language, AFailingCardIsLoggedAndTheOthersStillSwitch) {
+    Start();
+    auto* language = ui::LanguageController::Instance();
+    engine::LogCapture log;
+    e->CreateObject("broken")->AddComponent<Failing>();
+    auto* counting = e->CreateObject("fine")->AddComponent<Counting>();
+    language->ChangeLanguage("vi-VN");
+    EXPECT_EQ(counting->calls, 1);
+    EXPECT_TRUE(log.ContainsSubstring(engine::LogLevel::Error, "broken card"));
+    EXPECT_EQ(SymbolOf(2), "P đỏ");
+    language->ChangeLanguage("fr-FR");
+    EXPECT_EQ(counting->calls, 1) << "another code touches no card";
 }
 
 TEST_F(Language, TemplateInstancesMadeAfterASwitchAreBornInIt) {
