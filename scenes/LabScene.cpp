@@ -133,16 +133,16 @@ void Build(engine::Scene&) {
     auto* equations = AddLabGuidance(e, bench, &area->transform);
     // Tab goes as the eye does: the add and help buttons at the top, then the
     // equations, the contents, and the burner and Empty below.
-    // The language and sound switches stand beside the help button.
+    // The language switch ends the top row (after help and Menu); the sound
+    // switch stands beside Empty.
     auto* language = ui::LanguageButton(e, &area->transform);
-    Pin(&language->Owner(), {0, 1}, {386, -110}, {536, -22});
+    Pin(&language->Owner(), {0, 1}, {550, -110}, {700, -22});
     auto* sound = ui::SoundButton(e, &area->transform);
-    Pin(&sound->Owner(), {0, 1}, {550, -110}, {700, -22});
+    Pin(&sound->Owner(), {0, 0}, {230, 28}, {408, 92});
     if (auto* opener = e.Find(kMenuButtonName))
         if (auto* help = e.Find(kHelpButtonName)) {
             help->transform.SetSiblingIndex(opener->transform.SiblingIndex() + 1);
             language->Owner().transform.SetSiblingIndex(help->transform.SiblingIndex() + 1);
-            sound->Owner().transform.SetSiblingIndex(language->Owner().transform.SiblingIndex() + 1);
         }
     bench.contents->Owner().transform.SetAsLastSibling();
     area->AddComponent<LabLayout>([&](LabLayout& l) {
@@ -197,6 +197,7 @@ void Build(engine::Scene&) {
     if (auto* help = e.Find(kHelpButtonName)) menu->Owner().transform.SetSiblingIndex(help->transform.SiblingIndex() + 1);
     auto* sender = menu->Owner().AddComponent<core::MediatorSender>();
     menu->onClick.Subscribe(sender, [sender] { sender->Notify("BackToMenu"); });
+    sound->Owner().transform.SetAsLastSibling(); // Tab reaches it after Empty
 }
 
 } // namespace

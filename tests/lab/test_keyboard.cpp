@@ -62,8 +62,8 @@ struct Keyboard : ::testing::Test {
 } // namespace
 
 // With the menu closed Tab goes round the controls as the eye reads them:
-// add, help, the way back to the front end, the equations, the contents,
-// the burner, Empty, and round again; Shift+Tab goes back; the focused control is
+// add, help, the way back to the front end, the language, the equations,
+// the contents, the burner, Empty, the sound, and round again; Shift+Tab goes back; the focused control is
 // drawn with a ring.
 TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
     EXPECT_EQ(Focused(), "");
@@ -73,9 +73,12 @@ TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
         seen.push_back(Focused());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{scenes::kMenuButtonName, scenes::kHelpButtonName,
-                                              scenes::kBackToMenuName, ui::kLanguageButtonName, ui::kSoundButtonName,
+                                              scenes::kBackToMenuName, ui::kLanguageButtonName,
                                               scenes::kEquationPanelName, "Contents", scenes::kBurnerButtonName,
-                                              scenes::kEmptyButtonName, scenes::kMenuButtonName}));
+                                              scenes::kEmptyButtonName, ui::kSoundButtonName,
+                                              scenes::kMenuButtonName}));
+    Key("shift+tab");
+    EXPECT_EQ(Focused(), ui::kSoundButtonName);
     Key("shift+tab");
     EXPECT_EQ(Focused(), scenes::kEmptyButtonName);
 
