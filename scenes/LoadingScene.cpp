@@ -9,11 +9,15 @@
 #include "engine/Screen.h"
 #include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Widgets.h"
+#include "ui/Controls.h"
 #include "ui/FrontEndPictures.h"
+#include "ui/LanguageController.h"
+#include "ui/LanguageElement.h"
 #include "ui/Pictures.h"
 #include "ui/SafeArea.h"
 
 #include <string>
+#include <tuple>
 
 namespace scenes {
 
@@ -60,6 +64,20 @@ Button* GlassButton(engine::Transform* parent, const char* name, const char* lab
     obj->AddComponent<ui::GlassButtonPicture>();
     Label(&obj->transform, "label", label, {0, 0}, {1, 1}, 26, Color::White());
     return obj->AddComponent<Button>();
+}
+
+// The label's text follows the language (a key of the language table).
+Text* Key(Text* label, const char* key) {
+    ui::Localise(*label, key);
+    return label;
+}
+Button* Key(Button* button, const char* key) {
+    ui::Localise(button->Owner(), key);
+    return button;
+}
+TextField* Hint(TextField* field, const char* key) {
+    ui::LocaliseHint(*field, key);
+    return field;
 }
 
 TextField* Field(engine::Transform* parent, const char* name, const char* placeholder, bool masked, Vec2 anchorMin,
@@ -175,6 +193,7 @@ private:
 
 void Build(engine::Scene&) {
     engine::Engine& e = engine::Engine::Current();
+    ui::LanguageController::Instance(); // the labels follow the language chosen anywhere
     core::Mediator::Instance();
 
     auto* canvas = Widget("Canvas", nullptr, {0, 0}, {1, 1});
@@ -201,31 +220,31 @@ void Build(engine::Scene&) {
     auto* signIn = Panel(&safe->transform, kSignInPanel);
     auto* login = signIn->AddComponent<account::LoginPresenter>();
     engine::Ref<account::LoginPresenter> loginRef(login);
-    Label(&signIn->transform, "Title", "Sign in", RowMin(0, 7), RowMax(0, 7), 40, kTitleColour);
-    login->emailText = Field(&signIn->transform, kEmailField, "E-mail address", false, RowMin(1, 7), RowMax(1, 7));
-    login->passwordText = Field(&signIn->transform, kPasswordField, "Password", true, RowMin(2, 7), RowMax(2, 7));
-    GlassButton(&signIn->transform, kSignInButton, "Sign in", RowMin(3, 7), RowMax(3, 7, 0.49f))
+    Key(Label(&signIn->transform, "Title", "Sign in", RowMin(0, 7), RowMax(0, 7), 40, kTitleColour), "login_title");
+    login->emailText = Hint(Field(&signIn->transform, kEmailField, "E-mail address", false, RowMin(1, 7), RowMax(1, 7)), "front_email");
+    login->passwordText = Hint(Field(&signIn->transform, kPasswordField, "Password", true, RowMin(2, 7), RowMax(2, 7)), "login_password_label");
+    Key(GlassButton(&signIn->transform, kSignInButton, "Sign in", RowMin(3, 7), RowMax(3, 7, 0.49f)), "login_button")
         ->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->Login(); });
-    GlassButton(&signIn->transform, kOpenRegisterButton, "Register", RowMin(3, 7, 0.51f), RowMax(3, 7), kQuietButtonColour)
+    Key(GlassButton(&signIn->transform, kOpenRegisterButton, "Register", RowMin(3, 7, 0.51f), RowMax(3, 7), kQuietButtonColour), "register_button")
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowRegisterUI(); });
     GlassButton(&signIn->transform, kGoogleButton, "Google", RowMin(4, 7), RowMax(4, 7), Color{0.85f, 0.3f, 0.25f, 1})
         ->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->LoginWithGoogle(); });
-    GlassButton(&signIn->transform, kGuestButton, "Play without an account", RowMin(5, 7), RowMax(5, 7), kGuestButtonColour)
+    Key(GlassButton(&signIn->transform, kGuestButton, "Play without an account", RowMin(5, 7), RowMax(5, 7), kGuestButtonColour), "front_guest")
         ->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->PlayWithoutAccount(); });
-    Label(&signIn->transform, "Note", "Your progress is kept on this computer.", RowMin(6, 7), RowMax(6, 7), 22, kNoteColour);
+    Key(Label(&signIn->transform, "Note", "Your progress is kept on this computer.", RowMin(6, 7), RowMax(6, 7), 22, kNoteColour), "front_note");
     focusFirst(signIn, &login->emailText->Owner());
 
     // Registration.
     auto* reg = Panel(&safe->transform, kRegisterPanel);
     auto* registration = reg->AddComponent<account::RegisterPresenter>();
     engine::Ref<account::RegisterPresenter> regRef(registration);
-    Label(&reg->transform, "Title", "Create an account", RowMin(0, 6), RowMax(0, 6), 40, kTitleColour);
-    registration->emailText = Field(&reg->transform, kRegisterEmailField, "E-mail address", false, RowMin(1, 6), RowMax(1, 6));
+    Key(Label(&reg->transform, "Title", "Create an account", RowMin(0, 6), RowMax(0, 6), 40, kTitleColour), "register_title");
+    registration->emailText = Hint(Field(&reg->transform, kRegisterEmailField, "E-mail address", false, RowMin(1, 6), RowMax(1, 6)), "front_email");
     registration->passwordText =
-        Field(&reg->transform, kRegisterPasswordField, "Password (6 or more characters)", true, RowMin(2, 6), RowMax(2, 6));
-    GlassButton(&reg->transform, kCreateAccountButton, "Create account", RowMin(3, 6), RowMax(3, 6))
+        Hint(Field(&reg->transform, kRegisterPasswordField, "Password (6 or more characters)", true, RowMin(2, 6), RowMax(2, 6)), "front_password_rule");
+    Key(GlassButton(&reg->transform, kCreateAccountButton, "Create account", RowMin(3, 6), RowMax(3, 6)), "front_create")
         ->onClick.Subscribe(registration, [regRef] { if (auto* r = regRef.Get()) r->Register(); });
-    GlassButton(&reg->transform, kBackToSignInButton, "Back", RowMin(4, 6), RowMax(4, 6), kQuietButtonColour)
+    Key(GlassButton(&reg->transform, kBackToSignInButton, "Back", RowMin(4, 6), RowMax(4, 6), kQuietButtonColour), "front_back")
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowLoginUI(); });
     focusFirst(reg, &registration->emailText->Owner());
 
@@ -239,22 +258,22 @@ void Build(engine::Scene&) {
     auto* selection = Panel(&safe->transform, kSceneSelectionPanel);
     auto* select = selection->AddComponent<account::SceneSelect>();
     engine::Ref<account::SceneSelect> selectRef(select);
-    Label(&selection->transform, "Title", "What shall we do?", RowMin(0, 5), RowMax(0, 5), 40, kTitleColour);
-    auto* lab = GlassButton(&selection->transform, kLabButton, "Lab", RowMin(1, 5), RowMax(1, 5));
+    Key(Label(&selection->transform, "Title", "What shall we do?", RowMin(0, 5), RowMax(0, 5), 40, kTitleColour), "front_choose");
+    auto* lab = Key(GlassButton(&selection->transform, kLabButton, "Lab", RowMin(1, 5), RowMax(1, 5)), "menu_lab");
     lab->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->LoadExperimentScene(); });
-    GlassButton(&selection->transform, kQuizButton, "Quiz", RowMin(2, 5), RowMax(2, 5), Color{0.55f, 0.35f, 0.85f, 1})
+    Key(GlassButton(&selection->transform, kQuizButton, "Quiz", RowMin(2, 5), RowMax(2, 5), Color{0.55f, 0.35f, 0.85f, 1}), "menu_quiz")
         ->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->LoadQuizScene(); });
-    GlassButton(&selection->transform, kSettingsButton, "Settings", RowMin(3, 5), RowMax(3, 5, 0.49f), kQuietButtonColour)
+    Key(GlassButton(&selection->transform, kSettingsButton, "Settings", RowMin(3, 5), RowMax(3, 5, 0.49f), kQuietButtonColour), "menu_settings")
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSettingsUI(); });
-    GlassButton(&selection->transform, kSignOutButton, "Sign out", RowMin(3, 5, 0.51f), RowMax(3, 5), kQuietButtonColour)
+    Key(GlassButton(&selection->transform, kSignOutButton, "Sign out", RowMin(3, 5, 0.51f), RowMax(3, 5), kQuietButtonColour), "front_sign_out")
         ->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->ChangeAccount(); });
     focusFirst(selection, &lab->Owner());
 
     // Settings: the player, the quality level, and an address for a guest.
     auto* settings = Panel(&safe->transform, kSettingsPanel);
     auto* setting = settings->AddComponent<account::SettingPresenter>();
-    Label(&settings->transform, "Title", "Settings", RowMin(0, 8), RowMax(0, 8), 40, kTitleColour);
-    Label(&settings->transform, "Player", "Player", RowMin(1, 8), RowMax(1, 8, 0.3f), 24, kNoteColour);
+    Key(Label(&settings->transform, "Title", "Settings", RowMin(0, 8), RowMax(0, 8), 40, kTitleColour), "settings_title");
+    Key(Label(&settings->transform, "Player", "Player", RowMin(1, 8), RowMax(1, 8, 0.3f), 24, kNoteColour), "front_player");
     setting->userName = Label(&settings->transform, kPlayerName, "", RowMin(1, 8, 0.3f), RowMax(1, 8), 26, kTitleColour);
     // On the controller's object, which is always active: the stored level
     // applies from the start, not when the settings first open.
@@ -269,13 +288,19 @@ void Build(engine::Scene&) {
     setting->guestSection = guest;
     auto* keep = guest->AddComponent<account::RegisterPresenter>();
     engine::Ref<account::RegisterPresenter> keepRef(keep);
-    Label(&guest->transform, "Keep", "Register an address to keep your progress", RowMin(3, 8), RowMax(3, 8), 22, kNoteColour);
-    keep->emailText = Field(&guest->transform, kGuestEmailField, "E-mail address", false, RowMin(4, 8), RowMax(4, 8));
-    keep->passwordText = Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 8), RowMax(5, 8));
-    GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 8), RowMax(6, 8), kGuestButtonColour)
+    Key(Label(&guest->transform, "Keep", "Register an address to keep your progress", RowMin(3, 8), RowMax(3, 8), 22, kNoteColour), "front_keep");
+    keep->emailText = Hint(Field(&guest->transform, kGuestEmailField, "E-mail address", false, RowMin(4, 8), RowMax(4, 8)), "front_email");
+    keep->passwordText = Hint(Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 8), RowMax(5, 8)), "login_password_label");
+    Key(GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 8), RowMax(6, 8), kGuestButtonColour), "front_register_address")
         ->onClick.Subscribe(keep, [keepRef] { if (auto* k = keepRef.Get()) k->RegisterGuest(); });
-    GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(7, 8), RowMax(7, 8), kQuietButtonColour)
+    Key(GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(7, 8), RowMax(7, 8, 0.36f), kQuietButtonColour), "front_back")
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSceneSelection(); });
+    for (auto [button, from, to] : {std::tuple{ui::LanguageButton(e, &settings->transform), 0.38f, 0.64f},
+                                    std::tuple{ui::SoundButton(e, &settings->transform), 0.66f, 0.92f}}) {
+        auto* rect = button->Owner().GetComponent<RectTransform>();
+        rect->anchorMin = RowMin(7, 8, from);
+        rect->anchorMax = RowMax(7, 8, to);
+    }
     focusFirst(settings, &lower->Owner());
 
     // The message box, over everything; the veil behind it takes the clicks
@@ -292,7 +317,7 @@ void Build(engine::Scene&) {
     message->canvas = group;
     message->titleUI = Label(&box->transform, "Title", "", {0.06f, 0.68f}, {0.94f, 0.94f}, 34, Color{1, 0.78f, 0.5f, 1});
     message->messageUI = Label(&box->transform, "Text", "", {0.06f, 0.36f}, {0.94f, 0.68f}, 26, kTitleColour);
-    auto* ok = GlassButton(&box->transform, kCloseMessageButton, "OK", {0.3f, 0.08f}, {0.7f, 0.3f});
+    auto* ok = Key(GlassButton(&box->transform, kCloseMessageButton, "OK", {0.3f, 0.08f}, {0.7f, 0.3f}), "front_ok");
     ok->onClick.Subscribe(message, [messageRef] { if (auto* m = messageRef.Get()) m->Close(); });
     message->closeButton = &ok->Owner();
     message->Close();

@@ -21,12 +21,15 @@ std::string WithLineBreaks(const std::string& value) {
 } // namespace
 
 void LanguageElement::Awake() {
-    if (!text) text = GetComponent<engine::ui::Text>();
+    if (!text && !hintOf) text = GetComponent<engine::ui::Text>();
     Apply();
 }
 
 void LanguageElement::SetText(const std::string& value) {
-    if (auto* t = text.Get()) t->text = WithLineBreaks(value);
+    if (auto* f = hintOf.Get())
+        f->placeholder = WithLineBreaks(value);
+    else if (auto* t = text.Get())
+        t->text = WithLineBreaks(value);
 }
 
 void LanguageElement::SetKey(std::string newKey, const std::string& english) {
@@ -41,12 +44,21 @@ void LanguageElement::Apply() {
     if (const std::string* value = language->Text(key)) SetText(*value);
 }
 
+LanguageElement* LocaliseHint(engine::ui::TextField& field, std::string key, const std::string& english) {
+    if (!english.empty()) field.placeholder = WithLineBreaks(english);
+    return field.Owner().AddComponent<LanguageElement>([&](LanguageElement& l) {
+        l.hintOf = &field;
+        l.key = std::move(key);
+    });
+}
+
 LanguageElement* Localise(engine::ui::Text& label, std::string key, const std::string& english) {
-    if (auto* element = label.Owner().GetComponent<LanguageElement>()) {
-        element->text = &label;
-        element->SetKey(std::move(key), english);
-        return element;
-    }
+    for (auto* element : label.Owner().GetComponents<LanguageElement>())
+        if (!element->hintOf) {
+            element->text = &label;
+            element->SetKey(std::move(key), english);
+            return element;
+        }
     if (!english.empty()) label.text = WithLineBreaks(english);
     return label.Owner().AddComponent<LanguageElement>([&](LanguageElement& l) {
         l.text = &label;

@@ -5,6 +5,7 @@
 // every switch of the LanguageController.
 #include "engine/SceneObject.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Widgets.h"
 
 #include <string>
 
@@ -13,6 +14,8 @@ namespace ui {
 class LanguageElement : public engine::Component {
 public:
     engine::Ref<engine::ui::Text> text; // the Text on the same object when not set
+    // Or the hint a text field shows while it is empty.
+    engine::Ref<engine::ui::TextField> hintOf;
     std::string key;
 
     // A table text cannot hold a line break (rows end in CR LF), so it
@@ -40,6 +43,9 @@ protected:
 LanguageElement* Localise(engine::ui::Text& label, std::string key, const std::string& english = "");
 // The same for the first label on the object or under it; null when it has none.
 LanguageElement* Localise(engine::SceneObject& obj, std::string key, const std::string& english = "");
+
+// The same for the hint a field shows while empty (its placeholder).
+LanguageElement* LocaliseHint(engine::ui::TextField& field, std::string key, const std::string& english = "");
 
 // The key's text in the current language, for text the game composes
 // itself; `english` when the table has no such key or nothing was chosen.

@@ -14,6 +14,7 @@
 #include "lab/draw/Particles.h"
 #include "scenes/LabScene.h"
 #include "scenes/LoadingScene.h"
+#include "ui/LanguageController.h"
 #include "support/AccountWorld.h"
 
 #include <gtest/gtest.h>
@@ -393,3 +394,28 @@ TEST(QualityLevels, FewerParticlesAtTheLowestLevelMoreAtTheHighest) {
 }
 
 } // namespace
+
+// The way in speaks the player's language: buttons, titles and the fields'
+// hints switch to Vietnamese and back.
+TEST_F(FrontEnd, TheLabelsAndHintsFollowTheLanguage) {
+    auto* language = ui::LanguageController::Instance();
+    ASSERT_NE(language, nullptr);
+    // Hidden panels' controls too: looked for among every object.
+    auto find = [&](const char* name) -> engine::SceneObject& {
+        for (auto* obj : E().Objects())
+            if (obj->Name() == name) return *obj;
+        throw std::runtime_error(std::string("no object ") + name);
+    };
+    auto label = [&](const char* name) { return find(name).GetComponentInChildren<engine::ui::Text>(true)->text; };
+    auto hint = [&](const char* name) { return find(name).GetComponent<engine::ui::TextField>()->placeholder; };
+    language->ChangeLanguage("vi-VN");
+    EXPECT_EQ(label(scenes::kGuestButton), "Chơi không cần tài khoản");
+    EXPECT_EQ(label(scenes::kSignInButton), "Đăng nhập");
+    EXPECT_EQ(label(scenes::kSignOutButton), "Đăng xuất") << "a hidden panel switches too";
+    EXPECT_EQ(hint(scenes::kEmailField), "Địa chỉ email");
+    EXPECT_EQ(hint(scenes::kRegisterPasswordField), "Mật khẩu (từ 6 ký tự)");
+    language->ChangeLanguage("en-US");
+    EXPECT_EQ(label(scenes::kGuestButton), "Play without an account");
+    EXPECT_EQ(label(scenes::kSignOutButton), "Sign out");
+    EXPECT_EQ(hint(scenes::kEmailField), "E-mail address");
+}
