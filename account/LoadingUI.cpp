@@ -1,5 +1,7 @@
 #include "account/LoadingUI.h"
 
+#include "ui/NotificationPush.h"
+
 #include "account/CloudController.h"
 #include "account/GameManager.h"
 #include "account/QualityController.h"
@@ -32,6 +34,7 @@ void LoadingUI::Start() {
     GameManager::Instance();
     core::Datas::Instance();
     QualityController::Instance();
+    ui::NotificationPush::Instance();
 }
 
 engine::Routine LoadingUI::Dots() {

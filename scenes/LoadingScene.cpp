@@ -13,6 +13,7 @@
 #include "ui/FrontEndPictures.h"
 #include "ui/LanguageController.h"
 #include "ui/LanguageElement.h"
+#include "ui/NotificationPermissionPanel.h"
 #include "ui/Pictures.h"
 #include "ui/SafeArea.h"
 
@@ -321,6 +322,10 @@ void Build(engine::Scene&) {
     ok->onClick.Subscribe(message, [messageRef] { if (auto* m = messageRef.Get()) m->Close(); });
     message->closeButton = &ok->Owner();
     message->Close();
+
+    // The reminders' question, asked once, over the way in; while it waits,
+    // Tab goes round its two answers only.
+    if (auto* question = ui::BuildNotificationPermissionPanel(safe->transform)) keys->modal = question->dialog;
 
     screens->panels = {signIn, reg, selection, settings, progress};
     screens->messageBox = box;
