@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <span>
 #include <limits>
@@ -574,6 +575,8 @@ bool Datas::Load(const ReadText& read) {
 }
 
 bool Datas::Parse() {
+    static std::atomic<uint64_t> generations{0};
+    tablesGeneration_ = ++generations;
     allQuotes.clear();
     allElements.clear();
     allInputs.clear();
