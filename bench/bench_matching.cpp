@@ -67,11 +67,13 @@ void BM_FindAllAvaiableReact(benchmark::State& state) { Run(state, Engine); }
 // The indexed search alone, to read against the reference.
 void BM_FindAllAvaiableReaction(benchmark::State& state) { Run(state, Indexed); }
 // The straightforward search, every subset against every reaction; past 24
-// substances one call takes minutes, so it stops there.
+// substances one call takes minutes (and past 30 it refuses), so it stops there.
 void BM_FindAllAvaiableReactionReference(benchmark::State& state) { Run(state, Reference); }
 // Whole rounds over the eight vessels, so both searches see the same ones.
 BENCHMARK(BM_FindAllAvaiableReact)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(30)->Arg(32)->Arg(40)->Iterations(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindAllAvaiableReaction)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(30)->Arg(32)->Arg(40)->Iterations(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindAllAvaiableReactionReference)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Iterations(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindAllAvaiableReactionReference)->Arg(4)->Arg(8)->Arg(16)->Iterations(8)->Unit(benchmark::kMicrosecond);
+// At 24 substances one call takes tens of seconds: a single one.
+BENCHMARK(BM_FindAllAvaiableReactionReference)->Arg(24)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -251,28 +251,28 @@ TEST_F(Effects, BoilingSoundStopsWhenTheVesselsBoilEnds) {
     EXPECT_LE(heard, 10.6);
 }
 
-TEST_F(Effects, BoilingNeedsTheSoundController) {
+TEST_F(Effects, BoilingWithoutTheSoundControllerStillBoilsSilently) {
     struct Case {
         const char* name;
         bool soundAtStart;
         bool soundAtEnd;
-        int errors;
     };
     const std::vector<Case> cases{
-        {"no sound at all: nothing boils", false, false, 1},
-        {"sound gone before the boil ends", true, false, 1},
+        {"no sound at all", false, false},
+        {"sound gone before the boil ends", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestVessel w = Fresh(c.soundAtStart);
         w.vessel->ShowLiquid();
         w.rc->StartBoiling();
-        EXPECT_EQ(w.liquid->reactsToMovement, !c.soundAtStart) << "the boil starts only with sound";
+        EXPECT_FALSE(w.liquid->reactsToMovement) << "the liquid boils";
         w.rc->SetSound(c.soundAtEnd ? w.sound : nullptr);
+        run.RunFor(5);
+        EXPECT_TRUE(w.liquid->smoke);
         run.RunFor(11);
-        EXPECT_EQ(log.Count(LogLevel::Error), static_cast<size_t>(c.errors));
-        if (w.boilingSound) {
-            EXPECT_TRUE(w.boilingSound->IsPlaying()) << "nobody could stop it";
-        }
+        EXPECT_TRUE(w.liquid->reactsToMovement) << "and calms after its ten seconds";
+        EXPECT_FALSE(w.liquid->smoke);
+        EXPECT_EQ(log.Count(LogLevel::Error), 0u);
     }
 }
