@@ -4,6 +4,8 @@
 //   --wait SECONDS            let simulated time pass
 //   --empty                   press the lab's Empty control
 // then it runs until the lab is idle and prints the contents and equations.
+// Exit status: 0 done, 1 a reaction run failed, 2 a bad step, 3 the database
+// failed to load.
 #include "scenes/HeadlessLab.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
@@ -53,6 +55,11 @@ int main(int argc, char** argv) {
     if (!report) {
         std::cerr << "molarion-lab: " << error << "\n";
         return 2;
+    }
+    if (report->failedRuns > 0) { // the contents are not what the steps make
+        std::cerr << "molarion-lab: " << report->failedRuns << " reaction run(s) failed\n";
+        for (auto& e : report->errors) std::cerr << "  " << e << "\n";
+        return 1;
     }
     if (options->json) {
         std::cout << scenes::LabReportJson(*report) << "\n";

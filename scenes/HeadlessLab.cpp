@@ -162,9 +162,9 @@ std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench,
     auto* datas = core::Datas::Instance();
     engine::LogCapture capture;
     engine::HeadlessRunner runner(engine);
+    const int failedBefore = bench.reactor->FailedRuns();
     auto idle = [&] {
-        return bench.container->PendingAdds() == 0 && bench.reactor->State() == core::ReactionState::Start &&
-               !bench.reactor->WaitingForDissolve() &&
+        return !bench.reactor->Busy() && bench.reactor->State() == core::ReactionState::Start &&
                engine.LiveTasks() == 0 && core::Mediator::Pending() == 0;
     };
     for (const auto& step : steps) {
@@ -230,7 +230,11 @@ std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench,
         if (!conditions.empty()) line += " (" + conditions + ")";
         report.equations.push_back(line);
     }
-    for (auto& l : capture.Lines()) report.log.push_back(l.text);
+    for (auto& l : capture.Lines()) {
+        report.log.push_back(l.text);
+        if (l.level == engine::LogLevel::Exception || l.level == engine::LogLevel::Error) report.errors.push_back(l.text);
+    }
+    report.failedRuns = bench.reactor->FailedRuns() - failedBefore;
     return report;
 }
 

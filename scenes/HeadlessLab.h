@@ -30,6 +30,9 @@ struct LabReport {
     std::vector<std::string> equations; // as the panel shows them, tags removed
     std::vector<core::ReactionPtr> reactions;
     std::vector<std::string> log;
+    // Reaction runs that ended with an error, and the errors logged.
+    int failedRuns = 0;
+    std::vector<std::string> errors;
 };
 
 // Runs the steps on `bench` until the lab is idle. Unknown formula or state:

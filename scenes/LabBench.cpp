@@ -403,10 +403,7 @@ void EmptyVessel(chemistry::ReactController* reactor, lab::ContainerController* 
                  chemistry::CurrentReactionUI* equations) {
     if (reactor) reactor->Refresh();
     if (equations) equations->ClearAll(); // an empty vessel has no reactions to show
-    // The gas cloud starts to fade now, not after the liquid has drained.
-    if (vessel)
-        if (auto* gas = vessel->gasCtrl.Get()) gas->Stop();
-    if (vessel) vessel->Refresh();
+    if (vessel) vessel->Refresh();            // which stops the gas cloud at once
 }
 
 engine::ui::Button* FindCardButton(engine::Engine& engine, const std::string& formula, int stateID) {

@@ -57,7 +57,7 @@ void RegisterLabTemplates();
 LabBench BuildLabBench(engine::Engine& engine);
 
 // What the lab's Empty control does: the engine forgets its reactions, the
-// equations go, the gas cloud starts to fade and the vessel empties.
+// equations go and the vessel empties.
 void EmptyVessel(chemistry::ReactController* reactor, lab::ContainerController* vessel,
                  chemistry::CurrentReactionUI* equations);
 

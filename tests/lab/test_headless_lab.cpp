@@ -2,11 +2,14 @@
 #include "support/ChemFixture.h"
 #include "core/Mediator.h"
 #include "engine/HeadlessRunner.h"
+#include "engine/Templates.h"
 #include "scenes/HeadlessLab.h"
 #include "scenes/LabBench.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <stdexcept>
 
 using chemtest::ChemFixture;
 
@@ -25,7 +28,11 @@ struct HeadlessLab : ::testing::Test {
         f.Substance(207, "NaOH", {S, L}, true);
         f.Substance(1, "H2", {G});
         f.Substance(29, "Cu", {S});
+        f.Substance(40, "A", {L});
+        f.Substance(41, "B", {L});
+        f.Substance(42, "P", {S});
         f.Reaction(1, {{11, S, 2}, {367, L, 2}}, {{207, L, 2}, {1, G}});
+        f.Reaction(2, {{40, L}, {41, L}}, {{42, S}}); // a precipitate
         f.Install();
         ASSERT_NE(core::Datas::Instance(), nullptr);
         core::Mediator::Instance();
@@ -61,6 +68,7 @@ TEST_F(HeadlessLab, EmptyPressesTheEmptyControl) {
     Build();
     auto report = Run({"Na", "H2O", "--wait", "5", "--empty"});
     EXPECT_TRUE(report.contents.empty());
+    EXPECT_TRUE(report.equations.empty()) << "the panel is cleared";
     EXPECT_TRUE(bench.reactor->doneReactions.empty());
     report = Run({"Cu"});
     EXPECT_EQ(report.contents, std::vector<std::string>{"Cu"}) << "the emptied vessel takes new substances";
@@ -77,4 +85,20 @@ TEST(HeadlessLabReport, JsonWritesTextThatIsNotUtf8WithoutFailing) {
     EXPECT_EQ(json["contents"][1], "H2O");
     EXPECT_EQ(json["log"].size(), 1u);
     EXPECT_TRUE(json["reactions"].empty());
+}
+
+TEST_F(HeadlessLab, AFailedRunIsReported) {
+    Build();
+    engine::Templates::Register(scenes::kPrecipitateTemplate, [](engine::Engine&, engine::Transform*) -> engine::SceneObject* {
+        throw std::runtime_error("no precipitate");
+    });
+    auto report = Run({"A", "B"});
+    scenes::RegisterLabTemplates();
+    EXPECT_EQ(report.failedRuns, 1);
+    ASSERT_FALSE(report.errors.empty());
+    EXPECT_NE(report.errors.back().find("no precipitate"), std::string::npos);
+    report = Run({"Na", "H2O"});
+    EXPECT_EQ(report.failedRuns, 0) << "the next steps run";
+    // The failed run handed nothing back: A and B are still there and react now.
+    EXPECT_EQ(report.contents, (std::vector<std::string>{"P", "NaOH", "H2"}));
 }
