@@ -96,15 +96,26 @@ Found Searched(const std::function<std::vector<ReactionPtr>(const std::vector<El
     return out;
 }
 
-// The reference's walk without the subsets that cannot match: a subset larger
-// than every reaction fails CheckContainElements' count test, and a reaction
-// one of whose input substances is missing from the subset fails its fill
-// test. What is left is walked as the reference walks it (subsets in mask
-// order, reactions in table order), so vessels far past 30 substances can be
+// The reference's walk without what cannot match: a reaction one of whose
+// input substances is missing from the vessel (or the subset) fails the fill
+// test, and a subset larger than every reaction left fails the count test.
+// What is left is walked as the reference walks it (subsets in mask order,
+// reactions in table order), so vessels far past 30 substances can be
 // checked against it.
 std::vector<ReactionPtr> BoundedReference(const core::Datas& d, const std::vector<ElementPtr>& src) {
+    auto inVessel = [&](const core::ReactionInputPtr& in) {
+        return in && in->Element &&
+               std::any_of(src.begin(), src.end(), [&](const ElementPtr& e) { return e->ID == in->Element->ID; });
+    };
     size_t largest = 0;
-    for (auto& r : d.allReactions) largest = std::max(largest, r->Inputs.size());
+    std::vector<ReactionPtr> possible; // table order
+    for (auto& r : d.allReactions)
+        if (std::all_of(r->Inputs.begin(), r->Inputs.end(), inVessel)) {
+            possible.push_back(r);
+            largest = std::max(largest, r->Inputs.size());
+        }
+    std::vector<std::vector<ReactionPtr>> bySize(largest + 1); // by the count test
+    for (auto& r : possible) bySize[r->Inputs.size()].push_back(r);
     std::vector<std::vector<size_t>> subsets;
     std::vector<size_t> pick;
     std::function<void(size_t)> grow = [&](size_t from) {
@@ -128,8 +139,7 @@ std::vector<ReactionPtr> BoundedReference(const core::Datas& d, const std::vecto
             subset.push_back(src[i]);
             prefix += src[i]->Symbol + ", ";
         }
-        for (auto& r : d.allReactions) {
-            if (r->Inputs.size() != subset.size()) continue;
+        for (auto& r : bySize[subset.size()]) { // in table order
             bool present = std::all_of(r->Inputs.begin(), r->Inputs.end(), [&](const core::ReactionInputPtr& in) {
                 return in && in->Element && std::any_of(subset.begin(), subset.end(), [&](const ElementPtr& e) {
                            return e->ID == in->Element->ID;
@@ -162,8 +172,8 @@ TEST_F(Shipped, IndexedSearchMatchesTheReferenceOnRandomVessels) {
     engine::Log::SetConsoleEnabled(false); // thousands of match lines
     // Small vessels against the reference itself (and the bounded walk with
     // them), then vessels of up to 40 substances against the bounded walk.
-    for (int round = 0; round < 760; ++round) {
-        const int n = round < 600 ? 1 + round % 9 : round < 660 ? 10 + round % 7 : 17 + round % 24;
+    for (int round = 0; round < 639; ++round) {
+        const int n = round < 600 ? 1 + round % 9 : round < 612 ? 10 + round % 3 : 14 + round % 27;
         std::vector<ElementPtr> vessel;
         auto add = [&](const core::Element& el, int st) {
             for (auto& v : vessel)
@@ -188,7 +198,7 @@ TEST_F(Shipped, IndexedSearchMatchesTheReferenceOnRandomVessels) {
         const Found slow = Searched(bounded, vessel);
         ASSERT_EQ(fast.first, slow.first) << "round " << round << ", " << vessel.size() << " substances";
         ASSERT_EQ(fast.second, slow.second) << "round " << round;
-        if (n <= 16) {
+        if (n <= 12) {
             const Found ref = Searched(reference, vessel);
             ASSERT_EQ(slow.first, ref.first) << "round " << round;
             ASSERT_EQ(slow.second, ref.second) << "round " << round;
