@@ -2,7 +2,8 @@
 // the tables the game loads.
 //   molarion-data build [--source DIR] [--out DIR]
 //   molarion-data check [--data DIR] [--baseline FILE] [--record]
-// The check prints its figures beside those of the baseline (by default
+// DIR is the data folder holding Data/, as for the game and the lab. The
+// check prints its figures beside those of the baseline (by default
 // data/figures.txt when the shipped tables are checked); --record writes the
 // figures of a passing check there, once a change is accepted.
 #include "engine/Log.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
             options[arg] = argv[++i];
         else if (arg == "--record")
             options[arg] = fs::path();
+        else if (arg.starts_with("--data=")) // as the game and the lab take it
+            options["--data"] = arg.substr(7);
         else
             return Usage();
     }
@@ -118,7 +121,8 @@ int main(int argc, char** argv) {
         std::optional<fs::path> baseline = option("--baseline");
         if (!baseline && !options.contains("--data")) baseline = RepoRoot() / "data" / "figures.txt";
         if (options.contains("--record") && !baseline) return Usage();
-        return Check(option("--data").value_or(RepoRoot() / "data" / "Data"), baseline, options.contains("--record"));
+        // The data folder, as for the game and the lab: the tables are in its Data/.
+        return Check(option("--data").value_or(RepoRoot() / "data"), baseline, options.contains("--record"));
     }
     return Usage();
 }

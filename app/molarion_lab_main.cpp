@@ -2,30 +2,18 @@
 //   FORMULA | FORMULA@STATE   add a substance (solid, liquid, gas, wax, glue)
 //   --burner on|off           switch the burner
 //   --wait SECONDS            let simulated time pass
+//   --empty                   press the lab's Empty control
 // then it runs until the lab is idle and prints the contents and equations.
+// Exit status: 0 done, 1 a reaction run failed, 2 a bad step, 3 the database
+// failed to load.
 #include "scenes/HeadlessLab.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <iostream>
-
-namespace {
-
-nlohmann::json Side(const auto& terms) {
-    nlohmann::json side = nlohmann::json::array();
-    for (auto& t : terms)
-        side.push_back({{"formula", t->Element ? t->Element->Symbol : ""},
-                        {"factor", t->Factor},
-                        {"state", scenes::StateName(t->State ? t->State->ID : 0)}});
-    return side;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -33,7 +21,8 @@ int main(int argc, char** argv) {
         std::cout << "usage: molarion-lab [--data DIR] [--json] STEP...\n"
                      "  FORMULA or FORMULA@STATE  add a substance (solid, liquid, gas, wax, glue)\n"
                      "  --burner on|off           switch the burner\n"
-                     "  --wait SECONDS            let simulated time pass\n";
+                     "  --wait SECONDS            let simulated time pass\n"
+                     "  --empty                   press the lab's Empty control\n";
         return 0;
     }
     std::string error;
@@ -49,16 +38,12 @@ int main(int argc, char** argv) {
     engine::Log::SetConsoleEnabled(false);
 
     engine::Engine engine;
-    core::Datas* datas = nullptr;
     {
         engine::LogCapture load;
-        datas = core::Datas::Instance();
-        if (!datas || datas->allElements.empty() || load.Count(engine::LogLevel::Error) > 0 ||
-            load.Count(engine::LogLevel::Warning) > 0) {
-            std::cerr << "molarion-lab: the database in " << engine::Resources::DataFolder().string()
-                      << " failed to load\n";
+        if (std::string reason = scenes::LoadDatabase(); !reason.empty()) {
+            std::cerr << "molarion-lab: " << scenes::DatabaseFailure(reason) << "\n";
             for (auto& l : load.Lines())
-                if (l.level != engine::LogLevel::Info) std::cerr << "  " << l.text << "\n";
+                if (l.level != engine::LogLevel::Info && l.text != reason) std::cerr << "  " << l.text << "\n";
             return 3;
         }
     }
@@ -71,20 +56,13 @@ int main(int argc, char** argv) {
         std::cerr << "molarion-lab: " << error << "\n";
         return 2;
     }
+    if (report->failedRuns > 0) { // the contents are not what the steps make
+        std::cerr << "molarion-lab: " << report->failedRuns << " reaction run(s) failed\n";
+        for (auto& e : report->errors) std::cerr << "  " << e << "\n";
+        return 1;
+    }
     if (options->json) {
-        nlohmann::json out;
-        out["contents"] = report->contents;
-        out["equations"] = report->equations;
-        out["reactions"] = nlohmann::json::array();
-        for (auto& r : report->reactions)
-            out["reactions"].push_back({{"id", r->ID},
-                                        {"inputs", Side(r->Inputs)},
-                                        {"outputs", Side(r->Outputs)},
-                                        {"thermal", r->UseThermal},
-                                        {"light", r->UseLight},
-                                        {"catalyst", r->UseCatalyst}});
-        out["log"] = report->log;
-        std::cout << out.dump(2) << "\n";
+        std::cout << scenes::LabReportJson(*report) << "\n";
     } else {
         for (auto& c : report->contents) std::cout << c << "\n";
         for (auto& e : report->equations) std::cout << e << "\n";

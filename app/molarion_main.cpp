@@ -19,9 +19,12 @@
 #include "ui/Controls.h"
 #include "ui/LanguageController.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -62,12 +65,23 @@ std::optional<Options> Parse(int argc, char** argv) {
         } else if (a == "--script") {
             const char* v = value();
             if (!v) return std::nullopt;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(v, ec)) {
+                std::fprintf(stderr, "molarion: --script wants a script file; '%s' is %s\n", v,
+                             std::filesystem::is_directory(v, ec) ? "a folder" : "not a file that can be read");
+                return std::nullopt;
+            }
             o.script = v;
         } else if (a == "--frames") {
             const char* v = value();
             char* end = nullptr;
+            errno = 0;
             o.frames = v ? std::strtol(v, &end, 10) : -1;
-            if (!v || *end != '\0' || o.frames < 0) return std::nullopt;
+            if (!v || !*v || *end != '\0' || errno == ERANGE || o.frames < 0 || o.frames > INT_MAX) {
+                std::fprintf(stderr, "molarion: --frames wants a whole number from 0 to %d (got '%s')\n", INT_MAX,
+                             v ? v : "");
+                return std::nullopt;
+            }
         } else if (a == "--size") {
             const char* v = value();
             int w = 0, h = 0;
@@ -131,6 +145,16 @@ int main(int argc, char** argv) {
     engine::Engine engine;
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));
     ui::SoundSetting::ApplyStored(engine); // silent from the first frame when the player turned sound off
+    // Without its database the lab has nothing to show: a run without a
+    // window fails, and the window says why in the log.
+    const std::string loadFailure = scenes::LoadDatabase();
+    if (!loadFailure.empty()) {
+        if (options->headless) {
+            std::fprintf(stderr, "molarion: %s\n", scenes::DatabaseFailure(loadFailure).c_str());
+            return 3;
+        }
+        engine::Log::Error(scenes::DatabaseFailure(loadFailure));
+    }
     core::Mediator::Instance();
     ui::LanguageController::Instance(); // one language for the run, in every scene; English at start
     ui::NotificationPush::Instance(); // reminders when the player leaves the window

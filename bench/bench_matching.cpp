@@ -1,5 +1,6 @@
 // The reaction search on vessels drawn from the shipped database: time per
-// call as the vessel grows (the number of subsets doubles with each substance).
+// call as the vessel grows (the number of subsets doubles with each substance;
+// the reference's cost follows them, the indexed search's does not).
 #include "chemistry/ReactController.h"
 #include "core/Datas.h"
 #include "core/Utils.h"
@@ -57,7 +58,7 @@ void Run(benchmark::State& state, Search search) {
         found += r.size();
         benchmark::DoNotOptimize(r.data());
     }
-    state.counters["subsets"] = static_cast<double>(size_t{1} << n);
+    state.counters["subsets"] = static_cast<double>(uint64_t{1} << n);
     state.counters["reactions_found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
     engine::Log::SetConsoleEnabled(true);
 }
@@ -65,11 +66,14 @@ void Run(benchmark::State& state, Search search) {
 void BM_FindAllAvaiableReact(benchmark::State& state) { Run(state, Engine); }
 // The indexed search alone, to read against the reference.
 void BM_FindAllAvaiableReaction(benchmark::State& state) { Run(state, Indexed); }
-// The straightforward search, every subset against every reaction.
+// The straightforward search, every subset against every reaction; past 24
+// substances one call takes minutes (and past 30 it refuses), so it stops there.
 void BM_FindAllAvaiableReactionReference(benchmark::State& state) { Run(state, Reference); }
 // Whole rounds over the eight vessels, so both searches see the same ones.
-BENCHMARK(BM_FindAllAvaiableReact)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Iterations(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindAllAvaiableReaction)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Iterations(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindAllAvaiableReactionReference)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Iterations(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindAllAvaiableReact)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(30)->Arg(32)->Arg(40)->Iterations(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindAllAvaiableReaction)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(30)->Arg(32)->Arg(40)->Iterations(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindAllAvaiableReactionReference)->Arg(4)->Arg(8)->Arg(16)->Iterations(8)->Unit(benchmark::kMicrosecond);
+// At 24 substances one call takes tens of seconds: a single one.
+BENCHMARK(BM_FindAllAvaiableReactionReference)->Arg(24)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -20,6 +20,9 @@ public:
     // The live contents list.
     virtual const std::vector<core::ElementPtr>& Elements() const = 0;
     virtual void UpdateReactResult(const std::vector<core::ElementPtr>& res) = 0;
+    // Adds still waiting for their second before they run: the burner starts
+    // no run of its own meanwhile.
+    virtual int PendingAdds() const = 0;
 
     // --- solids
     // Whether the vessel still has a powder heap of this substance.

@@ -103,6 +103,7 @@ bool ReactController::HeapsLeft(const std::vector<int>& ids) const {
 }
 
 engine::Routine ReactController::ProcessWhenDissolved(ElementList eles, std::vector<int> ids) {
+    const uint64_t dropped = dropped_;
     // Counted down however the routine ends: run, or stopped with its owner.
     struct Waiting {
         int& count;
@@ -111,7 +112,8 @@ engine::Routine ReactController::ProcessWhenDissolved(ElementList eles, std::vec
         Waiting(const Waiting&) = delete;
         Waiting& operator=(const Waiting&) = delete;
     } waiting(dissolveWaits_);
-    while (HeapsLeft(ids)) co_await engine::NextFrame{};
+    while (HeapsLeft(ids) && dropped == dropped_) co_await engine::NextFrame{};
+    if (dropped != dropped_) co_return; // the vessel was emptied: these contents are gone
     ProcessReact(eles);
 }
 
@@ -123,39 +125,78 @@ void ReactController::SolidDissolve(int eleID, Action callback) {
 void ReactController::ProcessReact(const ElementList& eles) {
     Log::Info("process react");
     state = core::ReactionState::Reacting;
-    ReactionList reactions = FindAllAvaiableReact(eles);
-    if (!reactions.empty()) {
-        StartTask(RealReact(eles, std::move(reactions)));
+    // Nothing a run raises may leave it: the caller is a button, an add or a
+    // dissolve wait, and the vessel must stay usable.
+    try {
+        ReactionList reactions = FindAllAvaiableReact(eles);
+        if (!reactions.empty()) {
+            ++runs_;
+            StartTask(RealReact(eles, std::move(reactions)));
+            return;
+        }
+        Log::Info("không có phản ứng nào");
+        ProcessAir(eles, eles);
+        ProcessLiquid(eles, eles);
+        ProcessSolid(eles, eles);
+        ProcessWax(eles, eles);
+        ProcessGlue(eles, eles);
+        UpdateResult(eles, eles);
+    } catch (const std::exception& e) {
+        RunFailed("process react", e);
         return;
     }
-    Log::Info("không có phản ứng nào");
-    ProcessAir(eles, eles);
-    ProcessLiquid(eles, eles);
-    ProcessSolid(eles, eles);
-    ProcessWax(eles, eles);
-    ProcessGlue(eles, eles);
-    UpdateResult(eles, eles);
     state = core::ReactionState::Start;
     if (OnNoReaction.HasSubscribers()) OnNoReaction.Raise(false);
 }
 
 engine::Task<void> ReactController::RealReact(ElementList src, ReactionList reactions) {
+    // Counted down however the task ends, even when it is dropped because
+    // this component has gone.
+    struct Running {
+        engine::Ref<ReactController> self;
+        ~Running() {
+            if (auto* rc = self.Get()) --rc->runs_;
+        }
+    } running{engine::Ref<ReactController>(this)};
+    const uint64_t dropped = dropped_;
     const auto active = std::count_if(reactions.begin(), reactions.end(), [](const auto& r) { return r->CanReact; });
     // Found, but every one of them waits for the burner.
     const bool waitsForHeat =
         active == 0 && !useTemperature &&
         std::any_of(reactions.begin(), reactions.end(), [](const auto& r) { return r->UseThermal; });
-    ReactionList backup = reactions;
-    Log::Info("diễn ra phản ứng");
-    ReactPhenomenom(reactions);
-    ElementList result = FindResult(src, reactions);
-    if (active > 0) co_await engine::Delay{Utils::ReactTime};
-    UpdateElementsState(src, result, backup);
-    state = core::ReactionState::Done;
-    UpdateResult(src, result);
+    try {
+        ReactionList backup = reactions;
+        Log::Info("diễn ra phản ứng");
+        ReactPhenomenom(reactions);
+        ElementList result = FindResult(src, reactions);
+        if (active > 0) co_await engine::Delay{Utils::ReactTime};
+        if (dropped != dropped_) co_return; // emptied during the show: nothing comes back
+        UpdateElementsState(src, result, backup);
+        state = core::ReactionState::Done;
+        UpdateResult(src, result);
+    } catch (const std::exception& e) {
+        RunFailed("run", e);
+        co_return;
+    }
     state = core::ReactionState::Start;
     Log::Info("phản ứng kết thúc");
     if (active == 0 && OnNoReaction.HasSubscribers()) OnNoReaction.Raise(waitsForHeat);
+}
+
+void ReactController::RunFailed(const char* where, const std::exception& e) {
+    ++failedRuns_;
+    Log::Exception(std::string("reaction ") + where + " on '" + Name() + "' failed: " + e.what());
+    state = core::ReactionState::Start;
+}
+
+bool ReactController::Busy() const {
+    auto* vessel = container.Get();
+    return runs_ > 0 || dissolveWaits_ > 0 || (vessel && vessel->PendingAdds() > 0);
+}
+
+void ReactController::DropRuns() {
+    ++dropped_;
+    state = core::ReactionState::Start;
 }
 
 ElementList ReactController::FindResult(const ElementList& src, ReactionList& reactions) {
@@ -249,7 +290,11 @@ void ReactController::UseTemperature() {
     if (useTemperature) return;
     Log::Info("use temperature on " + Name());
     useTemperature = true;
-    if (auto* vessel = container.Get(); state == core::ReactionState::Start && vessel) React(vessel->Elements());
+    // While an add or a dissolve wait is pending, a run now would match the
+    // contents before it and then run again with it: the pending run matches
+    // with the burner on instead. During a run only the flag changes.
+    if (auto* vessel = container.Get(); state == core::ReactionState::Start && vessel && !Busy())
+        React(vessel->Elements());
 }
 
 void ReactController::UnusedTemperature() {
@@ -260,8 +305,10 @@ void ReactController::UnusedTemperature() {
 
 void ReactController::Refresh() {
     doneReactions.clear();
-    state = core::ReactionState::Start;
+    DropRuns();
     if (auto* b = bubbleEffect.Get()) b->Stop();
+    bubleStartTime = 0;
+    HideReactionEquation();
 }
 
 // ---------------------------------------------------------------- matching

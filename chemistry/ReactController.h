@@ -15,6 +15,7 @@
 #include "engine/Task.h"
 #include "engine/Visuals.h"
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -79,7 +80,18 @@ public:
     void UseTemperature();
     void UnusedTemperature();
     void SetTemperature(float temp) { temperature = temp; }
+    // Empties the record of reactions done and the equation panel, ends the
+    // runs and dissolve waits under way (DropRuns) and stops the bubbles.
     void Refresh();
+    // The vessel is being emptied: runs and dissolve waits started before end
+    // where they are and hand nothing back.
+    void DropRuns();
+    // A run is under way, an add waits for its second or dissolved contents
+    // wait for their heaps: lighting the burner then starts no run of its own.
+    bool Busy() const;
+    // Runs that ended with an error (logged as an exception); the vessel is
+    // left usable.
+    int FailedRuns() const { return failedRuns_; }
     void SolidDissolve(int eleID, Action callback);
     engine::Routine WaitForThermal(ReactionList reactions, Action callback);
 
@@ -159,6 +171,11 @@ private:
     bool isExplosive = false;
 
     int dissolveWaits_ = 0;
+    int runs_ = 0;             // RealReact tasks under way
+    uint64_t dropped_ = 0;     // DropRuns calls so far
+    int failedRuns_ = 0;
+    // A run failed: logged, and the vessel idle again.
+    void RunFailed(const char* where, const std::exception& e);
     // Whether the vessel still has a powder heap of any of these substances.
     bool HeapsLeft(const std::vector<int>& ids) const;
     // Runs the dissolved contents once their last heap has gone.

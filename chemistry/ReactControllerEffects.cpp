@@ -161,26 +161,18 @@ void ReactController::StartExplosiveWithFireworks() { StartRoutine(ExplosiveWith
 // --- boiling
 
 void ReactController::StartBoiling() {
-    if (!sound) {
-        engine::Log::Error("boiling needs the reaction sound controller");
-        return;
-    }
     auto* vessel = container.Get();
     if (!vessel) {
         engine::Log::Error("StartBoiling needs a vessel");
         return;
     }
-    sound->Play_Boiling();
+    // Without a sound controller the liquid still boils, silently.
+    if (sound) sound->Play_Boiling();
     // The vessel's boil may outlive this component.
     engine::Ref<ReactController> self(this);
     vessel->Boil([self] {
         auto* rc = self.Get();
-        if (!rc) return;
-        if (!rc->sound) {
-            engine::Log::Error("boiling sound cannot be stopped: no reaction sound controller");
-            return;
-        }
-        rc->sound->Stop_Boiling();
+        if (rc && rc->sound) rc->sound->Stop_Boiling();
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <span>
 #include <limits>
@@ -527,20 +528,43 @@ void ReadQuote(Datas& d, const pugi::xml_node& node) {
     d.allQuotes.push_back(std::move(quote));
 }
 
-// Every element named "quote", at any depth, in document order.
-void CollectQuotes(Datas& d, const pugi::xml_node& node) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        if (std::strcmp(child.name(), "quote") == 0) {
-            try {
-                ReadQuote(d, child);
-            } catch (const std::exception& e) {
-                engine::Log::Error(std::string(Datas::QuotesPath) + ": quote at offset " +
-                                   std::to_string(child.offset_debug()) + " skipped: " + e.what());
-            }
-        }
-        CollectQuotes(d, child);
+// Deeper than this the file is no quote list but garbage (or an attack).
+constexpr size_t kMaxQuoteDepth = 256;
+
+void ReadQuoteOrSkip(Datas& d, const pugi::xml_node& node) {
+    try {
+        ReadQuote(d, node);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string(Datas::QuotesPath) + ": quote at offset " + std::to_string(node.offset_debug()) +
+                           " skipped: " + e.what());
     }
+}
+
+// Visits every element below `root` in document order, without recursion so
+// that a deep file cannot exhaust the stack; false, visiting nothing, when
+// elements are nested deeper than kMaxQuoteDepth.
+bool WalkElements(const pugi::xml_node& root, const std::function<void(const pugi::xml_node&)>& visit) {
+    for (int pass = visit ? 0 : 1; pass < 2; ++pass) { // the depth check first, then the visits
+        std::vector<pugi::xml_node> path; // the open elements above `node`
+        pugi::xml_node node = root.first_child();
+        while (node) {
+            if (node.type() == pugi::node_element) {
+                if (pass == 1 && visit) visit(node);
+                if (pugi::xml_node child = node.first_child()) {
+                    if (path.size() + 1 >= kMaxQuoteDepth) return false;
+                    path.push_back(node);
+                    node = child;
+                    continue;
+                }
+            }
+            while (!node.next_sibling() && !path.empty()) {
+                node = path.back();
+                path.pop_back();
+            }
+            node = node.next_sibling();
+        }
+    }
+    return true;
 }
 
 bool ParseQuotes(Datas& d, std::string_view text) {
@@ -551,7 +575,14 @@ bool ParseQuotes(Datas& d, std::string_view text) {
                            " at offset " + std::to_string(result.offset) + "); no quotes loaded");
         return false;
     }
-    CollectQuotes(d, doc);
+    // Every element named "quote", at any depth, in document order.
+    if (!WalkElements(doc, [&d](const pugi::xml_node& node) {
+            if (std::strcmp(node.name(), "quote") == 0) ReadQuoteOrSkip(d, node);
+        })) {
+        engine::Log::Error(std::string(Datas::QuotesPath) + ": elements nested more than " +
+                           std::to_string(kMaxQuoteDepth) + " deep; no quotes loaded");
+        return false;
+    }
     return true;
 }
 
@@ -574,6 +605,8 @@ bool Datas::Load(const ReadText& read) {
 }
 
 bool Datas::Parse() {
+    static std::atomic<uint64_t> generations{0};
+    tablesGeneration_ = ++generations;
     allQuotes.clear();
     allElements.clear();
     allInputs.clear();

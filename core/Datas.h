@@ -84,6 +84,9 @@ public:
     // error and leaves allQuotes empty; the other tables stay loaded.
     // Returns false when either happened.
     bool Parse();
+    // Changes on every Parse (unique in the process), so that anything built
+    // from the tables knows when to build itself again.
+    uint64_t TablesGeneration() const { return tablesGeneration_; }
 
     // --- lookups (first match in table order)
     // The first state of allState with that ID, or null.
@@ -104,6 +107,9 @@ protected:
     // Own creation behaviour (duplicates are not removed): survive scene
     // loads, read the resources through engine::Resources::LoadText and parse.
     void Awake() override;
+
+private:
+    uint64_t tablesGeneration_ = 0;
 };
 
 } // namespace core

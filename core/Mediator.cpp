@@ -20,6 +20,7 @@ void Mediator::Awake() {
 }
 
 void Mediator::Register(MediatorMessage token, MediatorHandler function) {
+    Held(function, +1);
     actions[token].push_back(std::move(function));
 }
 
@@ -27,25 +28,44 @@ void Mediator::Register(MediatorMessage token, const void* /*subscriber*/, Media
     auto& list = actions[token];
     if (std::any_of(list.begin(), list.end(), [&](const MediatorHandler& h) { return h.SameMethod(function); }))
         return;
+    Held(function, +1);
     list.push_back(std::move(function));
 }
 
 void Mediator::Unregister(MediatorMessage token) {
-    if (auto it = actions.find(token); it != actions.end()) it->second.clear();
+    auto it = actions.find(token);
+    if (it == actions.end()) return;
+    for (auto& h : it->second) Held(h, -1);
+    it->second.clear();
+    // Subscribers unregister as they are destroyed: what was queued for them must not arrive.
+    auto& queue = SharedQueue().current;
+    queue.erase(std::remove_if(queue.begin(), queue.end(), [token](const Delivery& d) { return d.token == token; }),
+                queue.end());
 }
 
 void Mediator::Unregister(MediatorMessage token, const MediatorHandler& function) {
     auto it = actions.find(token);
     if (it == actions.end()) return;
     auto& list = it->second;
-    if (auto h = std::find(list.begin(), list.end(), function); h != list.end()) list.erase(h);
+    if (auto h = std::find(list.begin(), list.end(), function); h != list.end()) {
+        Held(*h, -1);
+        list.erase(h);
+    }
 }
 
 void Mediator::Notify(MediatorMessage token, engine::Value args) {
     auto it = actions.find(token);
     if (it == actions.end()) return;
     auto& queue = SharedQueue().current;
-    for (auto& handler : it->second) queue.push_back(Delivery{handler, args});
+    for (auto& handler : it->second) queue.push_back(Delivery{token, handler, args});
+}
+
+void Mediator::OnDestroy() {
+    // The queue outlives this bus; the plain callables its lists held do not.
+    for (auto& [token, list] : actions)
+        for (auto& h : list) Held(h, -1);
+    actions.clear();
+    Singleton::OnDestroy();
 }
 
 size_t Mediator::SubscriberCount(MediatorMessage token) const {

@@ -42,8 +42,10 @@ public:
     friend bool operator==(const MediatorHandler& a, const MediatorHandler& b) {
         return a.SameMethod(b) && a.impl_->target == b.impl_->target;
     }
-    // False once the object it is bound to has been destroyed.
-    bool Alive() const { return !impl_->bound || (impl_->life && impl_->life->alive); }
+    // False once the object it is bound to has been destroyed. A plain
+    // callable has no object to watch: it lives while a list of the bus
+    // holds it, since whatever it calls into may go once it is unregistered.
+    bool Alive() const { return impl_->bound ? impl_->life && impl_->life->alive : impl_->registrations > 0; }
     const engine::Component* Subscriber() const { return impl_->component; }
 
 private:
@@ -55,7 +57,9 @@ private:
         engine::LifetimeRef life;
         bool bound = false;
         const engine::Component* component = nullptr;
+        int registrations = 0; // lists of the bus holding it
     };
+    friend class Mediator;
     void Bind(const engine::Object* owner) {
         if (!owner) return;
         impl_->bound = true;
@@ -71,7 +75,8 @@ public:
     // Skips the registration when the list already holds a handler calling
     // the same method, whichever object it is bound to.
     void Register(MediatorMessage token, const void* subscriber, MediatorHandler function);
-    // Empties the whole list of `token`, every subscriber's.
+    // Empties the whole list of `token`, every subscriber's, and drops the
+    // deliveries of `token` still queued.
     void Unregister(MediatorMessage token);
     void Unregister(MediatorMessage token, const MediatorHandler& function);
     void Notify(MediatorMessage token, engine::Value args = {});
@@ -83,9 +88,13 @@ public:
 protected:
     void Awake() override;
     void Update() override;
+    void OnDestroy() override;
 
 private:
+    static void Held(const MediatorHandler& h, int change) { h.impl_->registrations += change; }
+
     struct Delivery {
+        MediatorMessage token;
         MediatorHandler handler;
         engine::Value args;
     };

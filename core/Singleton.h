@@ -65,7 +65,9 @@ template <class T> T* Singleton<T>::Instance() {
 }
 
 template <class T> void Singleton<T>::Awake() {
-    if (engine::FindObjectsOfType<T>(true).size() >= 2) engine::Destroy(&Owner());
+    // Counted as Instance looks: an inactive component elsewhere is not the
+    // instance, so it must not make the recorded one remove itself.
+    if (engine::FindObjectsOfType<T>().size() >= 2) engine::Destroy(&Owner());
 }
 
 template <class T> void Singleton<T>::OnDestroy() {

@@ -178,8 +178,10 @@ public:
     static bool CheckContainElements(const std::vector<std::shared_ptr<Element>>& src,
                                      const std::vector<std::shared_ptr<ReactionInput>>& input);
     // The reactions that subsets of `src` can run, with the full-set preference.
-    // Looks up, for each subset, only the reactions made of exactly its
-    // substances; same reactions, order and log lines as the reference below.
+    // Tries only the reactions whose input substances are all in `src`, on the
+    // subsets made of them, so its cost follows those reactions rather than
+    // the 2^n subsets; same reactions, order and log lines as the reference
+    // below, for a vessel of any size.
     static std::vector<std::shared_ptr<Reaction>> FindAllAvaiableReaction(const std::vector<std::shared_ptr<Element>>& src);
     // The straightforward search: every subset against every reaction.
     static std::vector<std::shared_ptr<Reaction>> FindAllAvaiableReactionReference(

@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace core {
@@ -75,57 +76,83 @@ std::string Prefix(const std::vector<ElementPtr>& subset) {
     return prefix;
 }
 
-// The reactions grouped by the substances they are made of. A subset of n
-// distinct substances can only be filled by a reaction whose n inputs name
-// exactly those substances, so one hash lookup finds every candidate. The few
-// reactions naming a substance twice (or naming none) are tried one by one.
+// For each substance, the reactions whose inputs name it. A subset can only
+// run a reaction when it holds a substance of every input's ID, so the
+// reactions worth trying are those whose every input substance is in the
+// vessel; the subsets worth trying are built from those substances.
 struct MatchIndex {
-    const void* table = nullptr;
-    size_t size = 0;
-    std::unordered_map<int32_t, ReactionPtr> firstByID;
-    std::unordered_map<std::string, std::vector<size_t>> byInputs; // key: sorted input IDs
-    std::unordered_map<size_t, std::vector<size_t>> irregularBySize;
-
-    static std::string Key(std::vector<int32_t> ids) {
-        std::sort(ids.begin(), ids.end());
-        return std::string(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(int32_t));
-    }
+    const Datas* datas = nullptr;
+    uint64_t generation = 0;
+    struct Entry {
+        std::vector<int32_t> ids; // the distinct input substance IDs, sorted
+        const Reaction* owner = nullptr; // the reaction the first input's ReactionID names
+    };
+    std::vector<Entry> entries; // by table position; no owner: never matches
+    std::unordered_map<int32_t, std::vector<size_t>> byElement;
 
     void Build(const std::vector<ReactionPtr>& reactions) {
-        table = reactions.data();
-        size = reactions.size();
-        firstByID.clear();
-        byInputs.clear();
-        irregularBySize.clear();
+        entries.assign(reactions.size(), Entry{});
+        byElement.clear();
+        std::unordered_map<int32_t, const Reaction*> firstByID;
+        for (const auto& r : reactions) firstByID.emplace(r->ID, r.get());
         for (size_t i = 0; i < reactions.size(); ++i) {
-            const auto& r = reactions[i];
-            firstByID.emplace(r->ID, r);
+            const auto& input = reactions[i]->Inputs;
+            if (input.empty() || !input.front()) continue;
+            bool named = true;
             std::vector<int32_t> ids;
-            bool regular = true;
-            for (auto& in : r->Inputs) {
+            for (auto& in : input) {
                 if (!in || !in->Element) {
-                    regular = false;
+                    named = false; // an input nothing can fill
                     break;
                 }
                 ids.push_back(in->Element->ID);
             }
-            auto sorted = ids;
-            std::sort(sorted.begin(), sorted.end());
-            if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) regular = false;
-            if (regular)
-                byInputs[Key(ids)].push_back(i);
-            else
-                irregularBySize[r->Inputs.size()].push_back(i);
+            auto owner = firstByID.find(input.front()->ReactionID);
+            if (!named || owner == firstByID.end()) continue;
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            for (int32_t id : ids) byElement[id].push_back(i);
+            entries[i] = Entry{std::move(ids), owner->second};
         }
     }
 
-    static MatchIndex& For(const std::vector<ReactionPtr>& reactions) {
+    static MatchIndex& For(const Datas& d) {
         static engine::ProcessLocal<MatchIndex> index;
         MatchIndex& m = index.Get();
-        if (m.table != reactions.data() || m.size != reactions.size()) m.Build(reactions);
+        if (m.datas != &d || m.generation != d.TablesGeneration() || m.entries.size() != d.allReactions.size()) {
+            m.Build(d.allReactions);
+            m.datas = &d;
+            m.generation = d.TablesGeneration();
+        }
         return m;
     }
 };
+
+// Calls `fn` with every way of taking `count` items of `pool`, in pool order.
+template <class Fn> void ForEachChoice(const std::vector<size_t>& pool, size_t count, std::vector<size_t>& chosen, Fn&& fn) {
+    if (count > pool.size()) return;
+    std::vector<size_t> at(count);
+    for (size_t i = 0; i < count; ++i) at[i] = i;
+    while (true) {
+        chosen.clear();
+        for (size_t i : at) chosen.push_back(pool[i]);
+        fn(chosen);
+        size_t i = count;
+        while (i > 0 && at[i - 1] == pool.size() - count + (i - 1)) --i;
+        if (i == 0) return;
+        ++at[i - 1];
+        for (size_t j = i; j < count; ++j) at[j] = at[j - 1] + 1;
+    }
+}
+
+// Subsets (ascending positions) in the order Combinations gives them: by
+// their mask, so the highest position decides first.
+bool MaskBefore(const std::vector<size_t>& a, const std::vector<size_t>& b) {
+    auto ia = a.rbegin(), ib = b.rbegin();
+    for (; ia != a.rend() && ib != b.rend(); ++ia, ++ib)
+        if (*ia != *ib) return *ia < *ib;
+    return ia == a.rend() && ib != b.rend();
+}
 } // namespace
 
 bool Utils::CheckContainElements(const std::vector<ElementPtr>& src, const std::vector<ReactionInputPtr>& input) {
@@ -157,42 +184,74 @@ std::vector<ReactionPtr> Utils::FindAllAvaiableReaction(const std::vector<Elemen
     auto* datas = Datas::Instance();
     if (!datas) return candidates;
     const auto& reactions = datas->allReactions;
-    MatchIndex& index = MatchIndex::For(reactions);
-    std::vector<size_t> tried;
-    std::vector<int32_t> ids;
-    for (const auto& subset : Combinations(&src)) {
-        if (subset.empty()) continue;
-        tried.clear();
-        ids.clear();
-        bool distinct = true;
-        for (auto& e : subset) {
-            if (!e) {
-                distinct = false;
-                break;
-            }
-            ids.push_back(e->ID);
+    const MatchIndex& index = MatchIndex::For(*datas);
+
+    // Where each substance stands in the vessel.
+    std::unordered_map<int32_t, std::vector<size_t>> at;
+    for (size_t i = 0; i < src.size(); ++i)
+        if (src[i]) at[src[i]->ID].push_back(i);
+
+    // The reactions whose every input substance is in the vessel.
+    std::vector<size_t> hits(reactions.size(), 0), touching;
+    for (const auto& [id, positions] : at)
+        if (auto it = index.byElement.find(id); it != index.byElement.end())
+            for (size_t r : it->second)
+                if (++hits[r] == index.entries[r].ids.size()) touching.push_back(r);
+
+    // Every subset of the reaction's size holding a substance of each input
+    // ID: some of those substances' positions, the rest from the others
+    // (which matters only for a reaction naming one substance twice).
+    struct Match {
+        std::vector<size_t> subset;
+        size_t reaction;
+    };
+    std::vector<Match> matches;
+    std::vector<size_t> named, others, fromNamed, fromOthers, subset;
+    std::vector<ElementPtr> elements;
+    for (size_t r : touching) {
+        const auto& entry = index.entries[r];
+        const auto& input = reactions[r]->Inputs;
+        named.clear();
+        for (int32_t id : entry.ids) named.insert(named.end(), at[id].begin(), at[id].end());
+        std::sort(named.begin(), named.end());
+        others.clear();
+        for (size_t i = 0, j = 0; i < src.size(); ++i) {
+            if (j < named.size() && named[j] == i) ++j;
+            else others.push_back(i);
         }
-        if (distinct) {
-            auto sorted = ids;
-            std::sort(sorted.begin(), sorted.end());
-            distinct = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+        for (size_t take = entry.ids.size(); take <= std::min(input.size(), named.size()); ++take)
+            ForEachChoice(named, take, fromNamed, [&](const std::vector<size_t>& part) {
+                std::vector<int32_t> ids;
+                for (size_t i : part) ids.push_back(src[i]->ID);
+                std::sort(ids.begin(), ids.end());
+                if (std::unique(ids.begin(), ids.end()) - ids.begin() != static_cast<std::ptrdiff_t>(entry.ids.size()))
+                    return; // some input ID is missing from this part
+                ForEachChoice(others, input.size() - take, fromOthers, [&](const std::vector<size_t>& rest) {
+                    subset.clear();
+                    std::merge(part.begin(), part.end(), rest.begin(), rest.end(), std::back_inserter(subset));
+                    elements.clear();
+                    for (size_t i : subset) elements.push_back(src[i]);
+                    if (AllInputsFilled(elements, input, *entry.owner)) matches.push_back({subset, r});
+                });
+            });
+    }
+
+    // Walked as the reference walks them: subsets in mask order, reactions in
+    // table order within a subset.
+    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        if (a.subset != b.subset) return MaskBefore(a.subset, b.subset);
+        return a.reaction < b.reaction;
+    });
+    std::string prefix;
+    for (size_t m = 0; m < matches.size(); ++m) {
+        if (m == 0 || matches[m].subset != matches[m - 1].subset) {
+            elements.clear();
+            for (size_t i : matches[m].subset) elements.push_back(src[i]);
+            prefix = Prefix(elements);
         }
-        if (distinct)
-            if (auto it = index.byInputs.find(MatchIndex::Key(ids)); it != index.byInputs.end()) tried = it->second;
-        if (auto it = index.irregularBySize.find(subset.size()); it != index.irregularBySize.end())
-            tried.insert(tried.end(), it->second.begin(), it->second.end());
-        if (tried.empty()) continue;
-        std::sort(tried.begin(), tried.end()); // table order, as the reference walks it
-        std::string prefix = Prefix(subset);
-        for (size_t i : tried) {
-            const auto& reaction = reactions[i];
-            const auto& input = reaction->Inputs;
-            if (input.size() != subset.size() || input.empty() || !input.front()) continue;
-            auto owner = index.firstByID.find(input.front()->ReactionID);
-            if (owner == index.firstByID.end() || !AllInputsFilled(subset, input, *owner->second)) continue;
-            if (!Contains(candidates, reaction)) candidates.push_back(reaction);
-            engine::Log::Info(prefix + " can react: " + reaction->Equation);
-        }
+        const auto& reaction = reactions[matches[m].reaction];
+        if (!Contains(candidates, reaction)) candidates.push_back(reaction);
+        engine::Log::Info(prefix + " can react: " + reaction->Equation);
     }
     return PreferFullSet(std::move(candidates), src.size());
 }

@@ -311,15 +311,23 @@ void Engine::Deactivate(Component* c) {
     c->StopAllRoutines();
 }
 
+// An object already queued is queued again only to go sooner: callers such
+// as a search that clears its cards on every keystroke ask many times.
 void Engine::Destroy(SceneObject* obj, float delay) {
     if (!obj || !obj->IsAlive()) return;
+    const double due = time_ + std::max(0.0f, delay);
+    if (obj->destroyDue_ <= due) return;
+    obj->destroyDue_ = due;
     if (delay <= 0) obj->destroying_ = true;
-    destroyQueue_.push_back({Ref<SceneObject>(obj), {}, time_ + std::max(0.0f, delay)});
+    destroyQueue_.push_back({Ref<SceneObject>(obj), {}, due});
 }
 
 void Engine::Destroy(Component* c, float delay) {
     if (!c || !c->IsAlive()) return;
-    destroyQueue_.push_back({{}, Ref<Component>(c), time_ + std::max(0.0f, delay)});
+    const double due = time_ + std::max(0.0f, delay);
+    if (c->destroyDue_ <= due) return;
+    c->destroyDue_ = due;
+    destroyQueue_.push_back({{}, Ref<Component>(c), due});
 }
 
 void Engine::DestroyNow(SceneObject* obj) {

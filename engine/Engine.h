@@ -59,6 +59,8 @@ public:
     void Destroy(SceneObject* obj, float delay = 0);
     void Destroy(Component* c, float delay = 0);
     void DontDestroyOnLoad(SceneObject* obj);
+    // Destroy requests waiting for their frame's end or their delay.
+    size_t PendingDestroys() const { return destroyQueue_.size(); }
 
     template <class T> T* FindObjectOfType() const {
         for (auto* c : components_)

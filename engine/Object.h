@@ -3,6 +3,7 @@
 // lifetime flag; a Ref reads the flag before handing out its target, so code
 // that outlives its target (events, the bus, routines, task continuations)
 // sees an empty handle instead of a dangling pointer.
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,8 @@ protected:
 
 private:
     LifetimeRef life_;
+    // When a queued Destroy is due; a later or equal request adds nothing.
+    double destroyDue_ = std::numeric_limits<double>::infinity();
     friend class Engine;
 };
 

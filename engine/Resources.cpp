@@ -79,8 +79,9 @@ fs::path Resources::ResolveDataFolder(int argc, char** argv) {
     return folder;
 }
 
-std::optional<std::string> Resources::LoadText(std::string_view path) {
-    fs::path folder = DataFolder();
+std::optional<std::string> Resources::LoadText(std::string_view path) { return LoadTextFrom(DataFolder(), path); }
+
+std::optional<std::string> Resources::LoadTextFrom(const fs::path& folder, std::string_view path) {
     fs::path relative(path);
     fs::path full = folder / relative;
     if (!StaysInside(relative)) {

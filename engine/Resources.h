@@ -22,6 +22,9 @@ public:
     // .json appended. The bytes come back unchanged (CR LF stays). Missing
     // files and paths that would leave the data folder give nullopt and a warning.
     static std::optional<std::string> LoadText(std::string_view path);
+    // The same lookup in another folder (the data checker reads what the
+    // game would read from it). Only regular files are read.
+    static std::optional<std::string> LoadTextFrom(const std::filesystem::path& folder, std::string_view path);
     // A whole file's bytes from anywhere (no data-folder rules), or nullopt
     // when it cannot be opened or read.
     static std::optional<std::string> ReadFile(const std::filesystem::path& file);

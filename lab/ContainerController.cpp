@@ -41,7 +41,9 @@ engine::Routine ContainerController::AddRoutine(core::ElementPtr e) {
         explicit Pending(int& count) : n(count) { ++n; }
         ~Pending() { --n; }
     } pending(pendingAdds_);
+    const uint64_t emptied = emptied_;
     co_await engine::WaitSeconds{1};
+    if (emptied != emptied_) co_return; // emptied meanwhile: this add is gone with the rest
     if (auto* rc = reactor.Get()) rc->React(snapshot);
 }
 
@@ -59,7 +61,7 @@ bool ContainerController::HasHeap(int eleID) const {
 
 bool ContainerController::HasLiquid() const {
     auto* liquid = liquidCtrl.Get();
-    return liquid && liquid->Owner().ActiveInHierarchy();
+    return liquid && liquid->Owner().ActiveInHierarchy() && !emptying_.IsRunning();
 }
 
 void ContainerController::UpdateReactResult(const std::vector<core::ElementPtr>& res) {
@@ -92,6 +94,9 @@ void ContainerController::OnLanguageChanged(const ui::LanguageController& langua
 }
 
 void ContainerController::Refresh() {
+    ++emptied_;
+    // Runs and dissolve waits that started before would bring their contents back.
+    if (auto* rc = reactor.Get()) rc->DropRuns();
     elements.clear();
     engine::Engine& engine = Owner().GetEngine();
     for (auto* rock : engine.FindObjectsOfType<VS_RockSolidController>()) {
@@ -103,10 +108,21 @@ void ContainerController::Refresh() {
     for (auto* powder : engine.FindObjectsOfType<PowderController>()) engine.Destroy(&powder->Owner());
     solids.clear();
     if (auto* label = elementsText.Get()) label->text.clear();
-    LiquidFadeOut(1, [this] {
-        SetLiquidColor(engine::Color::White());
-        HideAllVisualStates();
-    });
+    HideGas();
+    if (auto* liquid = liquidCtrl.Get()) {
+        liquid->EndBoil();
+        emptying_ = StartRoutine(liquid->FadeOut(1, [this] {
+            SetLiquidColor(engine::Color::White());
+            HideAllVisualStates();
+        }));
+    }
+}
+
+void ContainerController::StopEmptying() {
+    if (!emptying_.IsRunning()) return;
+    StopRoutine(emptying_);
+    emptying_ = {};
+    SetLiquidColor(engine::Color::White());
 }
 
 void ContainerController::HideAllVisualStates() {
@@ -126,6 +142,7 @@ void ContainerController::ToggleFire(bool useFire) {
 // ---------------------------------------------------------------- liquid and gas
 
 void ContainerController::ShowLiquid() {
+    StopEmptying();
     if (auto* liquid = liquidCtrl.Get()) liquid->Owner().SetActive(true);
 }
 

@@ -42,6 +42,8 @@ public:
 
     void AddElements(core::ElementPtr e);
     void AddSolid(engine::SceneObject* s);
+    // False while the liquid fades out of an emptied vessel: a liquid poured
+    // then rises as into an empty one.
     bool HasLiquid() const;
     const std::vector<core::ElementPtr>& Elements() const override { return elements; }
     bool HasHeap(int eleID) const override;
@@ -50,11 +52,13 @@ public:
     void UpdateText();
     // The contents take the new symbol words and the list is written again.
     void OnLanguageChanged(const ui::LanguageController& language) override;
+    // Empties the vessel: no add, dissolve wait or run started before comes
+    // back into it; boiling and gas end.
     void Refresh();
     void HideAllVisualStates();
     void ToggleFire(bool useFire);
     // How many adds are still waiting for their one second.
-    int PendingAdds() const { return pendingAdds_; }
+    int PendingAdds() const override { return pendingAdds_; }
 
     // --- liquid and gas
     void ShowLiquid() override;
@@ -99,7 +103,12 @@ protected:
 
 private:
     engine::Routine AddRoutine(core::ElementPtr e);
+    // A liquid shown while the emptying fade runs stops it, keeping only its
+    // colour reset.
+    void StopEmptying();
     int pendingAdds_ = 0;
+    uint64_t emptied_ = 0; // Refresh calls so far
+    engine::RoutineHandle emptying_;
 };
 
 } // namespace lab

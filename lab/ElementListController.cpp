@@ -73,6 +73,10 @@ void ElementListController::Search(const std::string&) {
     if (!field) return;
     auto* items = itemContainer.Get();
     const std::string& text = field->GetText();
+    // The typing aid rewrites each keystroke ("n" becomes "N", "2" a
+    // subscript), which raises the change again with the same query: the
+    // cards and the note shown stand.
+    if (!text.empty() && searching && Lower(core::Utils::StripTags(text)) == lastQuery) return;
     SetNote(nullptr, nullptr);
     if (text.empty()) {
         searching = false;
@@ -84,6 +88,7 @@ void ElementListController::Search(const std::string&) {
     searching = true;
     if (items) core::Utils::DestroyAllChildren(items->transform);
     const std::string query = Lower(core::Utils::StripTags(text));
+    lastQuery = query;
     bool found = false;
     for (size_t i = 0; i < elements.size(); ++i)
         if (Lower(elements[i]->Symbol).find(query) != std::string::npos) {
@@ -183,8 +188,16 @@ void ElementListController::CreateCard(size_t i) {
     const auto& entry = elements[i];
     avatar->SetName(core::Utils::GetElementSymbol(entry->Symbol));
     avatar->SetElement(core::Element::Copy(*entry));
-    if (!entry->AvaiableStateDetails.empty())
-        avatar->SetColor(entry->AvaiableStateDetails.front()->Color);
+    // The card shows its own state: a solution's colour, not its solid's.
+    core::ElementState_DetailPtr detail;
+    for (auto& d : entry->AvaiableStateDetails)
+        if (d && entry->CurrentState && d->StateID == entry->CurrentState->ID) {
+            detail = d;
+            break;
+        }
+    if (!detail && !entry->AvaiableStateDetails.empty()) detail = entry->AvaiableStateDetails.front();
+    if (detail)
+        avatar->SetColor(detail->Color);
     else
         avatar->SetColor({engine::Random::Value(), engine::Random::Value(), engine::Random::Value(), 0.5f});
 }

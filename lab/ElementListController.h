@@ -67,6 +67,8 @@ private:
     std::vector<std::string> foldedNames_;
     std::vector<bool> folded_;
     engine::Routine Pour(engine::Color color);
+
+    std::string lastQuery; // what the shown matches were found for, while searching
 };
 
 } // namespace lab

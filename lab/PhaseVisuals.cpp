@@ -98,6 +98,14 @@ Routine VS_LiquidRendererController::FadeOut(float fadeTime, Action callback) {
         if (!self) co_return;
     }
     fadeout = true;
+    // Stopped before its end (a liquid poured during an emptying), the fade
+    // must not leave the next rise waiting for it.
+    struct Faded {
+        Ref<VS_LiquidRendererController> ctrl;
+        ~Faded() {
+            if (auto* c = ctrl.Get()) c->fadeout = false;
+        }
+    } faded{self};
     float level = liquid ? liquid->fill : 0.0f;
     // A time of 0 or less empties at the first step.
     const float k = fadeTime > 0 ? level * FixedStep() / fadeTime : 1.0f;
@@ -122,13 +130,51 @@ Routine VS_LiquidRendererController::FadeOut(float fadeTime, Action callback) {
 }
 
 void VS_LiquidRendererController::Boil(float time, Action boilComplete) {
-    StartRoutine(BoilRoutine(time, std::move(boilComplete)));
+    if (!Owner().ActiveInHierarchy()) { // a hidden liquid does not boil: the boil is over at once
+        Calm();
+        if (boilComplete) boilComplete();
+        return;
+    }
+    auto done = std::make_shared<Action>(std::move(boilComplete));
+    boils_.push_back(done);
+    StartRoutine(BoilRoutine(time, done));
 }
 
 void VS_LiquidRendererController::StopBoil(Action callback) { StartRoutine(CalmRoutine(std::move(callback))); }
 
-// Boil and calm run on this visual, so they end with it.
-Routine VS_LiquidRendererController::BoilRoutine(float time, Action boilComplete) {
+void VS_LiquidRendererController::Complete(const Completion& done) {
+    std::erase(boils_, done);
+    if (!*done) return;
+    Action callback = std::move(*done);
+    *done = nullptr;
+    callback();
+}
+
+void VS_LiquidRendererController::Calm() {
+    if (auto* liquid = Renderer()) {
+        liquid->reactsToMovement = true;
+        liquid->waveFrequency = 1;
+        liquid->turbulence = 0.1f;
+        liquid->sparkleIntensity = 0;
+        liquid->speed = 1;
+        liquid->smoke = false;
+    }
+}
+
+void VS_LiquidRendererController::EndBoil() {
+    // Only the boil and calm routines run on this visual.
+    StopAllRoutines();
+    Calm();
+    auto pending = std::move(boils_);
+    boils_.clear();
+    for (auto& done : pending) Complete(done);
+}
+
+// Hidden or destroyed, the routines stop: the boil must still end.
+void VS_LiquidRendererController::OnDisable() { EndBoil(); }
+
+// Boil and calm run on this visual, so they end with it (OnDisable calls back).
+Routine VS_LiquidRendererController::BoilRoutine(float time, Completion boilComplete) {
     engine::Engine& eng = Owner().GetEngine();
     const double start = eng.Time();
     if (auto* liquid = Renderer()) liquid->reactsToMovement = false;
@@ -154,7 +200,7 @@ Routine VS_LiquidRendererController::BoilRoutine(float time, Action boilComplete
     }
     while (eng.Time() - start < time) co_await WaitSeconds{0.5f};
     StopBoil(nullptr);
-    if (boilComplete) boilComplete();
+    Complete(boilComplete);
 }
 
 Routine VS_LiquidRendererController::CalmRoutine(Action callback) {
@@ -172,13 +218,7 @@ Routine VS_LiquidRendererController::CalmRoutine(Action callback) {
         }
         co_await NextFrame{};
     }
-    if (auto* liquid = Renderer()) {
-        liquid->waveFrequency = 1;
-        liquid->turbulence = 0.1f;
-        liquid->sparkleIntensity = 0;
-        liquid->speed = 1;
-        liquid->smoke = false;
-    }
+    Calm();
     if (callback) callback();
 }
 

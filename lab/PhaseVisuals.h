@@ -7,6 +7,8 @@
 #include "engine/Visuals.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace lab {
 
@@ -24,6 +26,8 @@ public:
     // Start their own routines on the liquid visual.
     virtual void Boil(float time, Action boilComplete) = 0;
     virtual void StopBoil(Action callback) = 0;
+    // Ends any boil at once: the liquid calm, each boil's completion called.
+    virtual void EndBoil() {}
 };
 
 // Drives the LiquidRenderer on its own scene object.
@@ -39,13 +43,24 @@ public:
     float GetFill() const override;
     engine::Routine FadeIn(float upperBound, float risingTime, Action callback) override;
     engine::Routine FadeOut(float fadeTime, Action callback) override;
+    // A boil always ends, calmed and called back: after its time, at once when
+    // the liquid is hidden (or already hidden when it is asked for), or on EndBoil.
     void Boil(float time, Action boilComplete) override;
     void StopBoil(Action callback) override;
+    void EndBoil() override;
+
+protected:
+    void OnDisable() override;
 
 private:
+    using Completion = std::shared_ptr<Action>;
     engine::LiquidRenderer* Renderer() const;
-    engine::Routine BoilRoutine(float time, Action boilComplete);
+    engine::Routine BoilRoutine(float time, Completion boilComplete);
     engine::Routine CalmRoutine(Action callback);
+    // The liquid as the calm routine leaves it.
+    void Calm();
+    void Complete(const Completion& done);
+    std::vector<Completion> boils_; // completions of the boils under way
 };
 
 // The gas above the vessel.

@@ -6,7 +6,10 @@
 #include "core/Utils.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/ui/Widgets.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 
@@ -30,7 +33,46 @@ std::string Plain(const std::string& text) {
     while (!flat.empty() && flat.back() == ' ') flat.pop_back();
     return flat;
 }
+nlohmann::json Side(const auto& terms) {
+    nlohmann::json side = nlohmann::json::array();
+    for (auto& t : terms)
+        side.push_back({{"formula", t->Element ? t->Element->Symbol : ""},
+                        {"factor", t->Factor},
+                        {"state", StateName(t->State ? t->State->ID : 0)}});
+    return side;
+}
 } // namespace
+
+std::string LabReportJson(const LabReport& report) {
+    nlohmann::json out;
+    out["contents"] = report.contents;
+    out["equations"] = report.equations;
+    out["reactions"] = nlohmann::json::array();
+    for (auto& r : report.reactions)
+        out["reactions"].push_back({{"id", r->ID},
+                                    {"inputs", Side(r->Inputs)},
+                                    {"outputs", Side(r->Outputs)},
+                                    {"thermal", r->UseThermal},
+                                    {"light", r->UseLight},
+                                    {"catalyst", r->UseCatalyst}});
+    out["log"] = report.log;
+    // The tables are the player's data: a bad byte in them must not end the run.
+    return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string LoadDatabase() {
+    engine::LogCapture load;
+    core::Datas* datas = core::Datas::Instance();
+    for (auto& l : load.Lines())
+        if (l.level != engine::LogLevel::Info) return l.text;
+    if (!datas) return "no data store";
+    if (datas->allElements.empty()) return std::string(core::Datas::ElementsPath) + ": no substance loaded";
+    return {};
+}
+
+std::string DatabaseFailure(const std::string& reason) {
+    return "the database in " + engine::Resources::DataFolder().string() + " failed to load: " + reason;
+}
 
 std::string StateName(int stateID) { return stateID >= 1 && stateID <= 5 ? kStates[stateID] : "unknown"; }
 
@@ -57,6 +99,8 @@ std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args
             auto v = value("a folder");
             if (!v) return std::nullopt;
             o.dataDir = *v;
+        } else if (a.starts_with("--data=")) { // as the game takes it
+            o.dataDir = a.substr(7);
         } else if (a == "--burner") {
             auto v = value("on or off");
             if (!v) return std::nullopt;
@@ -75,6 +119,8 @@ std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args
                 return std::nullopt;
             }
             o.steps.push_back({LabStep::Wait, {}, 0, false, s});
+        } else if (a == "--empty") {
+            o.steps.push_back({LabStep::Empty, {}, 0, false, 0});
         } else if (!a.empty() && a[0] == '-') {
             error = "unknown option '" + a + "'";
             return std::nullopt;
@@ -116,9 +162,9 @@ std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench,
     auto* datas = core::Datas::Instance();
     engine::LogCapture capture;
     engine::HeadlessRunner runner(engine);
+    const int failedBefore = bench.reactor->FailedRuns();
     auto idle = [&] {
-        return bench.container->PendingAdds() == 0 && bench.reactor->State() == core::ReactionState::Start &&
-               !bench.reactor->WaitingForDissolve() &&
+        return !bench.reactor->Busy() && bench.reactor->State() == core::ReactionState::Start &&
                engine.LiveTasks() == 0 && core::Mediator::Pending() == 0;
     };
     for (const auto& step : steps) {
@@ -159,6 +205,10 @@ std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench,
         case LabStep::Wait:
             runner.RunFor(step.seconds);
             break;
+        case LabStep::Empty:
+            EmptyVessel(bench.reactor, bench.container, bench.equations);
+            runner.Frame();
+            break;
         }
     }
     // Until nothing waits: no add, no run, no bus delivery.
@@ -180,7 +230,11 @@ std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench,
         if (!conditions.empty()) line += " (" + conditions + ")";
         report.equations.push_back(line);
     }
-    for (auto& l : capture.Lines()) report.log.push_back(l.text);
+    for (auto& l : capture.Lines()) {
+        report.log.push_back(l.text);
+        if (l.level == engine::LogLevel::Exception || l.level == engine::LogLevel::Error) report.errors.push_back(l.text);
+    }
+    report.failedRuns = bench.reactor->FailedRuns() - failedBefore;
     return report;
 }
 

@@ -10,7 +10,7 @@
 namespace scenes {
 
 struct LabStep {
-    enum Kind { Add, Burner, Wait } kind;
+    enum Kind { Add, Burner, Wait, Empty } kind;
     std::string formula; // Add
     int state = 0;       // Add: 0 = the substance's first state
     bool on = false;     // Burner
@@ -30,12 +30,27 @@ struct LabReport {
     std::vector<std::string> equations; // as the panel shows them, tags removed
     std::vector<core::ReactionPtr> reactions;
     std::vector<std::string> log;
+    // Reaction runs that ended with an error, and the errors logged.
+    int failedRuns = 0;
+    std::vector<std::string> errors;
 };
 
 // Runs the steps on `bench` until the lab is idle. Unknown formula or state:
 // nullopt and `error` names it.
 std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench, const std::vector<LabStep>& steps,
                                 std::string& error);
+
+// The report as JSON: contents, equations, reactions (with their sides and
+// conditions) and the log. Text that is not UTF-8 is written with U+FFFD in
+// place of the bad bytes rather than failing.
+std::string LabReportJson(const LabReport& report);
+
+// Creates the data store (Datas::Instance) from the data folder and says why
+// it is unusable: the first error or warning the loader wrote (which names
+// the table), or that no substance loaded. Empty when it loaded cleanly.
+std::string LoadDatabase();
+// "the database in FOLDER failed to load: REASON"
+std::string DatabaseFailure(const std::string& reason);
 
 std::string StateName(int stateID);
 int StateID(const std::string& name);

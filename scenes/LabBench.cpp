@@ -399,6 +399,13 @@ LabBench BuildLabBench(engine::Engine& e) {
     return bench;
 }
 
+void EmptyVessel(chemistry::ReactController* reactor, lab::ContainerController* vessel,
+                 chemistry::CurrentReactionUI* equations) {
+    if (reactor) reactor->Refresh();
+    if (equations) equations->ClearAll(); // an empty vessel has no reactions to show
+    if (vessel) vessel->Refresh();            // which stops the gas cloud at once
+}
+
 engine::ui::Button* FindCardButton(engine::Engine& engine, const std::string& formula, int stateID) {
     // The formula may be written in English while the cards read Vietnamese.
     auto* language = ui::LanguageController::Existing();

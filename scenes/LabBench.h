@@ -56,6 +56,11 @@ void RegisterLabTemplates();
 // Builds the bench in the active scene (registers the templates first).
 LabBench BuildLabBench(engine::Engine& engine);
 
+// What the lab's Empty control does: the engine forgets its reactions, the
+// equations go and the vessel empties.
+void EmptyVessel(chemistry::ReactController* reactor, lab::ContainerController* vessel,
+                 chemistry::CurrentReactionUI* equations);
+
 // The button of the first card in the menu that shows this formula in this
 // state (any state when stateID is 0); null when the menu shows none. The
 // formula's symbol words may be English whatever the language.

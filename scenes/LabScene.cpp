@@ -183,12 +183,7 @@ void Build(engine::Scene&) {
     Pin(&empty->Owner(), {0, 0}, {26, 28}, {204, 92});
     engine::Ref<chemistry::CurrentReactionUI> equationList(bench.equations);
     empty->onClick.Subscribe(bench.container, [vessel, reactor, equationList] {
-        if (auto* r = reactor.Get()) r->Refresh();
-        if (auto* q = equationList.Get()) q->ClearAll(); // an empty vessel has no reactions to show
-        // The gas cloud starts to fade now, not after the liquid has drained.
-        if (auto* v = vessel.Get())
-            if (auto* gas = v->gasCtrl.Get()) gas->Stop();
-        if (auto* v = vessel.Get()) v->Refresh();
+        EmptyVessel(reactor.Get(), vessel.Get(), equationList.Get());
     });
     // Back to the front end's choice of mode, through the bus: in the top row
     // beside help, clear of the bench in either orientation, and read there.

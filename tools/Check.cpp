@@ -3,6 +3,7 @@
 #include "core/CustomEffects.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
+#include "engine/Resources.h"
 #include "engine/Templates.h"
 #include "tools/Formula.h"
 
@@ -197,16 +198,91 @@ std::optional<Figures> ParseFigures(std::string_view text) {
 }
 
 std::optional<std::string> ReadTable(const fs::path& dir, std::string_view resource) {
-    std::string_view name = resource;
-    if (name.starts_with("Data/")) name.remove_prefix(5);
-    for (const char* ext : {".txt", ".xml"}) {
-        std::ifstream in(dir / (std::string(name) + ext), std::ios::binary);
-        if (!in) continue;
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return std::move(bytes).str();
+    return engine::Resources::LoadTextFrom(dir, resource);
+}
+
+namespace {
+
+// The first byte of `text` from `at` on that is not part of well-formed
+// UTF-8, or npos.
+size_t BadUtf8(std::string_view text, size_t at = 0) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = at; i < n;) {
+        const unsigned char c = p[i];
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > n) return i;
+        uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return i;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+        i += len;
     }
-    return std::nullopt;
+    return std::string_view::npos;
+}
+
+// Where a table's rows have their integer key (the language table has text keys).
+std::optional<size_t> KeyField(std::string_view resource) {
+    if (resource == core::Datas::LanguagesPath) return std::nullopt;
+    if (resource == core::Datas::ElementsPath) return 1;
+    return 0;
+}
+
+} // namespace
+
+void CheckTableText(std::string_view resource, const std::string& text, std::vector<std::string>& failures) {
+    const std::string name(resource);
+    constexpr size_t kMaxReported = 10; // per table; the rest are counted
+    size_t reported = 0, unreported = 0;
+    auto fail = [&](std::string message) {
+        if (reported < kMaxReported) {
+            failures.push_back(std::move(message));
+            ++reported;
+        } else {
+            ++unreported;
+        }
+    };
+    if (resource == core::Datas::QuotesPath) {
+        if (size_t bad = BadUtf8(text); bad != std::string_view::npos)
+            fail(name + " byte " + std::to_string(bad) + ": not valid UTF-8");
+        return;
+    }
+    // Rows as the loader cuts them, numbered as its messages number them.
+    const std::optional<size_t> keyField = KeyField(resource);
+    size_t line = 0, dataRows = 0, start = 0;
+    while (start < text.size()) {
+        ++line;
+        size_t end = text.find("\r\n", start);
+        const bool cut = end == std::string::npos;
+        if (cut) end = text.size();
+        const std::string_view row(text.data() + start, end - start);
+        const std::string where = name + " line " + std::to_string(line);
+        if (BadUtf8(row) != std::string_view::npos) fail(where + ": not valid UTF-8");
+        if (auto lf = row.find('\n'); lf != std::string_view::npos)
+            fail(where + ": a line ends with LF alone, so the loader reads it and the next as one row (rows end with CR LF)");
+        if (cut) fail(name + ": the last row does not end with CR LF (is the file cut short?)");
+        if (!row.empty() && line > 1) { // the first row is the title
+            ++dataRows;
+            if (keyField) {
+                std::vector<std::string> fields;
+                size_t f = 0;
+                for (size_t i = 0; i <= *keyField; ++i) {
+                    size_t comma = row.find(',', f);
+                    fields.emplace_back(row.substr(f, comma == std::string_view::npos ? std::string_view::npos : comma - f));
+                    if (comma == std::string_view::npos) break;
+                    f = comma + 1;
+                }
+                if (fields.size() <= *keyField || !Integer(fields[*keyField]))
+                    fail(where + ": skipped by the loader, its key is not a whole number");
+            }
+        }
+        start = end + 2;
+    }
+    if (dataRows == 0) fail(name + ": no rows, the table loads empty");
+    if (unreported > 0) failures.push_back(name + ": " + std::to_string(unreported) + " more failure(s)");
 }
 
 size_t CountFreeQuestions(const core::Datas& store) {
@@ -444,7 +520,10 @@ CheckReport CheckFolder(const fs::path& dir) {
     CheckReport missing;
     auto reader = [&](std::string_view resource) {
         auto text = ReadTable(dir, resource);
-        if (!text) missing.failures.push_back(std::string(resource) + ": no table in " + dir.string());
+        if (!text)
+            missing.failures.push_back(std::string(resource) + ": no table in " + dir.string());
+        else
+            CheckTableText(resource, *text, missing.failures);
         return text;
     };
     core::Datas store;

@@ -47,8 +47,16 @@ struct CheckReport {
     std::string FiguresText() const { return tools::FiguresText(figures); }
 };
 
-// Reads resource "Data/<name>" as DIR/<name>.txt or DIR/<name>.xml.
+// Reads resource "Data/<name>" from the data folder DIR exactly as the game
+// does (engine::Resources: DIR/Data/<name>, then with .txt, .csv, .xml,
+// .json; regular files only).
 std::optional<std::string> ReadTable(const std::filesystem::path& dir, std::string_view resource);
+
+// What makes a table's text load otherwise than it reads: bytes that are not
+// UTF-8, rows ended by LF alone, a last row without CR LF, rows the loader
+// skips because their key is not a number, a table with no rows. The first
+// row of a table is its title.
+void CheckTableText(std::string_view resource, const std::string& text, std::vector<std::string>& failures);
 
 // Questions whose reaction's inputs all have free substances; a question
 // without a reaction does not count, a reaction without inputs does.
@@ -57,8 +65,8 @@ size_t CountFreeQuestions(const core::Datas& store);
 // Checks a loaded store; `log` holds what the loader wrote while loading.
 CheckReport CheckStore(const core::Datas& store, const std::vector<engine::LogLine>& log);
 
-// Loads DIR through core::Datas (an engine is set up when none runs) and
-// checks it.
+// Loads the data folder DIR (the tables are in DIR/Data) through core::Datas
+// (an engine is set up when none runs) and checks it.
 CheckReport CheckFolder(const std::filesystem::path& dir);
 
 // Reactions marked catalyst must carry their catalyst as an input and as the

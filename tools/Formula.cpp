@@ -122,8 +122,16 @@ private:
             AtomCounts group;
             if (c == '(' || c == '[') {
                 char want = c == '(' ? ')' : ']';
+                // Each bracket is a level of recursion: no formula needs many.
+                if (depth_ >= kMaxDepth) {
+                    error_ = "brackets nested more than " + std::to_string(kMaxDepth) + " deep";
+                    return false;
+                }
                 ++pos_;
-                if (!Sequence(group, want)) return false;
+                ++depth_;
+                const bool closed = Sequence(group, want);
+                --depth_;
+                if (!closed) return false;
                 if (AtEnd()) {
                     error_ = std::string("'") + c + "' is never closed";
                     return false;
@@ -163,8 +171,11 @@ private:
         return true;
     }
 
+    static constexpr int kMaxDepth = 32;
+
     std::string_view text_;
     size_t pos_ = 0;
+    int depth_ = 0;
     std::string error_;
 };
 

@@ -251,28 +251,86 @@ TEST_F(Effects, BoilingSoundStopsWhenTheVesselsBoilEnds) {
     EXPECT_LE(heard, 10.6);
 }
 
-TEST_F(Effects, BoilingNeedsTheSoundController) {
+TEST_F(Effects, ABoilAlwaysEndsCalmedWithItsSoundStopped) {
+    struct Case {
+        const char* name;
+        bool liquidShown;   // when the boil is asked for
+        double emptyAfter;  // the vessel is emptied then (below 0: never)
+    };
+    const std::vector<Case> cases{
+        {"emptied during the boil", true, 3},
+        {"emptied during the calm", true, 12},
+        {"asked for while the liquid is hidden", false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestVessel w = Fresh();
+        if (c.liquidShown) w.vessel->ShowLiquid();
+        w.rc->StartBoiling();
+        if (c.emptyAfter >= 0) {
+            run.RunFor(c.emptyAfter);
+            w.rc->Refresh();
+            w.vessel->Refresh();
+        }
+        run.RunFor(0.1);
+        EXPECT_FALSE(w.boilingSound->IsPlaying()) << "the boiling sound stops";
+        EXPECT_TRUE(w.liquid->reactsToMovement);
+        EXPECT_FALSE(w.liquid->smoke);
+        EXPECT_EQ(w.liquid->sparkleIntensity, 0.0f) << "calm";
+        // The next water poured in is still water.
+        run.RunFor(3);
+        w.vessel->SetLiquidFill(0);
+        w.vessel->ShowLiquid();
+        w.vessel->LiquidRising(0.3f, 3, nullptr);
+        run.RunFor(4);
+        EXPECT_FALSE(w.liquid->smoke) << "no steam";
+        EXPECT_EQ(w.liquid->turbulence, 0.1f);
+        EXPECT_EQ(w.liquid->speed, 1.0f);
+    }
+}
+
+TEST_F(Effects, ALiquidPouredJustAfterEmptyingIsShown) {
+    v.vessel->SetLiquidColor(Hex("#FF0000FF"));
+    v.vessel->LiquidRising(0.3f, 1, nullptr);
+    run.RunFor(2.5);
+    ASSERT_TRUE(v.vessel->HasLiquid());
+    v.rc->Refresh();
+    v.vessel->Refresh();
+    EXPECT_FALSE(v.vessel->HasLiquid()) << "the liquid on its way out does not count";
+    run.RunFor(0.3);
+    // The menu's pour, 0.8 s after the press.
+    ASSERT_FALSE(v.vessel->HasLiquid());
+    v.vessel->SetLiquidFill(0);
+    v.vessel->ShowLiquid();
+    v.vessel->LiquidRising(0.3f, 3, nullptr);
+    run.RunFor(5);
+    EXPECT_TRUE(v.vessel->HasLiquid()) << "the emptying does not hide the new liquid";
+    EXPECT_NEAR(v.liquid->fill, 0.3f, 0.01f);
+    EXPECT_EQ(v.vessel->GetLiquidColor(), (Color{1, 1, 1, 0.125f})) << "the old colour is gone";
+}
+
+TEST_F(Effects, BoilingWithoutTheSoundControllerStillBoilsSilently) {
     struct Case {
         const char* name;
         bool soundAtStart;
         bool soundAtEnd;
-        int errors;
     };
     const std::vector<Case> cases{
-        {"no sound at all: nothing boils", false, false, 1},
-        {"sound gone before the boil ends", true, false, 1},
+        {"no sound at all", false, false},
+        {"sound gone before the boil ends", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestVessel w = Fresh(c.soundAtStart);
         w.vessel->ShowLiquid();
         w.rc->StartBoiling();
-        EXPECT_EQ(w.liquid->reactsToMovement, !c.soundAtStart) << "the boil starts only with sound";
+        EXPECT_FALSE(w.liquid->reactsToMovement) << "the liquid boils";
         w.rc->SetSound(c.soundAtEnd ? w.sound : nullptr);
+        run.RunFor(5);
+        EXPECT_TRUE(w.liquid->smoke);
         run.RunFor(11);
-        EXPECT_EQ(log.Count(LogLevel::Error), static_cast<size_t>(c.errors));
-        if (w.boilingSound) {
-            EXPECT_TRUE(w.boilingSound->IsPlaying()) << "nobody could stop it";
-        }
+        EXPECT_TRUE(w.liquid->reactsToMovement) << "and calms after its ten seconds";
+        EXPECT_FALSE(w.liquid->smoke);
+        EXPECT_EQ(log.Count(LogLevel::Error), 0u);
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace chemtest;
 using core::ElementPtr;
 using core::ReactionPtr;
@@ -161,4 +163,82 @@ TEST_F(Matching, OfferedPredicates) {
     EXPECT_TRUE(Utils::CheckCanReact({ChemFixture::InState(30, S), ChemFixture::InState(203, L)}));
     EXPECT_EQ(rs[2]->Equation, "Zn + HCl → NaCl + H2") << "the check writes the plain equation";
     EXPECT_FALSE(Utils::CheckCanReact({ChemFixture::InState(207, S)})) << "single substances are not tried";
+}
+
+namespace {
+// Reactions that name one substance twice leave room in their subset for a
+// substance of any other ID, and vessels given by hand may hold one substance
+// twice: the indexed search must agree with the reference there too.
+void OddChemistry(ChemFixture& f) {
+    f.Substance(11, "Na", {S});
+    f.Substance(367, "H2O", {L});
+    f.Substance(80, "Hg", {L});
+    f.Substance(200, "NaCl", {S, L}, true);
+    f.Substance(201, "AgNO3", {S, L}, true);
+    f.Substance(30, "Zn", {S});
+    f.Substance(203, "HCl", {L});
+    f.Substance(29, "Cu", {S});
+    f.Reaction(1, {{11, S}, {367, L}}, {{200, L}});
+    f.Reaction(2, {{200, L}, {200, S}}, {{201, L}});            // one substance twice
+    f.Reaction(3, {{30, S}, {30, S}, {203, L}}, {{29, S}});     // twice, beside another
+    f.Reaction(4, {{200, S}}, {{201, S}}, "", true);
+    f.Reaction(5, {{201, L}, {29, S}}, {{30, S}});
+    f.Reaction(6, {{30, S}, {203, L}}, {{200, L}});
+    f.Reaction(7, {{201, S}, {201, S}}, {{29, S}});             // twice, alone
+    f.Install();
+}
+} // namespace
+
+TEST(MatchingDifferential, IndexedSearchAgreesWithTheReferenceOnOddVessels) {
+    ChemFixture f;
+    engine::Engine e;
+    OddChemistry(f);
+    auto* d = core::Datas::Instance();
+    ASSERT_NE(d, nullptr);
+    for (auto& r : d->allReactions) r->UpdateEquation();
+    const std::vector<int> ids{11, 367, 80, 200, 201, 30, 203, 29};
+    std::mt19937 rng(11);
+    size_t matches = 0;
+    engine::Log::SetConsoleEnabled(false);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<ElementPtr> vessel;
+        const size_t n = 1 + static_cast<size_t>(round % 12);
+        while (vessel.size() < n) // the same substance may come twice, in other states
+            vessel.push_back(ChemFixture::InState(ids[rng() % ids.size()], 1 + static_cast<int>(rng() % 3)));
+        LogCapture log;
+        auto ref = Ids(Utils::FindAllAvaiableReactionReference(vessel));
+        auto refLines = log.Texts(LogLevel::Info);
+        log.Clear();
+        auto fast = Ids(Utils::FindAllAvaiableReaction(vessel));
+        ASSERT_EQ(fast, ref) << "round " << round;
+        ASSERT_EQ(log.Texts(LogLevel::Info), refLines) << "round " << round;
+        matches += ref.size();
+    }
+    engine::Log::SetConsoleEnabled(true);
+    EXPECT_GT(matches, 300u);
+}
+
+TEST(MatchingDifferential, TheIndexFollowsTablesReloadedWithTheSameNumberOfReactions) {
+    engine::Engine e;
+    ChemFixture first;
+    first.Substance(30, "Zn", {S});
+    first.Substance(203, "HCl", {L});
+    first.Substance(29, "Cu", {S});
+    first.Reaction(1, {{30, S}, {203, L}}, {{29, S}});
+    first.Install();
+    auto* d = core::Datas::Instance();
+    ASSERT_NE(d, nullptr);
+    auto zn = ChemFixture::InState(30, S), hcl = ChemFixture::InState(203, L), cu = ChemFixture::InState(29, S);
+    EXPECT_EQ(Ids(Utils::FindAllAvaiableReaction({zn, hcl})), std::vector<int>{1});
+
+    ChemFixture second; // the same number of reactions, other inputs
+    second.Substance(30, "Zn", {S});
+    second.Substance(203, "HCl", {L});
+    second.Substance(29, "Cu", {S});
+    second.Reaction(1, {{29, S}, {203, L}}, {{30, S}});
+    second.Install();
+    ASSERT_TRUE(d->Load([](std::string_view path) { return engine::Resources::LoadText(path); }));
+    EXPECT_EQ(Ids(Utils::FindAllAvaiableReaction({cu, hcl})), std::vector<int>{1});
+    EXPECT_TRUE(Utils::FindAllAvaiableReaction({zn, hcl}).empty());
+    EXPECT_EQ(Ids(Utils::FindAllAvaiableReaction({zn, hcl, cu})), Ids(Utils::FindAllAvaiableReactionReference({zn, hcl, cu})));
 }

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 using core::ElementPtr;
@@ -81,16 +83,97 @@ TEST_F(Shipped, ClassicReactionsAreFound) {
     }
 }
 
+namespace {
+
+using Found = std::pair<std::vector<int>, std::vector<std::string>>; // reaction IDs, log lines
+
+Found Searched(const std::function<std::vector<ReactionPtr>(const std::vector<ElementPtr>&)>& search,
+          const std::vector<ElementPtr>& vessel) {
+    engine::LogCapture log;
+    Found out;
+    for (auto& r : search(vessel)) out.first.push_back(r->ID);
+    out.second = log.Texts(engine::LogLevel::Info);
+    return out;
+}
+
+// The reference's walk without what cannot match: a reaction one of whose
+// input substances is missing from the vessel (or the subset) fails the fill
+// test, and a subset larger than every reaction left fails the count test.
+// What is left is walked as the reference walks it (subsets in mask order,
+// reactions in table order), so vessels far past 30 substances can be
+// checked against it.
+std::vector<ReactionPtr> BoundedReference(const core::Datas& d, const std::vector<ElementPtr>& src) {
+    auto inVessel = [&](const core::ReactionInputPtr& in) {
+        return in && in->Element &&
+               std::any_of(src.begin(), src.end(), [&](const ElementPtr& e) { return e->ID == in->Element->ID; });
+    };
+    size_t largest = 0;
+    std::vector<ReactionPtr> possible; // table order
+    for (auto& r : d.allReactions)
+        if (std::all_of(r->Inputs.begin(), r->Inputs.end(), inVessel)) {
+            possible.push_back(r);
+            largest = std::max(largest, r->Inputs.size());
+        }
+    std::vector<std::vector<ReactionPtr>> bySize(largest + 1); // by the count test
+    for (auto& r : possible) bySize[r->Inputs.size()].push_back(r);
+    std::vector<std::vector<size_t>> subsets;
+    std::vector<size_t> pick;
+    std::function<void(size_t)> grow = [&](size_t from) {
+        if (!pick.empty()) subsets.push_back(pick);
+        if (pick.size() == largest) return;
+        for (size_t i = from; i < src.size(); ++i) {
+            pick.push_back(i);
+            grow(i + 1);
+            pick.pop_back();
+        }
+    };
+    grow(0);
+    std::sort(subsets.begin(), subsets.end(), [](const std::vector<size_t>& a, const std::vector<size_t>& b) {
+        return std::lexicographical_compare(a.rbegin(), a.rend(), b.rbegin(), b.rend());
+    });
+    std::vector<ReactionPtr> candidates;
+    for (auto& positions : subsets) {
+        std::vector<ElementPtr> subset;
+        std::string prefix;
+        for (size_t i : positions) {
+            subset.push_back(src[i]);
+            prefix += src[i]->Symbol + ", ";
+        }
+        for (auto& r : bySize[subset.size()]) { // in table order
+            bool present = std::all_of(r->Inputs.begin(), r->Inputs.end(), [&](const core::ReactionInputPtr& in) {
+                return in && in->Element && std::any_of(subset.begin(), subset.end(), [&](const ElementPtr& e) {
+                           return e->ID == in->Element->ID;
+                       });
+            });
+            if (!present || !core::Utils::CheckContainElements(subset, r->Inputs)) continue;
+            if (std::find(candidates.begin(), candidates.end(), r) == candidates.end()) candidates.push_back(r);
+            engine::Log::Info(prefix + " can react: " + r->Equation);
+        }
+    }
+    std::vector<ReactionPtr> full;
+    for (auto& r : candidates)
+        if (r->Inputs.size() == src.size()) full.push_back(r);
+    return full.empty() ? candidates : full;
+}
+
+} // namespace
+
 TEST_F(Shipped, IndexedSearchMatchesTheReferenceOnRandomVessels) {
     std::mt19937 rng(20261223);
     const auto& all = d->allElements;
     std::uniform_int_distribution<size_t> pick(0, all.size() - 1);
-    std::uniform_int_distribution<int> size(1, 9), state(1, 5);
+    std::uniform_int_distribution<int> state(1, 5);
     // Vessels drawn around real reactions too, so that matches are common.
     std::uniform_int_distribution<size_t> pickReaction(0, d->allReactions.size() - 1);
-    size_t matches = 0;
+    auto reference = [](const std::vector<ElementPtr>& v) { return core::Utils::FindAllAvaiableReactionReference(v); };
+    auto bounded = [this](const std::vector<ElementPtr>& v) { return BoundedReference(*d, v); };
+    auto indexed = [](const std::vector<ElementPtr>& v) { return core::Utils::FindAllAvaiableReaction(v); };
+    size_t matches = 0, bigMatches = 0;
     engine::Log::SetConsoleEnabled(false); // thousands of match lines
-    for (int round = 0; round < 600; ++round) {
+    // Small vessels against the reference itself (and the bounded walk with
+    // them), then vessels of up to 40 substances against the bounded walk.
+    for (int round = 0; round < 639; ++round) {
+        const int n = round < 600 ? 1 + round % 9 : round < 612 ? 10 + round % 3 : 14 + round % 27;
         std::vector<ElementPtr> vessel;
         auto add = [&](const core::Element& el, int st) {
             for (auto& v : vessel)
@@ -99,29 +182,32 @@ TEST_F(Shipped, IndexedSearchMatchesTheReferenceOnRandomVessels) {
             copy->CurrentState = std::make_shared<core::ElementStates>(st, "");
             vessel.push_back(copy);
         };
-        if (round % 2 == 0) {
-            auto& r = d->allReactions[pickReaction(rng)];
-            for (auto& in : r->Inputs)
-                if (in->Element && in->State) add(*in->Element, rng() % 4 == 0 ? state(rng) : in->State->ID);
-        }
-        int n = size(rng);
+        for (int around = 0; around < (n > 9 ? n / 4 : 1); ++around)
+            if (round % 2 == 0 || n > 9) {
+                auto& r = d->allReactions[pickReaction(rng)];
+                for (auto& in : r->Inputs)
+                    if (in->Element && in->State) add(*in->Element, rng() % 4 == 0 ? state(rng) : in->State->ID);
+            }
         while (static_cast<int>(vessel.size()) < n) {
             auto& el = *all[pick(rng)];
             add(el, el.AvaiableStates.empty() || rng() % 3 == 0 ? state(rng) : el.AvaiableStates[0]->ID);
         }
         std::shuffle(vessel.begin(), vessel.end(), rng);
 
-        engine::LogCapture refLog;
-        auto ref = core::Utils::FindAllAvaiableReactionReference(vessel);
-        auto refLines = refLog.Texts(engine::LogLevel::Info);
-        refLog.Clear();
-        auto fast = core::Utils::FindAllAvaiableReaction(vessel);
-        auto fastLines = refLog.Texts(engine::LogLevel::Info);
-        ASSERT_EQ(fast.size(), ref.size()) << "round " << round;
-        for (size_t i = 0; i < ref.size(); ++i) ASSERT_EQ(fast[i]->ID, ref[i]->ID) << "round " << round;
-        ASSERT_EQ(fastLines, refLines) << "round " << round;
-        matches += ref.size();
+        const Found fast = Searched(indexed, vessel);
+        const Found slow = Searched(bounded, vessel);
+        ASSERT_EQ(fast.first, slow.first) << "round " << round << ", " << vessel.size() << " substances";
+        ASSERT_EQ(fast.second, slow.second) << "round " << round;
+        if (n <= 12) {
+            const Found ref = Searched(reference, vessel);
+            ASSERT_EQ(slow.first, ref.first) << "round " << round;
+            ASSERT_EQ(slow.second, ref.second) << "round " << round;
+        } else {
+            bigMatches += fast.first.size();
+        }
+        matches += fast.first.size();
     }
     engine::Log::SetConsoleEnabled(true);
     EXPECT_GT(matches, 200u) << "the vessels must exercise matches, not only misses";
+    EXPECT_GT(bigMatches, 100u) << "the large vessels too";
 }

@@ -580,6 +580,31 @@ TEST_F(DatasTest, BrokenQuoteXmlKeepsTheOtherTables) {
     EXPECT_EQ(d.allLanguages.size(), 1u);
 }
 
+TEST_F(DatasTest, AQuoteFileNestedTooDeepIsRefusedWithoutExhaustingTheStack) {
+    struct Case {
+        const char* name;
+        int depth;
+        bool loads;
+    };
+    const std::vector<Case> cases{
+        {"a hundred levels: read", 100, true},
+        {"thirty thousand levels, the quote at the top: refused", 30000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        std::string text = "<quotes><quote id=\"5\">deep";
+        for (int i = 0; i < c.depth; ++i) text += "<a>";
+        text += "x";
+        for (int i = 0; i < c.depth; ++i) text += "</a>";
+        files["Data/quotes"] = text + "</quote></quotes>";
+        EXPECT_EQ(Load(), c.loads);
+        EXPECT_EQ(d.allQuotes.size(), c.loads ? 1u : 0u);
+        EXPECT_EQ(log.ContainsSubstring(LogLevel::Error, "Data/quotes: elements nested more than"), !c.loads);
+        EXPECT_EQ(d.allReactions.size(), 1u) << "the other tables stay loaded";
+    }
+}
+
 TEST_F(DatasTest, NestedQuotesAndInnerText) {
     files["Data/quotes"] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
                            "<root>\r\n"

@@ -138,3 +138,50 @@ TEST_F(BusTest, SenderParsesNamesIgnoringCase) {
     EXPECT_EQ(static_cast<int>(MediatorMessage::QualityLevel), 14);
     EXPECT_EQ(core::ParseMediatorMessage("14"), std::nullopt);
 }
+
+namespace {
+// Subscribes with a plain callable into itself and unregisters as it goes, as
+// the game's subscribers do.
+struct PlainListener : Component {
+    std::string label;
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+    void Start() override {
+        PlainListener* self = this;
+        Mediator::Instance()->Register(MediatorMessage::ShowHint, MediatorHandler([self](const Value& v) {
+                                           ++*self->calls;
+                                           g_journal.push_back(self->label + ":" + v.ToText());
+                                       }));
+    }
+    void OnDestroy() override {
+        if (auto* bus = Mediator::Instance()) bus->Unregister(MediatorMessage::ShowHint);
+    }
+};
+} // namespace
+
+TEST_F(BusTest, APlainCallableGetsNothingOnceUnregisteredAndItsOwnerGone) {
+    auto* p = e.CreateObject("plain")->AddComponent<PlainListener>([](PlainListener& l) { l.label = "plain"; });
+    run.Frame(); // Start registers
+    auto calls = p->calls;
+    bus->Notify(MediatorMessage::ShowHint, Value(1));
+    run.Frame();
+    EXPECT_EQ(*calls, 1) << "delivered while registered";
+    bus->Notify(MediatorMessage::ShowHint, Value(2));
+    bus->Notify(MediatorMessage::ShowHint, Value(3));
+    e.Destroy(&p->Owner()); // gone at the end of the frame, after the delivery of 2
+    run.Frames(4);
+    EXPECT_EQ(g_journal, (std::vector<std::string>{"plain:1", "plain:2"}));
+    EXPECT_EQ(Mediator::Pending(), 0u);
+}
+
+TEST_F(BusTest, UnregisteringAMessageDropsItsQueuedDeliveries) {
+    auto *a = Make("a"), *b = Make("b");
+    Subscribe(a);
+    Subscribe(b);
+    bus->Register(MediatorMessage::PassQuestion, MediatorHandler(a, &Listener::OnOther));
+    bus->Notify(MediatorMessage::ShowEquation, Value(1));
+    bus->Notify(MediatorMessage::PassQuestion, Value(5));
+    bus->Unregister(MediatorMessage::ShowEquation);
+    EXPECT_EQ(Mediator::Pending(), 1u);
+    run.Frames(3);
+    EXPECT_EQ(g_journal, std::vector<std::string>{"a other:5"}) << "the other message still goes out";
+}

@@ -49,6 +49,26 @@ TEST(Singleton, AComponentInTheSceneIsUsedAsItIsAndDuplicatesRemoveThemselves) {
     EXPECT_EQ(Store::Instance(), placed) << "destroying a duplicate does not shut the type down";
 }
 
+TEST(Singleton, AnInactiveComponentInTheSceneNeitherIsTheInstanceNorShutsItDown) {
+    Engine e;
+    HeadlessRunner run(e);
+    LogCapture log;
+    SceneObject* sleeping = e.CreateObject("sleeping");
+    sleeping->SetActive(false);
+    Ref<Store> inactive(sleeping->AddComponent<Store>());
+    Store* s = Store::Instance();
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s, inactive.Get());
+    run.Frame();
+    run.Frame();
+    EXPECT_EQ(Store::Instance(), s) << "the created instance stays";
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+    sleeping->SetActive(true); // now it is a duplicate of the live instance
+    run.Frame();
+    EXPECT_FALSE(inactive);
+    EXPECT_EQ(Store::Instance(), s);
+}
+
 TEST(Singleton, AfterTheInstanceIsDestroyedOrTheGameQuitsNothingIsHandedOut) {
     {
         Engine e;

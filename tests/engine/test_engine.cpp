@@ -159,6 +159,31 @@ TEST(Engine, ARefToAnInterfaceFollowsTheComponentBehindIt) {
     EXPECT_EQ(Ref<Speaker>(nullptr).Get(), nullptr);
 }
 
+TEST(Engine, AnObjectQueuedForDestructionIsQueuedAgainOnlyToGoSooner) {
+    Engine e;
+    HeadlessRunner run(e, 0.1);
+    auto* a = e.CreateObject("a");
+    auto* c = e.CreateObject("c")->AddComponent<Counter>();
+    for (int i = 0; i < 1000; ++i) {
+        e.Destroy(a);
+        e.Destroy(c);
+    }
+    EXPECT_EQ(e.PendingDestroys(), 2u);
+    auto* later = e.CreateObject("later");
+    Ref<SceneObject> rlater(later);
+    e.Destroy(later, 1.0f);
+    e.Destroy(later, 2.0f); // later than asked before: nothing new
+    e.Destroy(later, 0.2f); // sooner: it goes then
+    EXPECT_EQ(e.PendingDestroys(), 4u);
+    run.Frames(2);
+    EXPECT_TRUE(rlater);
+    run.Frame();
+    EXPECT_FALSE(rlater);
+    EXPECT_EQ(e.PendingDestroys(), 1u) << "the 1 s request waits, for nothing";
+    run.Frames(10);
+    EXPECT_EQ(e.PendingDestroys(), 0u);
+}
+
 TEST(Engine, DestroyingOneComponentKeepsTheObject) {
     Engine e;
     HeadlessRunner run(e);

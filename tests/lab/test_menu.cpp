@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using chemtest::ChemFixture;
 
 namespace {
@@ -161,4 +163,42 @@ TEST_F(Menu, PressingCardsPlaysTheirArrivalAndAddsThemToTheVessel) {
     run.RunFor(1.0);
     EXPECT_GE(bench.container->liquidCtrl.Get()->Owner().GetComponent<engine::LiquidRenderer>()->fill, fill)
         << "the level keeps rising from where it was, it does not restart from 0";
+}
+
+TEST_F(Menu, EachCardHasTheColourOfItsOwnState) {
+    f.Colored(8, "CuSO4", {{S, "#FFFFFFFF"}, {L, "#FF0000FF"}}, true); // white solid, blue solution
+    f.Colored(9, "Ink", {{G, "#FF00FF00"}});
+    Build();
+    std::map<std::string, engine::Color> colours;
+    for (auto* c : bench.cards->transform.Children()) {
+        auto* a = c->Owner().GetComponent<lab::ElementAvatar>();
+        ASSERT_NE(a->solid_image.Get(), nullptr);
+        colours[a->element->Symbol + "@" + std::to_string(a->element->CurrentState->ID)] = a->solid_image->color;
+    }
+    ASSERT_EQ(colours.size(), 3u);
+    EXPECT_EQ(colours["CuSO4@1"], chemtest::Hex("#FFFFFFFF"));
+    EXPECT_EQ(colours["CuSO4@2"], chemtest::Hex("#FF0000FF")) << "the solution card is blue";
+    EXPECT_EQ(colours["Ink@3"], chemtest::Hex("#FF00FF00"));
+}
+
+TEST_F(Menu, OneKeystrokeRunsOneSearchAndALongTextQueuesEachCardOnce) {
+    for (int i = 0; i < 30; ++i) f.Substance(100 + i, "Na" + std::to_string(i), {S});
+    Build();
+    bench.search->SetText("");
+    run.Frame();
+    const size_t shown = CardCount();
+    ASSERT_EQ(shown, 30u);
+    engine::ui::UiDriver driver(e);
+    driver.Type(scenes::kSearchFieldName, "n"); // rewritten to N, which raises the change again
+    EXPECT_EQ(bench.search->GetText(), "N");
+    EXPECT_EQ(CardCount(), 30u);
+    EXPECT_EQ(bench.cards->transform.Children().size(), 60u) << "the first batch goes and one search's cards come";
+    EXPECT_EQ(e.PendingDestroys(), 30u);
+    run.Frame();
+    // A long text typed in one frame: every card is queued for destruction once.
+    driver.Type(scenes::kSearchFieldName, std::string(300, 'a'));
+    EXPECT_EQ(CardCount(), 0u);
+    EXPECT_LE(e.PendingDestroys(), 60u);
+    run.Frame();
+    EXPECT_EQ(e.PendingDestroys(), 0u);
 }

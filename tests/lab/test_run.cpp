@@ -3,9 +3,14 @@
 #include "core/Mediator.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
+#include "engine/Templates.h"
+#include "lab/PhaseVisuals.h"
 #include "scenes/LabBench.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
 
 using chemtest::ChemFixture;
 using engine::LogCapture;
@@ -153,17 +158,88 @@ TEST_F(Run, TwoReactionsMakingOneSubstanceKeepTheFirstStateAndConsumedProductsSt
     EXPECT_EQ(bench.container->elements[0]->CurrentState->ID, L);
 }
 
-TEST_F(Run, RefreshDuringTheWaitEmptiesTheRecordButTheRunCompletes) {
+// Emptying as the lab's Empty control does it.
+TEST_F(Run, EmptyDropsEveryAddDissolveWaitAndRunStartedBeforeIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> adds; // substance, state
+        bool heap;                             // the last add drops a powder heap
+        double emptyAt;
+    };
+    const std::vector<Case> cases{
+        {"an add less than a second old", {{210, S}}, false, 0.5},
+        {"a run in its show", {{30, S}, {203, L}}, false, 1.5},
+        {"a run and an add behind it", {{30, S}, {203, L}}, false, 1.02},
+        {"a heap dissolving into water", {{367, L}, {209, S}}, true, 1.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scenes::EmptyVessel(bench.reactor, bench.container, bench.equations);
+        run.RunFor(3);
+        shown.clear();
+        for (auto [id, state] : c.adds) Add(id, state);
+        if (c.heap) {
+            auto* heap = bench.menu->powderPourEffect.Instantiate(&bench.container->GetTransform());
+            ASSERT_NE(heap, nullptr);
+            heap->GetComponent<lab::PowderController>()->elementID = c.adds.back().first;
+            bench.container->AddSolid(heap);
+        }
+        run.RunFor(c.emptyAt);
+        if (c.heap) {
+            ASSERT_TRUE(bench.reactor->WaitingForDissolve());
+        }
+        scenes::EmptyVessel(bench.reactor, bench.container, bench.equations);
+        EXPECT_EQ(bench.reactor->State(), core::ReactionState::Start);
+        run.RunFor(5);
+        EXPECT_TRUE(Contents().empty()) << "nothing added before comes back";
+        EXPECT_TRUE(Done().empty());
+        EXPECT_FALSE(bench.reactor->Busy());
+        EXPECT_EQ(bench.equations->GetTransform().Children().size(), 0u) << "the equations panel is cleared";
+        EXPECT_EQ(bench.contents->text, "");
+    }
+    // The emptied vessel works as a fresh one.
     Add(30, S);
     Add(203, L);
-    run.RunFor(1.5);
-    bench.reactor->Refresh();
-    bench.container->Refresh();
-    EXPECT_TRUE(Done().empty());
-    run.RunFor(2);
-    EXPECT_EQ(Contents(), (std::vector<int>{204, 1})) << "the emptied vessel takes the result";
-    ASSERT_FALSE(shown.empty());
-    EXPECT_TRUE(shown.back().empty()) << "posted with the emptied record";
+    run.RunFor(3.2);
+    EXPECT_EQ(Contents(), (std::vector<int>{204, 1}));
+    EXPECT_EQ(Done(), std::vector<int>{1});
+}
+
+TEST_F(Run, TheBurnerLitWhileAnAddOrADissolveIsPendingStartsNoSecondRun) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> adds;
+        bool heap; // NaCl (209) comes as a dissolving heap
+        double burnAt;
+        std::vector<int> contents;
+    };
+    // The pending run matches with the burner on: the lime is made once.
+    const std::vector<Case> cases{
+        {"while an add waits for its second", {{367, L}, {205, S}}, false, 0.3, {206, 207, 367}},
+        {"while a heap dissolves", {{367, L}, {205, S}, {209, S}}, true, 1.3, {206, 207, 367, 209}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.container->ToggleFire(false);
+        scenes::EmptyVessel(bench.reactor, bench.container, bench.equations);
+        run.RunFor(3);
+        LogCapture log;
+        for (auto [id, state] : c.adds) Add(id, state);
+        if (c.heap) {
+            auto* heap = bench.menu->powderPourEffect.Instantiate(&bench.container->GetTransform());
+            heap->GetComponent<lab::PowderController>()->elementID = 209;
+            bench.container->AddSolid(heap);
+        }
+        run.RunFor(c.burnAt);
+        const size_t before = log.Texts(LogLevel::Info).size();
+        bench.container->ToggleFire(true);
+        EXPECT_EQ(log.Texts(LogLevel::Info).size(), before + 1) << "just the burner line: no run of its own";
+        run.RunFor(12);
+        EXPECT_EQ(Contents(), c.contents);
+        auto texts = log.Texts(LogLevel::Info);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "True"), 1) << "the lime is made once";
+        EXPECT_FALSE(bench.reactor->Busy());
+    }
 }
 
 TEST_F(Run, SolubleSolidsDissolveAndTheSolutionIsProcessedOnce) {
@@ -211,4 +287,65 @@ TEST_F(Run, UpdateReactResultReplacesOnlyWhenSomethingIsNew) {
     EXPECT_EQ(events, 1);
     EXPECT_EQ(bench.container->GetWaxColor(), engine::Color::Clear());
     EXPECT_EQ(bench.container->GetGlueColor(), engine::Color::Clear());
+}
+
+TEST_F(Run, ARunThatFailsLeavesTheVesselUsable) {
+    LogCapture log;
+    // A precipitate that cannot be made: the heated lime's phase step throws.
+    engine::Templates::Register(scenes::kPrecipitateTemplate, [](engine::Engine&, engine::Transform*) -> engine::SceneObject* {
+        throw std::runtime_error("no precipitate today");
+    });
+    Add(205, S);
+    run.RunFor(1.1);
+    ASSERT_NO_THROW(bench.container->ToggleFire(true));
+    run.RunFor(2.2);
+    scenes::RegisterLabTemplates();
+    EXPECT_EQ(bench.reactor->FailedRuns(), 1);
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Exception, "no precipitate today"));
+    EXPECT_EQ(bench.reactor->State(), core::ReactionState::Start);
+    EXPECT_FALSE(bench.reactor->Busy());
+    // Still usable: the burner runs it again, adds react.
+    bench.container->ToggleFire(false);
+    bench.container->ToggleFire(true);
+    run.RunFor(2.2);
+    EXPECT_EQ(Contents(), (std::vector<int>{206, 207}));
+    Add(30, S);
+    Add(203, L);
+    run.RunFor(3.2);
+    EXPECT_EQ(Contents(), (std::vector<int>{204, 1, 206, 207}));
+}
+
+TEST(RunLarge, AVesselOfThirtyFiveSubstancesIsAddedToHeatedAndEmptied) {
+    ChemFixture f;
+    for (int i = 0; i < 35; ++i) f.Substance(1000 + i, "X" + std::to_string(i), {i % 2 ? L : S});
+    f.Substance(205, "CaCO3", {S});
+    f.Substance(206, "CaO", {S});
+    f.Substance(207, "CO2", {G});
+    f.Reaction(1, {{205, S}}, {{206, S}, {207, G}}, ">=900", true);
+    f.Reaction(2, {{1000, S}, {1001, L}}, {{1002, S}});
+    f.Install();
+    engine::Engine e;
+    engine::HeadlessRunner run{e, 0.02};
+    ASSERT_NE(core::Datas::Instance(), nullptr);
+    core::Mediator::Instance();
+    auto bench = scenes::BuildLabBench(e);
+    run.Frame();
+    LogCapture log;
+    for (int i = 3; i < 35; ++i) bench.container->AddElements(ChemFixture::InState(1000 + i, i % 2 ? L : S));
+    bench.container->AddElements(ChemFixture::InState(205, S));
+    run.RunFor(1.5);
+    EXPECT_EQ(bench.container->elements.size(), 33u);
+    ASSERT_NO_THROW(bench.container->ToggleFire(true)) << "the burner with 33 substances";
+    run.RunFor(3);
+    EXPECT_EQ(bench.reactor->FailedRuns(), 0);
+    EXPECT_EQ(bench.container->elements.front()->ID, 206) << "the lime is made";
+    bench.container->AddElements(ChemFixture::InState(1000, S));
+    bench.container->AddElements(ChemFixture::InState(1001, L));
+    run.RunFor(3.5);
+    EXPECT_EQ(bench.container->elements.size(), 35u) << "34 substances and their reaction: one product";
+    EXPECT_EQ(bench.reactor->doneReactions.size(), 2u);
+    scenes::EmptyVessel(bench.reactor, bench.container, bench.equations);
+    run.RunFor(3);
+    EXPECT_TRUE(bench.container->elements.empty());
+    EXPECT_EQ(log.Count(LogLevel::Exception), 0u);
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,7 +113,7 @@ TEST(Build, MissingRequiredFileIsNamed) {
 
 TEST(Check, FixtureLoadsCleanThroughTheGameLoader) {
     support::TempFolder out{"molarion-data"};
-    ASSERT_EQ(WriteTables(BuildFixture(), out.Path()), "");
+    ASSERT_EQ(WriteTables(BuildFixture(), out.Path() / "Data"), "");
     CheckReport r = CheckFolder(out.Path());
     EXPECT_TRUE(r.Ok()) << Failures(r);
     EXPECT_EQ(r.figures.substances, 16u);
@@ -134,7 +136,7 @@ TEST(Check, MissingTableIsAFailure) {
     support::TempFolder out{"molarion-data"};
     Tables t = BuildFixture();
     t.erase("hien_tuong.txt");
-    ASSERT_EQ(WriteTables(t, out.Path()), "");
+    ASSERT_EQ(WriteTables(t, out.Path() / "Data"), "");
     CheckReport r = CheckFolder(out.Path());
     EXPECT_TRUE(Reports(r, "Data/hien_tuong: no table")) << Failures(r);
 }
@@ -288,6 +290,70 @@ TEST(Check, ACompoundInNoReactionIsNamed) {
     EXPECT_FALSE(r.Ok());
     EXPECT_TRUE(Reports(r, "nguyen_to row 18: substance 125 (NaCl) is a compound in no reaction")) << Failures(r);
     EXPECT_EQ(r.failures.size(), 1u) << Failures(r);
+}
+
+// A table file replaced by something broken, in a data folder as the game reads it.
+struct BrokenFile {
+    const char* name;
+    std::string file;                              // under Data/
+    std::function<void(const fs::path&)> make;     // makes `file` there (the table's own file is removed first)
+    std::string failure;
+};
+
+void PrintTo(const BrokenFile& c, std::ostream* os) { *os << c.name; }
+
+class BrokenFiles : public ::testing::TestWithParam<BrokenFile> {};
+
+std::function<void(const fs::path&)> Bytes(std::string bytes) {
+    return [bytes](const fs::path& f) { std::ofstream(f, std::ios::binary) << bytes; };
+}
+
+TEST_P(BrokenFiles, FailTheCheck) {
+    const auto& c = GetParam();
+    support::TempFolder out{"molarion-data"};
+    ASSERT_EQ(WriteTables(BuildFixture(), out.Path() / "Data"), "");
+    const std::string table = c.file.substr(0, c.file.find('.'));
+    fs::remove(out.Path() / "Data" / (table + ".txt"));
+    c.make(out.Path() / "Data" / c.file);
+    CheckReport r = CheckFolder(out.Path());
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(Reports(r, c.failure)) << Failures(r);
+}
+
+const std::string kQuestions = "ReactionID,Source,Destination\r\n1,0,1,Na,H2\r\n3,0,1,P,P2O5\r\n4,0,1,H2O,H2\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, BrokenFiles,
+    ::testing::Values(
+        BrokenFile{"empty", "question.txt", Bytes(""), "Data/question: no rows, the table loads empty"},
+        BrokenFile{"title only", "hien_tuong.txt", Bytes("ID,ReactionID,PhenomenonID\r\n"), "Data/hien_tuong: no rows"},
+        BrokenFile{"garbage", "question.txt", Bytes("qwe rty\r\n#!%@ zz\r\n"),
+                   "Data/question line 2: skipped by the loader, its key is not a whole number"},
+        BrokenFile{"LF only", "hien_tuong.txt", Bytes("ID,ReactionID,PhenomenonID\n1,1,1,gas\n"),
+                   "Data/hien_tuong line 1: a line ends with LF alone"},
+        BrokenFile{"UTF-16", "question.txt", Bytes(std::string("\xFF\xFE" "R\0,\0\r\0\n\0" "1\0,\0" "0\0\r\0\n\0", 16)),
+                   "Data/question line 1: not valid UTF-8"},
+        BrokenFile{"cut in the middle of a row", "question.txt", Bytes(kQuestions.substr(0, kQuestions.size() - 5)),
+                   "Data/question: the last row does not end with CR LF"},
+        BrokenFile{"invalid UTF-8 in a row", "question.txt", Bytes("ReactionID,Source,Destination\r\n1,0,1,N\xC3" "a,H2\r\n"),
+                   "Data/question line 2: not valid UTF-8"},
+        BrokenFile{"a folder in its place", "question.txt", [](const fs::path& f) { fs::create_directories(f); },
+                   "Data/question: no table in"},
+        BrokenFile{"a FIFO in its place", "question.txt", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); },
+                   "Data/question: no table in"},
+        BrokenFile{"a link to /dev/zero", "question.txt", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+                   "Data/question: no table in"},
+        BrokenFile{"a name the game does not read", "question.dat", Bytes(kQuestions), "Data/question: no table in"}));
+
+TEST(Check, ReadsTheFileNamesTheGameReads) {
+    support::TempFolder out{"molarion-data"};
+    ASSERT_EQ(WriteTables(BuildFixture(), out.Path() / "Data"), "");
+    const fs::path data = out.Path() / "Data";
+    fs::rename(data / "question.txt", data / "question.csv");
+    EXPECT_TRUE(CheckFolder(out.Path()).Ok()) << Failures(CheckFolder(out.Path()));
+    // Without a suffix comes first, as for the game: a broken one is what loads.
+    std::ofstream(data / "question", std::ios::binary) << "ReactionID,Source,Destination\r\n";
+    EXPECT_TRUE(Reports(CheckFolder(out.Path()), "Data/question: no rows"));
 }
 
 // The shipped tables must be what data/source builds to.

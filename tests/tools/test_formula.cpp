@@ -73,7 +73,15 @@ INSTANTIATE_TEST_SUITE_P(Formulas, FormulaErrors,
                                            // n only closes a polymer's last bracket.
                                            FormulaErrorCase{"(CH2)nCl", "unexpected 'n'"},
                                            FormulaErrorCase{"CH2n", "unexpected 'n'"},
-                                           FormulaErrorCase{"(CH2)n2", "unexpected 'n'"}));
+                                           FormulaErrorCase{"(CH2)n2", "unexpected 'n'"},
+                                           FormulaErrorCase{std::string(100000, '(') + "H" + std::string(100000, ')'),
+                                                            "nested more than 32 deep"}));
+
+TEST(FormulaNesting, ThirtyTwoLevelsOfBracketsStillCount) {
+    FormulaResult r = ParseFormula(std::string(32, '(') + "H2" + std::string(32, ')'));
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.atoms, (AtomCounts{{"H", 2}}));
+}
 
 TEST(FormulaWords, TranslatedWordsCountOnlyWhenGiven) {
     EXPECT_FALSE(ParseFormula("P đỏ").Ok());
