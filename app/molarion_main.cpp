@@ -11,6 +11,7 @@
 #include "engine/sdl/FrontEnd.h"
 #include "engine/Script.h"
 #include "scenes/AdsScene.h"
+#include "scenes/DataErrorScene.h"
 #include "scenes/HeadlessLab.h"
 #include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
@@ -154,6 +155,8 @@ int main(int argc, char** argv) {
             return 3;
         }
         engine::Log::Error(scenes::DatabaseFailure(loadFailure));
+        // The window shows it too, in place of a game that cannot be played.
+        scenes::RegisterDataErrorScene(scenes::DatabaseFailure(loadFailure));
     }
     core::Mediator::Instance();
     ui::LanguageController::Instance(); // one language for the run, in every scene; English at start
@@ -206,7 +209,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "molarion: %s (no display? --headless runs without a window)\n", error.c_str());
         return 1;
     }
-    engine.LoadScene(options->scene);
+    engine.LoadScene(loadFailure.empty() ? options->scene : std::string(scenes::kDataErrorScene));
     engine::sdl::RunOptions run;
     run.script = script ? &*script : nullptr;
     run.frames = options->frames;
