@@ -10,6 +10,7 @@
 #include "core/Datas.h"
 #include "core/Mediator.h"
 #include "engine/Log.h"
+#include "engine/LogFile.h"
 #include "engine/Resources.h"
 
 #include <cstdio>
@@ -17,8 +18,10 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // --verbose: the log on standard error as it is written, every line.
+    const bool verbose = std::erase(args, std::string("--verbose")) > 0;
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << "usage: molarion-lab [--data DIR] [--json] STEP...\n"
+        std::cout << "usage: molarion-lab [--data DIR] [--json] [--verbose] STEP...\n"
                      "  FORMULA or FORMULA@STATE  add a substance (solid, liquid, gas, wax, glue)\n"
                      "  --burner on|off           switch the burner\n"
                      "  --wait SECONDS            let simulated time pass\n"
@@ -35,7 +38,11 @@ int main(int argc, char** argv) {
         engine::Resources::SetDataFolder(options->dataDir);
     else
         engine::Resources::ResolveDataFolder(argc, argv);
-    engine::Log::SetConsoleEnabled(false);
+    // Every line goes to the state folder's log file; the terminal gets the
+    // lab's own report (its JSON carries every line), and the log only with --verbose.
+    engine::Log::SetConsoleEnabled(verbose);
+    if (std::string logError; !engine::LogFile::Open(engine::LogFile::DefaultFolder() / "molarion-lab.log", logError))
+        std::cerr << "molarion-lab: " << logError << "\n";
 
     engine::Engine engine;
     {

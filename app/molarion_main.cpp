@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
+#include "engine/LogFile.h"
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
 #include "engine/sdl/FrontEnd.h"
@@ -41,12 +42,15 @@ constexpr const char* kUsage =
     "                    press FORMULA[@STATE] | screenshot FILE.png | quit\n"
     "  --size WxH      the window's size in points (default 1280x720; 720x1280 is portrait)\n"
     "  --headless      no window: frames of 1/60 s (no screenshots)\n"
+    "  --verbose       every log line on standard error, not only warnings and errors\n"
+    "                  (all of them go to $XDG_STATE_HOME/molarion/molarion.log)\n"
     "  --frames N      stop after N frames (headless without a script: 120)\n";
 
 struct Options {
     std::string scene = account::kLoadingScene;
     std::string script;
     bool headless = false;
+    bool verbose = false;
     long frames = -1;
     int width = 1280, height = 720;
 };
@@ -96,6 +100,8 @@ std::optional<Options> Parse(int argc, char** argv) {
             o.height = h;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--data") {
             ++i; // read by Resources::ResolveDataFolder
         } else if (a.rfind("--data=", 0) != 0) {
@@ -142,6 +148,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::Resources::ResolveDataFolder(argc, argv);
+    // The log is the developer's: all of it in the state folder, only what
+    // went wrong on the terminal.
+    engine::Log::SetConsoleMinimum(options->verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
+    if (std::string logError; !engine::LogFile::Open(engine::LogFile::DefaultFolder() / "molarion.log", logError))
+        engine::Log::Warning(logError);
 
     engine::Engine engine;
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));

@@ -1,6 +1,7 @@
 #include "engine/Resources.h"
 
 #include "engine/Log.h"
+#include "engine/LogFile.h"
 #include "support/EnvVar.h"
 #include "support/Files.h"
 
@@ -129,3 +130,28 @@ TEST_F(ResourcesTest, DataFolderComesFromArgumentThenEnvironmentThenInstall) {
 }
 
 } // namespace
+
+// The developer's log file: every line with its level, appended; a file past
+// 1 MiB is moved aside once when the log opens.
+TEST(LogFile, KeepsEveryLineAndMovesABigFileAside) {
+    support::TempFolder folder{"molarion-log"};
+    const auto path = folder.Path() / "state" / "molarion.log";
+    std::string error;
+    ASSERT_TRUE(engine::LogFile::Open(path, error)) << error;
+    engine::Log::Info("GameManager start");
+    engine::Log::Error("user is null");
+    engine::LogFile::Close();
+    engine::Log::Info("after close");
+    std::string text = support::ReadAll(path);
+    EXPECT_NE(text.find("[info] GameManager start\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[error] user is null\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("after close"), std::string::npos);
+
+    std::filesystem::resize_file(path, (1u << 20) + 10);
+    ASSERT_TRUE(engine::LogFile::Open(path, error)) << error;
+    engine::Log::Warning("fresh file");
+    engine::LogFile::Close();
+    EXPECT_TRUE(std::filesystem::exists(path.string() + ".1"));
+    EXPECT_LT(std::filesystem::file_size(path), 200u);
+    EXPECT_FALSE(engine::LogFile::Open(folder.Path() / "state" / "molarion.log" / "x", error)) << "a path under a file";
+}
