@@ -1,0 +1,104 @@
+#pragma once
+// A small OpenID Connect provider on loopback for the Google sign-in tests:
+// it publishes its RSA keys as a JWKS and signs ID tokens with them (RS256).
+#include "server/IdToken.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace server_test {
+
+using Json = nlohmann::json;
+
+class RsaSigner {
+public:
+    explicit RsaSigner(std::string kid) : kid_(std::move(kid)), key_(EVP_RSA_gen(2048), EVP_PKEY_free) {
+        if (!key_) throw std::runtime_error("cannot make an RSA key");
+    }
+    const std::string& Kid() const { return kid_; }
+
+    Json Jwk() const {
+        return Json{{"kty", "RSA"}, {"alg", "RS256"}, {"use", "sig"}, {"kid", kid_},
+                    {"n", server::Base64UrlEncode(Param(OSSL_PKEY_PARAM_RSA_N))},
+                    {"e", server::Base64UrlEncode(Param(OSSL_PKEY_PARAM_RSA_E))}};
+    }
+
+    // header.claims.signature; `kid` in the header is this key's unless given.
+    std::string Sign(const Json& claims, const std::string& headerKid = "", const std::string& alg = "RS256") const {
+        Json header{{"alg", alg}, {"typ", "JWT"}, {"kid", headerKid.empty() ? kid_ : headerKid}};
+        std::string input = server::Base64UrlEncode(header.dump()) + "." + server::Base64UrlEncode(claims.dump());
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        size_t length = 0;
+        EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key_.get());
+        EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+        std::string signature(length, '\0');
+        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char*>(input.data()), input.size());
+        EVP_MD_CTX_free(ctx);
+        signature.resize(length);
+        return input + "." + server::Base64UrlEncode(signature);
+    }
+
+private:
+    std::string Param(const char* name) const {
+        BIGNUM* bn = nullptr;
+        EVP_PKEY_get_bn_param(key_.get(), name, &bn);
+        std::string out(static_cast<size_t>(BN_num_bytes(bn)), '\0');
+        BN_bn2bin(bn, reinterpret_cast<unsigned char*>(out.data()));
+        BN_free(bn);
+        return out;
+    }
+    std::string kid_;
+    std::shared_ptr<EVP_PKEY> key_;
+};
+
+class TestProvider {
+public:
+    static constexpr const char* kIssuer = "https://accounts.test.example";
+    static constexpr const char* kClientId = "molarion-test.apps.example";
+
+    TestProvider() : signer_("key-1") {
+        http_.Get("/certs", [this](const httplib::Request&, httplib::Response& res) {
+            ++fetches_;
+            Json keys = Json::array();
+            keys.push_back(signer_.Jwk());
+            res.set_content(Json{{"keys", keys}}.dump(), "application/json");
+        });
+        port_ = http_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { http_.listen_after_bind(); });
+    }
+    ~TestProvider() {
+        http_.stop();
+        thread_.join();
+    }
+
+    server::OidcProvider Settings() const {
+        return server::OidcProvider{{kIssuer}, kClientId, "http://127.0.0.1:" + std::to_string(port_) + "/certs"};
+    }
+    int Fetches() const { return fetches_; }
+    const RsaSigner& Signer() const { return signer_; }
+
+    Json Claims(const std::string& subject, int64_t now) const {
+        return Json{{"iss", kIssuer},          {"aud", kClientId},    {"sub", subject},
+                    {"email", subject + "@example.com"}, {"email_verified", true},
+                    {"iat", now},              {"exp", now + 3600}};
+    }
+    std::string Token(const std::string& subject, int64_t now) const { return signer_.Sign(Claims(subject, now)); }
+
+private:
+    RsaSigner signer_;
+    httplib::Server http_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<int> fetches_{0};
+};
+
+} // namespace server_test
