@@ -407,6 +407,8 @@ void CloudServer::Serve() { impl_->http->listen_after_bind(); }
 int CloudServer::Start() {
     int port = Bind();
     thread_ = std::thread([this] { Serve(); });
+    // A stop before the loop runs would be missed.
+    while (!impl_->http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port;
 }
 

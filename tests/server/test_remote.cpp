@@ -1,0 +1,174 @@
+// The game's network backend against a cloud server in this process: the
+// services interfaces signing in, saving and loading through it.
+#include "CloudFixture.h"
+#include "services/ServicesFixture.h"
+
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+#include "services/App.h"
+#include "services/Remote.h"
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+
+namespace server_test {
+namespace {
+
+using services::Document;
+using services::ErrorCode;
+using services_test::Capture;
+using services_test::Outcome;
+
+class RemoteTest : public CloudTest {
+protected:
+    // Runs frames until the task is done (the requests run on a thread of
+    // their own, in real time); gives its result or throws its error.
+    template <class T> T Await(engine::Task<T> task) {
+        auto out = std::make_shared<Outcome<T>>();
+        engine::StartTask(services_test::Capture<T>(std::move(task), out));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!out->done && std::chrono::steady_clock::now() < deadline) {
+            run.Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!out->done) throw std::runtime_error("the task did not finish");
+        if (out->error) std::rethrow_exception(out->error);
+        if constexpr (!std::is_void_v<T>) return std::move(*out->value);
+    }
+    template <class T> ErrorCode AwaitError(engine::Task<T> task, std::string* message = nullptr) {
+        try {
+            Await(std::move(task));
+        } catch (const services::ServiceError& e) {
+            if (message) *message = e.what();
+            return e.Code();
+        }
+        ADD_FAILURE() << "the task succeeded";
+        return ErrorCode::ServerError;
+    }
+
+    // One device: its own connection and session file.
+    struct Device {
+        std::shared_ptr<services::RemoteConnection> connection;
+        std::unique_ptr<services::RemoteAuthService> auth;
+        std::unique_ptr<services::RemoteDocumentDatabase> documents;
+    };
+    Device Open(const std::string& url, const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        Device d;
+        d.connection = services::OpenRemoteConnection(
+            services::RemoteOptions{url, timeout, timeout, dir.Path() / (name + ".cloud-session")});
+        d.auth = std::make_unique<services::RemoteAuthService>(d.connection);
+        d.documents = std::make_unique<services::RemoteDocumentDatabase>(d.connection, *d.auth);
+        return d;
+    }
+    std::string Url(int port) { return "http://127.0.0.1:" + std::to_string(port); }
+    static Document Progress(std::vector<int> passed, std::string hints) {
+        engine::Value::List list;
+        for (int p : passed) list.emplace_back(static_cast<int64_t>(p));
+        return Document{{"Passed", engine::Value(list)}, {"Hints", engine::Value(hints)}};
+    }
+
+    engine::Engine engine;
+    engine::HeadlessRunner run{engine};
+};
+
+TEST_P(RemoteTest, TheGameSignsInSavesAndLoadsThroughTheServer) {
+    int port = StartServer();
+    services::AppOptions options;
+    options.storePath = dir.Path() / "services.sqlite";
+    options.useSecretService = false;
+    engine.Settings().SetString(services::kCloudServerSetting, Url(port));
+    ASSERT_EQ(Await(services::App::CheckAndFixDependencies(options)), services::DependencyStatus::Available);
+    services::App& app = *services::App::DefaultInstance();
+    ASSERT_TRUE(app.UsesServer());
+
+    services::User user = Await(app.Auth().CreateUserWithEmail("ann@example.com", "secret1"));
+    EXPECT_EQ(app.Auth().CurrentUser(), user);
+    EXPECT_FALSE(Await(app.Database().Read("user", user.userId)));
+    Await(app.Database().Write("user", user.userId, Progress({1, 2}, "4")));
+    EXPECT_EQ(Await(app.Database().Read("user", user.userId)), Progress({1, 2}, "4"));
+    EXPECT_EQ(AwaitError(app.Database().Read("user", "someone-else")), ErrorCode::PermissionDenied);
+
+    // A second device on the same account sees the first one's progress.
+    Device other = Open(Url(port), "other");
+    auto signedIn = Await(other.auth->SignInWithEmail("ANN@example.com", "secret1"));
+    ASSERT_TRUE(signedIn);
+    EXPECT_EQ(signedIn->userId, user.userId);
+    EXPECT_EQ(Await(other.documents->Read("user", user.userId)), Progress({1, 2}, "4"));
+    EXPECT_EQ(AwaitError(other.auth->SignInWithEmail("ann@example.com", "wrong-one")), ErrorCode::WrongPassword);
+}
+
+TEST_P(RemoteTest, ASaveOverAnotherDevicesNewerSaveMerges) {
+    int port = StartServer();
+    Device phone = Open(Url(port), "phone"), laptop = Open(Url(port), "laptop");
+    services::User user = Await(phone.auth->CreateUserWithEmail("ann@example.com", "secret1"));
+    Await(laptop.auth->SignInWithEmail("ann@example.com", "secret1"));
+    Await(phone.documents->Write("user", user.userId, Progress({1}, "3")));
+    ASSERT_TRUE(Await(laptop.documents->Read("user", user.userId)));
+    Await(phone.documents->Write("user", user.userId, Progress({1, 2}, "2"))); // the laptop has not seen this
+    Await(laptop.documents->Write("user", user.userId, Progress({1, 5}, "1")));
+    EXPECT_EQ(Await(phone.documents->Read("user", user.userId)), Progress({1, 2, 5}, "1"));
+    // The laptop is now current, so its next save replaces.
+    Await(laptop.documents->Write("user", user.userId, Progress({1}, "1")));
+    EXPECT_EQ(Await(phone.documents->Read("user", user.userId)), Progress({1}, "1"));
+}
+
+TEST_P(RemoteTest, ThePlayerStaysSignedInAcrossRestartsUntilSignOut) {
+    int port = StartServer();
+    std::string userId;
+    {
+        Device d = Open(Url(port), "device");
+        userId = Await(d.auth->CreateUserWithEmail("ann@example.com", "secret1")).userId;
+        Await(d.documents->Write("user", userId, Progress({7}, "1")));
+    }
+    now += 2 * 3600; // the access token has run out; the refresh token has not
+    {
+        Device d = Open(Url(port), "device");
+        ASSERT_TRUE(d.auth->CurrentUser());
+        EXPECT_EQ(d.auth->CurrentUser()->userId, userId);
+        EXPECT_EQ(Await(d.documents->Read("user", userId)), Progress({7}, "1"));
+        d.auth->SignOut();
+        EXPECT_FALSE(d.auth->CurrentUser());
+        EXPECT_EQ(AwaitError(d.documents->Read("user", userId)), ErrorCode::NotSignedIn);
+    }
+    Device d = Open(Url(port), "device");
+    EXPECT_FALSE(d.auth->CurrentUser());
+    EXPECT_FALSE(fs::exists(dir.Path() / "device.cloud-session"));
+}
+
+TEST_P(RemoteTest, AnUnreachableServerGivesTheConnectionMessage) {
+    int port = StartServer();
+    servers.back()->Stop(); // nothing listens there any more
+    services::AppOptions options;
+    options.storePath = dir.Path() / "services.sqlite";
+    options.useSecretService = false;
+    options.serverUrl = Url(port);
+    EXPECT_EQ(Await(services::App::CheckAndFixDependencies(options)), services::DependencyStatus::Unavailable);
+    EXPECT_EQ(services::App::DefaultInstance(), nullptr);
+
+    Device d = Open(Url(port), "device");
+    std::string message;
+    EXPECT_EQ(AwaitError(d.auth->SignInWithEmail("ann@example.com", "secret1"), &message), ErrorCode::Unreachable);
+    EXPECT_EQ(message, "Cannot connect to server. Please check your internet connection.");
+}
+
+TEST_P(RemoteTest, AServerThatDoesNotAnswerTimesOut) {
+    // A socket that takes connections into its backlog and never answers.
+    int quiet = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(quiet, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(quiet, 8), 0);
+    getsockname(quiet, reinterpret_cast<sockaddr*>(&address), &length);
+    Device d = Open(Url(ntohs(address.sin_port)), "device", std::chrono::milliseconds(300));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(AwaitError(d.auth->SignInWithEmail("ann@example.com", "secret1")), ErrorCode::Unreachable);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    close(quiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RemoteTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+} // namespace
+} // namespace server_test
