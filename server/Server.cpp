@@ -385,6 +385,9 @@ CloudServer::CloudServer(std::shared_ptr<Store> store, ServerOptions options) : 
     }
     int threads = std::max(1, options.threads);
     impl_->http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // Small answers on kept-alive connections: without this, Nagle and
+    // delayed acknowledgements add tens of milliseconds to each.
+    impl_->http->set_tcp_nodelay(true);
     impl_->http->set_payload_max_length(options.maxBodyBytes);
     impl_->http->set_read_timeout(10);
     impl_->http->set_write_timeout(10);

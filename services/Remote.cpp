@@ -43,6 +43,7 @@ public:
         client_.set_read_timeout(rs, rus);
         client_.set_write_timeout(rs, rus);
         client_.set_keep_alive(true);
+        client_.set_tcp_nodelay(true);
         LoadSession();
         worker_ = std::thread([this] { Work(); });
     }

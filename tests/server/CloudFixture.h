@@ -56,6 +56,7 @@ public:
     explicit Http(int port) : client_("127.0.0.1", port) {
         client_.set_connection_timeout(5);
         client_.set_read_timeout(10);
+        client_.set_tcp_nodelay(true);
     }
     Reply Get(const std::string& path, const std::string& token = "") { return Raw("GET", path, "", token); }
     Reply Delete(const std::string& path, const std::string& token = "") { return Raw("DELETE", path, "", token); }

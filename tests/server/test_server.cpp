@@ -240,8 +240,16 @@ TEST_P(CloudTest, AccessLogHasNoSecrets) {
     Player p = Register(http, "ann@example.com", "hunter22");
     http.Send("POST", "/v1/sessions/refresh", Json{{"refreshToken", p.refresh}});
     http.Get(DocumentPath(p.userId) + "?code=abc123secret", p.access);
+    // A line is written once its answer has gone out, so the last may lag.
+    for (int i = 0; i < 1000; ++i) {
+        {
+            std::lock_guard lock(logMutex);
+            if (log.size() >= 3) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     std::lock_guard lock(logMutex);
-    ASSERT_GE(log.size(), 3u);
+    ASSERT_EQ(log.size(), 3u);
     EXPECT_NE(log[0].find("POST /v1/accounts 200"), std::string::npos) << log[0];
     for (const auto& line : log) {
         for (const std::string& secret : {p.access, p.refresh, std::string("hunter22"), std::string("abc123secret")})
