@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "services/GoogleOidc.h"
 #include "services/LocalDocuments.h"
 
 namespace services {
@@ -89,7 +90,9 @@ App::App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> cre
 
 App::App(std::shared_ptr<RemoteConnection> server, fs::path storePath, std::unique_ptr<CredentialStore> credentials)
     : server_(std::move(server)), storePath_(std::move(storePath)), credentials_(std::move(credentials)),
-      google_(std::make_unique<UnavailableGoogleSignIn>()), gameServices_(std::make_unique<UnavailableGameServices>()) {
+      google_(std::make_unique<OidcGoogleSignIn>(OidcSettings{})),
+      gameServices_(std::make_unique<UnavailableGameServices>()) {
+    // With a server to check its ID tokens, Google sign-in works through the browser.
     auth_ = std::make_unique<RemoteAuthService>(server_);
     database_ = std::make_unique<RemoteDocumentDatabase>(server_, *auth_);
 }

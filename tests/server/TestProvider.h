@@ -9,7 +9,11 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include <sodium.h>
+
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -72,6 +76,36 @@ public:
             keys.push_back(signer_.Jwk());
             res.set_content(Json{{"keys", keys}}.dump(), "application/json");
         });
+        // The authorization page "signs the player in" at once and sends the
+        // browser back with a code bound to the PKCE challenge.
+        http_.Get("/authorize", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            std::string redirect = req.get_param_value("redirect_uri");
+            if (req.get_param_value("client_id") != kClientId || req.get_param_value("code_challenge_method") != "S256" ||
+                redirect.rfind("http://127.0.0.1:", 0) != 0) {
+                res.status = 400;
+                return;
+            }
+            std::string code = "code-" + std::to_string(++codes_);
+            issued_[code] = Issued{req.get_param_value("code_challenge"), redirect};
+            std::string query = refuse ? "error=access_denied" : "code=" + code;
+            res.set_redirect(redirect + "?" + query + "&state=" + req.get_param_value("state"));
+        });
+        http_.Post("/token", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            auto it = issued_.find(req.get_param_value("code"));
+            bool ok = it != issued_.end() && req.get_param_value("grant_type") == "authorization_code" &&
+                      req.get_param_value("client_id") == kClientId &&
+                      req.get_param_value("redirect_uri") == it->second.redirect &&
+                      Challenge(req.get_param_value("code_verifier")) == it->second.challenge;
+            if (it != issued_.end()) issued_.erase(it); // a code works once
+            if (!ok) {
+                res.status = 400;
+                res.set_content(R"({"error":"invalid_grant"})", "application/json");
+                return;
+            }
+            res.set_content(Json{{"id_token", Token("g-browser", signingTime)}}.dump(), "application/json");
+        });
         port_ = http_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { http_.listen_after_bind(); });
     }
@@ -79,6 +113,10 @@ public:
         http_.stop();
         thread_.join();
     }
+
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    bool refuse = false;       // the player says no on the provider's page
+    int64_t signingTime = 1'800'000'000; // the token endpoint's "now"
 
     server::OidcProvider Settings() const {
         return server::OidcProvider{{kIssuer}, kClientId, "http://127.0.0.1:" + std::to_string(port_) + "/certs"};
@@ -94,6 +132,17 @@ public:
     std::string Token(const std::string& subject, int64_t now) const { return signer_.Sign(Claims(subject, now)); }
 
 private:
+    struct Issued {
+        std::string challenge, redirect;
+    };
+    static std::string Challenge(const std::string& verifier) {
+        unsigned char digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size());
+        return server::Base64UrlEncode(std::string(reinterpret_cast<char*>(digest), sizeof digest));
+    }
+    std::mutex mutex_;
+    std::map<std::string, Issued> issued_;
+    int codes_ = 0;
     RsaSigner signer_;
     httplib::Server http_;
     std::thread thread_;

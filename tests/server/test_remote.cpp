@@ -6,7 +6,9 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "services/App.h"
+#include "services/GoogleOidc.h"
 #include "services/Remote.h"
+#include "TestProvider.h"
 
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -169,6 +171,82 @@ TEST_P(RemoteTest, AServerThatDoesNotAnswerTimesOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RemoteTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+} // namespace
+} // namespace server_test
+
+namespace server_test {
+namespace {
+
+// The browser: follows the sign-in page's redirect back to the game.
+bool Browse(const std::string& url) {
+    auto scheme = url.find("://");
+    auto slash = url.find('/', scheme + 3);
+    std::thread([url, scheme, slash] {
+        httplib::Client page(url.substr(0, slash));
+        page.set_follow_location(true);
+        page.Get(url.substr(slash).c_str());
+    }).detach();
+    (void)scheme;
+    return true;
+}
+
+class GoogleBrowserTest : public RemoteTest {
+protected:
+    std::unique_ptr<services::OidcGoogleSignIn> Google(std::function<bool(const std::string&)> browser,
+                                                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        services::OidcSettings settings;
+        settings.authorizationEndpoint = provider.Url("/authorize");
+        settings.tokenEndpoint = provider.Url("/token");
+        settings.timeout = timeout;
+        settings.openBrowser = std::move(browser);
+        auto google = std::make_unique<services::OidcGoogleSignIn>(settings);
+        google->Configure(TestProvider::kClientId);
+        return google;
+    }
+    TestProvider provider;
+};
+
+TEST_P(GoogleBrowserTest, TheBrowsersCodeBecomesAServerSession) {
+    auto options = Options();
+    options.google = provider.Settings();
+    provider.signingTime = now;
+    Device d = Open(Url(StartServer(options)), "device");
+    auto google = Google(Browse);
+    services::GoogleAccount account = Await(google->SignIn());
+    EXPECT_EQ(account.email, "g-browser@example.com");
+    auto user = Await(d.auth->SignInWithCredential({services::Credential::Provider::Google, account.idToken}));
+    ASSERT_TRUE(user);
+    EXPECT_EQ(d.auth->CurrentUser(), user);
+    Await(d.documents->Write("user", user->userId, Progress({4}, "2")));
+    EXPECT_EQ(Await(d.documents->Read("user", user->userId)), Progress({4}, "2"));
+}
+
+TEST_P(GoogleBrowserTest, RefusedOrUnfinishedSignInsFail) {
+    provider.refuse = true;
+    std::string message;
+    EXPECT_EQ(AwaitError(Google(Browse)->SignIn(), &message), ErrorCode::NotAvailable);
+    EXPECT_NE(message.find("access_denied"), std::string::npos) << message;
+    // The player never comes back from the browser.
+    auto nothing = [](const std::string&) { return true; };
+    EXPECT_EQ(AwaitError(Google(nothing, std::chrono::milliseconds(200))->SignIn(), &message), ErrorCode::NotAvailable);
+    EXPECT_EQ(message, "Google sign-in was not finished in time");
+    // A callback with another state is not the game's sign-in and is ignored.
+    auto forged = [](const std::string& url) {
+        auto at = url.find("redirect_uri=") + 13;
+        std::string redirect = httplib::detail::decode_url(url.substr(at, url.find('&', at) - at), false);
+        std::thread([redirect] {
+            auto slash = redirect.find('/', 7);
+            httplib::Client game(redirect.substr(0, slash));
+            game.Get((redirect.substr(slash) + "?code=stolen&state=other").c_str());
+        }).detach();
+        return true;
+    };
+    EXPECT_EQ(AwaitError(Google(forged, std::chrono::milliseconds(500))->SignIn(), &message), ErrorCode::NotAvailable);
+    EXPECT_EQ(message, "Google sign-in was not finished in time");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, GoogleBrowserTest, ::testing::Values(Backend::Sqlite), BackendName);
 
 } // namespace
 } // namespace server_test
