@@ -57,9 +57,13 @@ std::shared_ptr<CredentialStore> CredentialsInBackground(bool useSecretService) 
 engine::Task<DependencyStatus> App::ConnectToServer(AppOptions options, fs::path storePath) {
     fs::path sessionFile = storePath;
     sessionFile.replace_extension(".cloud-session");
-    auto connection = OpenRemoteConnection(
-        RemoteOptions{options.serverUrl, std::min(options.serverTimeout, std::chrono::milliseconds(3000)),
-                      options.serverTimeout, sessionFile});
+    RemoteOptions remote;
+    remote.url = options.serverUrl;
+    remote.connectTimeout = std::min(options.serverTimeout, std::chrono::milliseconds(3000));
+    remote.requestTimeout = options.serverTimeout;
+    remote.sessionFile = sessionFile;
+    remote.caFile = options.serverCaFile;
+    auto connection = OpenRemoteConnection(remote);
     bool answers = co_await RemoteAnswers(connection);
     if (!answers) {
         engine::Log::Error("The cloud server " + options.serverUrl + " does not answer");

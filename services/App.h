@@ -29,6 +29,7 @@ struct AppOptions {
     // empty too, the embedded store.
     std::string serverUrl;
     std::chrono::milliseconds serverTimeout{10000};
+    std::filesystem::path serverCaFile; // a private server's certificate authority
 };
 
 // The setting that names the cloud server.

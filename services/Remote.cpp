@@ -44,6 +44,7 @@ public:
         client_.set_write_timeout(rs, rus);
         client_.set_keep_alive(true);
         client_.set_tcp_nodelay(true);
+        if (!options_.caFile.empty()) client_.set_ca_cert_path(options_.caFile.c_str());
         LoadSession();
         worker_ = std::thread([this] { Work(); });
     }

@@ -22,6 +22,9 @@ struct RemoteOptions {
     // Where the signed-in player's refresh token is kept (owner only), so the
     // player stays signed in across restarts.
     std::filesystem::path sessionFile;
+    // Certificates to trust for an https server besides the system's (a
+    // private server's own authority).
+    std::filesystem::path caFile;
 };
 
 // "Cannot connect to server. Please check your internet connection."

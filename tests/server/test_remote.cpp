@@ -54,10 +54,11 @@ protected:
         std::unique_ptr<services::RemoteAuthService> auth;
         std::unique_ptr<services::RemoteDocumentDatabase> documents;
     };
-    Device Open(const std::string& url, const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    Device Open(const std::string& url, const std::string& name,
+                std::chrono::milliseconds timeout = std::chrono::seconds(5), fs::path caFile = {}) {
         Device d;
         d.connection = services::OpenRemoteConnection(
-            services::RemoteOptions{url, timeout, timeout, dir.Path() / (name + ".cloud-session")});
+            services::RemoteOptions{url, timeout, timeout, dir.Path() / (name + ".cloud-session"), caFile});
         d.auth = std::make_unique<services::RemoteAuthService>(d.connection);
         d.documents = std::make_unique<services::RemoteDocumentDatabase>(d.connection, *d.auth);
         return d;
@@ -247,6 +248,34 @@ TEST_P(GoogleBrowserTest, RefusedOrUnfinishedSignInsFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, GoogleBrowserTest, ::testing::Values(Backend::Sqlite), BackendName);
+
+} // namespace
+} // namespace server_test
+
+namespace server_test {
+namespace {
+
+TEST_P(RemoteTest, WithACertificateTheServerSpeaksHttpsOnly) {
+    fs::path cert = dir.Path() / "cert.pem", key = dir.Path() / "key.pem";
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                       "-addext subjectAltName=IP:127.0.0.1 -keyout " + key.string() + " -out " + cert.string() +
+                       " >/dev/null 2>&1";
+    ASSERT_EQ(system(make.c_str()), 0);
+    auto options = Options();
+    options.certificateFile = cert.string();
+    options.privateKeyFile = key.string();
+    int port = StartServer(options);
+    std::string url = "https://127.0.0.1:" + std::to_string(port);
+
+    Device trusted = Open(url, "trusted", std::chrono::seconds(5), cert);
+    EXPECT_EQ(Await(trusted.auth->CreateUserWithEmail("ann@example.com", "secret1")).email, "ann@example.com");
+
+    // A certificate nobody vouches for is not talked to, and plain HTTP gets no answer.
+    Device stranger = Open(url, "stranger");
+    EXPECT_EQ(AwaitError(stranger.auth->SignInWithEmail("ann@example.com", "secret1")), ErrorCode::Unreachable);
+    Device plain = Open(Url(port), "plain");
+    EXPECT_EQ(AwaitError(plain.auth->SignInWithEmail("ann@example.com", "secret1")), ErrorCode::Unreachable);
+}
 
 } // namespace
 } // namespace server_test
