@@ -3,6 +3,7 @@
 // transaction; a document write holds the document's row lock, so writes from
 // any process to one document take turns.
 #include "server/Store.h"
+#include "server/Schema.h"
 
 #include <pqxx/pqxx>
 
@@ -14,34 +15,6 @@ namespace server {
 
 namespace {
 
-const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS accounts (
-  user_id TEXT PRIMARY KEY,
-  email TEXT UNIQUE,
-  password_hash TEXT NOT NULL DEFAULT '',
-  google_subject TEXT UNIQUE
-);
-CREATE TABLE IF NOT EXISTS sessions (
-  access_hash TEXT PRIMARY KEY,
-  refresh_hash TEXT NOT NULL UNIQUE,
-  user_id TEXT NOT NULL,
-  access_expires BIGINT NOT NULL,
-  refresh_expires BIGINT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS documents (
-  collection TEXT NOT NULL,
-  id TEXT NOT NULL,
-  body TEXT NOT NULL,
-  revision BIGINT NOT NULL,
-  PRIMARY KEY (collection, id)
-);
-CREATE TABLE IF NOT EXISTS attempts (
-  key TEXT NOT NULL,
-  win BIGINT NOT NULL,
-  count BIGINT NOT NULL,
-  PRIMARY KEY (key, win)
-);
-)";
 
 // NULL for an empty text, so unique columns allow many absent values.
 const std::string* OrNull(const std::string& text) { return text.empty() ? nullptr : &text; }
@@ -55,7 +28,7 @@ public:
                 pqxx::work w(setup);
                 // Two processes starting at once on a new database take turns.
                 w.exec("SELECT pg_advisory_xact_lock(7231)");
-                w.exec(kSchema);
+                w.exec(kStoreSchema);
                 w.commit();
             }
             for (int i = 0; i < std::max(1, connections); ++i) free_.push_back(Connect());

@@ -2,6 +2,7 @@
 // turns; every change is one transaction, so a killed server leaves each
 // document as one whole write.
 #include "server/Store.h"
+#include "server/Schema.h"
 
 #include <sqlite3.h>
 
@@ -12,34 +13,6 @@ namespace server {
 
 namespace {
 
-const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS accounts (
-  user_id TEXT PRIMARY KEY,
-  email TEXT UNIQUE,
-  password_hash TEXT NOT NULL DEFAULT '',
-  google_subject TEXT UNIQUE
-);
-CREATE TABLE IF NOT EXISTS sessions (
-  access_hash TEXT PRIMARY KEY,
-  refresh_hash TEXT NOT NULL UNIQUE,
-  user_id TEXT NOT NULL,
-  access_expires INTEGER NOT NULL,
-  refresh_expires INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS documents (
-  collection TEXT NOT NULL,
-  id TEXT NOT NULL,
-  body TEXT NOT NULL,
-  revision INTEGER NOT NULL,
-  PRIMARY KEY (collection, id)
-);
-CREATE TABLE IF NOT EXISTS attempts (
-  key TEXT NOT NULL,
-  win INTEGER NOT NULL,
-  count INTEGER NOT NULL,
-  PRIMARY KEY (key, win)
-);
-)";
 
 class Statement {
 public:
@@ -103,7 +76,7 @@ public:
         sqlite3_busy_timeout(db_, 5000);
         // WAL with NORMAL sync: a killed process loses no committed write.
         Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
-        Exec(kSchema);
+        Exec(kStoreSchema);
     }
     ~SqliteStore() override { sqlite3_close(db_); }
 

@@ -312,14 +312,8 @@ void RemoteAuthService::SignOut() {
 RemoteDocumentDatabase::RemoteDocumentDatabase(std::shared_ptr<RemoteConnection> connection, const AuthService& auth)
     : connection_(std::move(connection)), auth_(auth) {}
 
-void RemoteDocumentDatabase::CheckAccess(const std::string& id) const {
-    auto user = auth_.CurrentUser();
-    if (!user) throw ServiceError(ErrorCode::NotSignedIn, "No player is signed in");
-    if (user->userId != id) throw ServiceError(ErrorCode::PermissionDenied, "This document belongs to another player");
-}
-
 engine::Task<std::optional<Document>> RemoteDocumentDatabase::Read(std::string collection, std::string id) {
-    CheckAccess(id);
+    CheckOwnDocument(auth_, id);
     if (auto it = pending_.find({collection, id}); it != pending_.end()) co_return it->second.fields;
     RemoteConnection* c = connection_.get();
     std::function<std::optional<Document>()> read = [c, collection, id]() -> std::optional<Document> {
@@ -340,7 +334,7 @@ engine::Task<std::optional<Document>> RemoteDocumentDatabase::Read(std::string c
 }
 
 engine::Task<void> RemoteDocumentDatabase::Write(std::string collection, std::string id, Document fields) {
-    CheckAccess(id);
+    CheckOwnDocument(auth_, id);
     Json content = Json::parse(EncodeDocument(fields)); // refuses what a document cannot hold, before sending
     std::pair<std::string, std::string> key{collection, id};
     uint64_t sequence = nextSequence_++;

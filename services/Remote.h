@@ -67,7 +67,6 @@ public:
     engine::Task<void> Write(std::string collection, std::string id, Document fields) override;
 
 private:
-    void CheckAccess(const std::string& id) const;
     struct Pending {
         uint64_t sequence;
         Document fields;

@@ -3,6 +3,7 @@
 // the backend the test is instantiated with (SQLite file or a new database
 // in the program's PostgreSQL cluster), and a plain HTTP client to it.
 #include "PgCluster.h"
+#include "services/ServicesFixture.h"
 #include "server/Server.h"
 #include "server/Store.h"
 
@@ -27,23 +28,6 @@ enum class Backend { Sqlite, Postgres };
 inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Sqlite ? "SQLite" : "PostgreSQL";
 }
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "molarion-cloud-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 struct Reply {
     int status = 0; // 0: no answer
@@ -126,7 +110,7 @@ protected:
         for (auto& s : servers) s->Stop();
     }
 
-    ScratchDir dir;
+    services_test::TempDir dir;
     std::string connection;
     std::atomic<int64_t> now{1'800'000'000};
     std::shared_ptr<server::Store> store;
