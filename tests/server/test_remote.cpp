@@ -183,12 +183,11 @@ namespace {
 bool Browse(const std::string& url) {
     auto scheme = url.find("://");
     auto slash = url.find('/', scheme + 3);
-    std::thread([url, scheme, slash] {
+    std::thread([url, slash] {
         httplib::Client page(url.substr(0, slash));
         page.set_follow_location(true);
         page.Get(url.substr(slash).c_str());
     }).detach();
-    (void)scheme;
     return true;
 }
 
