@@ -94,6 +94,13 @@ protected:
         return servers.back()->Start();
     }
     int StartServer() { return StartServer(Options()); }
+    // A server with its own connections to the same database, as a second
+    // process would have.
+    int StartServerOnItsOwnStore(server::ServerOptions options) {
+        if (!store) store = OpenStore();
+        servers.push_back(std::make_unique<server::CloudServer>(OpenStore(), std::move(options)));
+        return servers.back()->Start();
+    }
 
     struct Player {
         std::string userId, access, refresh;

@@ -198,7 +198,7 @@ TEST_P(CloudTest, WriteFromAnOlderRevisionMerges) {
 }
 
 TEST_P(CloudTest, ConcurrentStaleWritesAllSurvive) {
-    int ports[] = {StartServer(), StartServer()}; // two servers on the same store
+    int ports[] = {StartServer(), StartServerOnItsOwnStore(Options())}; // two servers, one database
     Http setup(ports[0]);
     Player p = Register(setup, "ann@example.com");
     // Eight devices that never read, each writing its own substances.
@@ -220,7 +220,7 @@ TEST_P(CloudTest, TwoServersOnOneStoreServeTheSamePlayers) {
     auto options = Options();
     options.signInPerAddress = {3, 300};
     Http one(StartServer(options));
-    Http two(StartServer(options));
+    Http two(StartServerOnItsOwnStore(options));
     Player p = Register(one, "ann@example.com");
     ASSERT_EQ(two.Send("PUT", DocumentPath(p.userId), Json{{"fields", {{"Hints", "3"}}}}, p.access).status, 200);
     EXPECT_EQ(one.Get(DocumentPath(p.userId), p.access).body["fields"]["Hints"], "3");
