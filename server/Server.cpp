@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -398,10 +399,19 @@ CloudServer::CloudServer(std::shared_ptr<Store> store, ServerOptions options) : 
 CloudServer::~CloudServer() { Stop(); }
 
 int CloudServer::Bind() {
+    // httplib listens with a backlog of 5, so a burst of players connecting
+    // at once would be dropped; the same socket listens again with a longer one.
+    std::atomic<int> listening{-1};
+    impl_->http->set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     int port = impl_->options.port;
     bool ok = port == 0 ? (port = impl_->http->bind_to_any_port(impl_->options.host)) > 0
                         : impl_->http->bind_to_port(impl_->options.host, port);
     if (!ok) throw std::runtime_error("Cannot listen on " + impl_->options.host + ":" + std::to_string(port));
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
+    impl_->http->set_socket_options(httplib::default_socket_options);
     return port;
 }
 

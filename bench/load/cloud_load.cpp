@@ -31,9 +31,14 @@ struct Worker {
 Json Session(httplib::Client& client, const std::string& email, bool create) {
     Json body{{"email", email}, {"password", "load-test-password"}};
     auto r = client.Post(create ? "/v1/accounts" : "/v1/sessions", body.dump(), "application/json");
-    if (!r) return Json();
+    if (!r) {
+        std::fprintf(stderr, "%s of %s: %s\n", create ? "registration" : "sign-in", email.c_str(),
+                     httplib::to_string(r.error()).c_str());
+        return Json();
+    }
     Json answer = Json::parse(r->body, nullptr, false);
     if (r->status != 200 && create) return Session(client, email, false); // registered by an earlier run
+    if (r->status != 200) std::fprintf(stderr, "sign-in of %s: %d %s\n", email.c_str(), r->status, r->body.c_str());
     return r->status == 200 ? answer : Json();
 }
 
