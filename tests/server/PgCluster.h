@@ -48,7 +48,9 @@ public:
 
 private:
     PgCluster() {
-        std::string pattern = (fs::temp_directory_path() / "molarion-pg-XXXXXX").string();
+        // /tmp, not $TMPDIR: the socket's path must stay short, and "nobody"
+        // must be able to reach the folder.
+        std::string pattern = "/tmp/molarion-pg-XXXXXX";
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         dir_ = pattern;
         if (geteuid() == 0) {
