@@ -97,8 +97,9 @@ App::App(std::shared_ptr<RemoteConnection> server, fs::path storePath, std::uniq
       google_(std::make_unique<OidcGoogleSignIn>(OidcSettings{})),
       gameServices_(std::make_unique<UnavailableGameServices>()) {
     // With a server to check its ID tokens, Google sign-in works through the browser.
-    auth_ = std::make_unique<RemoteAuthService>(server_);
-    database_ = std::make_unique<RemoteDocumentDatabase>(server_, *auth_);
+    auto auth = std::make_unique<RemoteAuthService>(server_);
+    database_ = std::make_unique<RemoteDocumentDatabase>(server_, *auth);
+    auth_ = std::move(auth);
 }
 
 App::~App() = default;

@@ -307,10 +307,27 @@ void RemoteAuthService::SignOut() {
     NotifyStateChanged();
 }
 
+void RemoteAuthService::SessionEnded() {
+    if (!current_) return;
+    engine::Log::Info("The cloud server ended the session; signed out");
+    connection_->Post([c = connection_.get()](bool) { c->End(); });
+    current_.reset();
+    NotifyStateChanged();
+}
+
 // --- documents ---
 
-RemoteDocumentDatabase::RemoteDocumentDatabase(std::shared_ptr<RemoteConnection> connection, const AuthService& auth)
+RemoteDocumentDatabase::RemoteDocumentDatabase(std::shared_ptr<RemoteConnection> connection, RemoteAuthService& auth)
     : connection_(std::move(connection)), auth_(auth) {}
+
+void RemoteDocumentDatabase::Failed(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServiceError& e) {
+        if (e.Code() == ErrorCode::SessionExpired || e.Code() == ErrorCode::NotSignedIn) auth_.SessionEnded();
+        throw;
+    }
+}
 
 engine::Task<std::optional<Document>> RemoteDocumentDatabase::Read(std::string collection, std::string id) {
     CheckOwnDocument(auth_, id);
@@ -330,7 +347,14 @@ engine::Task<std::optional<Document>> RemoteDocumentDatabase::Read(std::string c
         c->Revision(collection, id) = answer["revision"].get<int64_t>();
         return DecodeDocument(answer["fields"].dump());
     };
-    co_return co_await c->Call<std::optional<Document>>(std::move(read));
+    std::exception_ptr error;
+    try {
+        co_return co_await c->Call<std::optional<Document>>(std::move(read));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    Failed(error);
+    co_return std::nullopt;
 }
 
 engine::Task<void> RemoteDocumentDatabase::Write(std::string collection, std::string id, Document fields) {
@@ -355,7 +379,7 @@ engine::Task<void> RemoteDocumentDatabase::Write(std::string collection, std::st
         error = std::current_exception();
     }
     if (auto it = pending_.find(key); it != pending_.end() && it->second.sequence == sequence) pending_.erase(it);
-    if (error) std::rethrow_exception(error);
+    if (error) Failed(error);
 }
 
 } // namespace services

@@ -50,6 +50,9 @@ public:
     engine::Task<std::optional<User>> SignInWithCredential(Credential credential) override;
     // Forgets the player at once; the server ends the session when it answers.
     void SignOut() override;
+    // The server no longer knows the session (it ran out or was ended on
+    // another device): the player is signed out here too.
+    void SessionEnded();
 
 private:
     engine::Task<User> Finish(engine::Task<User> work);
@@ -59,7 +62,7 @@ private:
 
 class RemoteDocumentDatabase : public DocumentDatabase {
 public:
-    RemoteDocumentDatabase(std::shared_ptr<RemoteConnection> connection, const AuthService& auth);
+    RemoteDocumentDatabase(std::shared_ptr<RemoteConnection> connection, RemoteAuthService& auth);
 
     engine::Task<std::optional<Document>> Read(std::string collection, std::string id) override;
     // Sent with the revision this device last saw, so the server merges a
@@ -71,8 +74,10 @@ private:
         uint64_t sequence;
         Document fields;
     };
+    // Throws the request's error; a session the server has ended signs the player out.
+    void Failed(std::exception_ptr error);
     std::shared_ptr<RemoteConnection> connection_;
-    const AuthService& auth_;
+    RemoteAuthService& auth_;
     uint64_t nextSequence_ = 1;
     std::map<std::pair<std::string, std::string>, Pending> pending_; // written, not yet answered
 };

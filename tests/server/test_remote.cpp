@@ -138,6 +138,23 @@ TEST_P(RemoteTest, ThePlayerStaysSignedInAcrossRestartsUntilSignOut) {
     EXPECT_FALSE(fs::exists(dir.Path() / "device.cloud-session"));
 }
 
+TEST_P(RemoteTest, ASessionTheServerHasEndedSignsThePlayerOut) {
+    int port = StartServer();
+    Device d = Open(Url(port), "device");
+    std::string userId = Await(d.auth->CreateUserWithEmail("ann@example.com", "secret1")).userId;
+    int changes = 0;
+    d.auth->AddStateChanged([&] { ++changes; });
+    run.Frame();
+    ASSERT_EQ(changes, 1); // the call on attaching
+    now += 31 * 86400; // past the refresh token's 30 days
+    EXPECT_EQ(AwaitError(d.documents->Write("user", userId, Progress({1}, "1"))), ErrorCode::SessionExpired);
+    EXPECT_FALSE(d.auth->CurrentUser());
+    run.Frame();
+    EXPECT_EQ(changes, 2);
+    Device again = Open(Url(port), "device");
+    EXPECT_FALSE(again.auth->CurrentUser()); // not remembered either
+}
+
 TEST_P(RemoteTest, AnUnreachableServerGivesTheConnectionMessage) {
     int port = StartServer();
     servers.back()->Stop(); // nothing listens there any more
