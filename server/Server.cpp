@@ -390,6 +390,7 @@ CloudServer::CloudServer(std::shared_ptr<Store> store, ServerOptions options) : 
     // delayed acknowledgements add tens of milliseconds to each.
     impl_->http->set_tcp_nodelay(true);
     impl_->http->set_payload_max_length(options.maxBodyBytes);
+    impl_->http->set_keep_alive_timeout(options.keepAliveSeconds);
     impl_->http->set_read_timeout(10);
     impl_->http->set_write_timeout(10);
     impl_->options = std::move(options);
@@ -402,8 +403,12 @@ int CloudServer::Bind() {
     // httplib listens with a backlog of 5, so a burst of players connecting
     // at once would be dropped; the same socket listens again with a longer one.
     std::atomic<int> listening{-1};
+    // Nor SO_REUSEPORT (httplib's default): with it a second process of the
+    // same user could be given the same port, and the two would split the
+    // connections between them.
     impl_->http->set_socket_options([&listening](socket_t sock) {
-        httplib::default_socket_options(sock);
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         listening = sock;
     });
     int port = impl_->options.port;
@@ -411,7 +416,6 @@ int CloudServer::Bind() {
                         : impl_->http->bind_to_port(impl_->options.host, port);
     if (!ok) throw std::runtime_error("Cannot listen on " + impl_->options.host + ":" + std::to_string(port));
     if (listening >= 0) ::listen(listening, SOMAXCONN);
-    impl_->http->set_socket_options(httplib::default_socket_options);
     return port;
 }
 

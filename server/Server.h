@@ -44,6 +44,9 @@ struct ServerOptions {
     std::string certificateFile, privateKeyFile; // both set: HTTPS
     int threads = 16;
     size_t maxBodyBytes = 64 * 1024;
+    // How long an idle kept-alive connection holds a request thread; a stop
+    // waits for them.
+    int keepAliveSeconds = 5;
     int64_t accessSeconds = 3600;
     int64_t refreshSeconds = 30 * 86400;
     // Argon2id cost; libsodium's interactive level unless lowered (tests).

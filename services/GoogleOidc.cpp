@@ -117,6 +117,12 @@ GoogleAccount RunFlow(std::shared_ptr<OidcGoogleSignIn::Flow> flow, OidcSettings
                         "text/html");
         f->Finish(req.get_param_value("code"), req.has_param("error") ? req.get_param_value("error") : "");
     });
+    // A port of its own: not SO_REUSEPORT (httplib's default), which would let
+    // another program of the player's share it and hear the code.
+    flow->loopback.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     int port = flow->loopback.bind_to_any_port("127.0.0.1");
     if (port <= 0) Refused("Google sign-in cannot listen for the browser's answer");
     std::thread listener([flow] { flow->loopback.listen_after_bind(); });

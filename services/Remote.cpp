@@ -133,10 +133,19 @@ private:
         httplib::Headers headers;
         if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
         std::string text = body ? body->dump() : std::string();
-        httplib::Result r = method == "GET"      ? client_.Get(path.c_str(), headers)
-                            : method == "DELETE" ? client_.Delete(path.c_str(), headers)
-                            : method == "PUT"    ? client_.Put(path.c_str(), headers, text, "application/json")
-                                                 : client_.Post(path.c_str(), headers, text, "application/json");
+        auto send = [&] {
+            return method == "GET"      ? client_.Get(path.c_str(), headers)
+                   : method == "DELETE" ? client_.Delete(path.c_str(), headers)
+                   : method == "PUT"    ? client_.Put(path.c_str(), headers, text, "application/json")
+                                        : client_.Post(path.c_str(), headers, text, "application/json");
+        };
+        httplib::Result r = send();
+        // A kept-alive connection the server has closed meanwhile fails on
+        // the first use; once more on a new one. Not a registration, which
+        // may have been made before the answer was lost.
+        if (!r && r.error() != httplib::Error::Connection && r.error() != httplib::Error::ConnectionTimeout &&
+            path != "/v1/accounts")
+            r = send();
         if (body) sodium_memzero(text.data(), text.size()); // it may hold a password
         if (!r) Unreachable();
         Json answer = Json::parse(r->body, nullptr, false);

@@ -106,6 +106,11 @@ public:
             }
             res.set_content(Json{{"id_token", Token("g-browser", signingTime)}}.dump(), "application/json");
         });
+        // Not SO_REUSEPORT: another test program could be given the same port.
+        http_.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         port_ = http_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { http_.listen_after_bind(); });
     }
