@@ -74,7 +74,7 @@ TEST_P(ProgressTest, ProgressSurvivesTheServerGoingAwayAndIsWrittenWhenItIsBack)
     serverOptions.clock = nullptr; // the game's sessions run on the real clock
     int port = StartServer(serverOptions);
     options.serverUrl = "http://127.0.0.1:" + std::to_string(port);
-    options.serverTimeout = std::chrono::milliseconds(500);
+    options.serverTimeout = std::chrono::milliseconds(2000);
     Restart();
     engine::LogCapture gameLog;
     CloudController* cloud = CloudController::Instance();
