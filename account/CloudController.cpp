@@ -271,29 +271,122 @@ services::DocumentDatabase* CloudController::Database() {
     return db;
 }
 
-engine::Task<std::optional<StateMap>> CloudController::ReadKeyValueData() {
-    if (!user || !Database()) {
-        engine::Log::Error("user is null");
-        co_return std::nullopt;
+namespace {
+
+std::string LocalKey(const std::string& userId) { return "progress." + userId; }
+std::string UnsyncedKey(const std::string& userId) { return "progress." + userId + ".unsynced"; }
+
+} // namespace
+
+std::optional<CloudController::LocalProgress> CloudController::LocalCopy(const std::string& userId) {
+    engine::SettingsStore& settings = engine::Engine::Current().Settings();
+    if (!settings.HasKey(LocalKey(userId))) return std::nullopt;
+    try {
+        return LocalProgress{services::DecodeDocument(settings.GetString(LocalKey(userId))),
+                             settings.GetInt(UnsyncedKey(userId)) != 0};
+    } catch (const services::ServiceError& e) {
+        engine::Log::Warning(std::string("The progress kept on this device cannot be read: ") + e.what());
+        return std::nullopt;
     }
-    std::optional<StateMap> document;
+}
+
+void CloudController::KeepLocal(const std::string& userId, const StateMap& state, bool unsynced) {
+    engine::SettingsStore& settings = engine::Engine::Current().Settings();
+    try {
+        settings.SetString(LocalKey(userId), services::EncodeDocument(state));
+        settings.SetInt(UnsyncedKey(userId), unsynced ? 1 : 0);
+    } catch (const services::ServiceError& e) {
+        engine::Log::Warning(std::string("The progress cannot be kept on this device: ") + e.what());
+    }
+}
+
+void CloudController::ApplyLists(const StateMap& document) {
+    if (auto* gm = GameManager::Instance()) {
+        if (auto it = document.find(SaveKey::Passed); it != document.end())
+            gm->passes = core::Utils::ObjectToListInt(it->second);
+        if (auto it = document.find(SaveKey::Opened); it != document.end())
+            gm->opened = core::Utils::ObjectToListInt(it->second);
+    }
+}
+
+engine::Task<bool> CloudController::TryWrite(std::string userId, StateMap data) {
     std::optional<std::string> failure;
     try {
-        document = co_await Database()->Read(kCollection, user->userId);
+        co_await Database()->Write(kCollection, userId, data);
     } catch (const std::exception& e) {
         failure = e.what();
     }
     if (failure) {
         engine::Log::Error(*failure);
+        co_return false;
+    }
+    // A later save may have been kept meanwhile; only this one is now synced.
+    auto local = LocalCopy(userId);
+    if (local && local->state == data) KeepLocal(userId, data, false);
+    engine::Log::Info("Write data completed");
+    co_return true;
+}
+
+void CloudController::StartSync() {
+    if (syncing_) return;
+    syncing_ = true;
+    engine::StartTask(SyncTask(), this);
+}
+
+engine::Task<void> CloudController::SyncTask() {
+    for (;;) {
+        co_await engine::Delay{kRetrySeconds * 1000};
+        std::optional<LocalProgress> local;
+        if (user && Database()) local = LocalCopy(user->userId);
+        if (!local || !local->unsynced) break;
+        engine::Log::Info("writing the progress kept on this device");
+        if (co_await TryWrite(user->userId, local->state)) break;
+    }
+    syncing_ = false;
+}
+
+engine::Task<std::optional<StateMap>> CloudController::ReadKeyValueData() {
+    if (!user || !Database()) {
+        engine::Log::Error("user is null");
         co_return std::nullopt;
     }
-    if (!document) co_return std::nullopt;
-    if (auto* gm = GameManager::Instance()) {
-        if (auto it = document->find(SaveKey::Passed); it != document->end())
-            gm->passes = core::Utils::ObjectToListInt(it->second);
-        if (auto it = document->find(SaveKey::Opened); it != document->end())
-            gm->opened = core::Utils::ObjectToListInt(it->second);
+    std::string userId = user->userId;
+    std::optional<StateMap> document;
+    std::optional<std::string> failure;
+    try {
+        document = co_await Database()->Read(kCollection, userId);
+    } catch (const std::exception& e) {
+        failure = e.what();
     }
+    std::optional<LocalProgress> local = LocalCopy(userId);
+    if (failure) {
+        engine::Log::Error(*failure);
+        // Not knowing the document is not an empty one: play on with what
+        // this device last had, and write it once the server answers.
+        if (!local) co_return std::nullopt;
+        KeepLocal(userId, local->state, true);
+        ApplyLists(local->state);
+        StartSync();
+        co_return local->state;
+    }
+    if (local && local->unsynced) {
+        // Progress made while the server was away goes in now (the server
+        // merges it with what other devices saved meanwhile).
+        if (!co_await TryWrite(userId, local->state)) {
+            StartSync();
+            ApplyLists(local->state);
+            co_return local->state;
+        }
+        try {
+            document = co_await Database()->Read(kCollection, userId);
+        } catch (const std::exception& e) {
+            engine::Log::Error(e.what());
+            document = local->state;
+        }
+    }
+    if (!document) co_return std::nullopt;
+    KeepLocal(userId, *document, false);
+    ApplyLists(*document);
     co_return document;
 }
 
@@ -324,17 +417,9 @@ engine::Task<void> CloudController::WriteData(StateMap data) {
         engine::Log::Error("user is null");
         co_return;
     }
-    std::optional<std::string> failure;
-    try {
-        co_await Database()->Write(kCollection, user->userId, std::move(data));
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    if (failure) {
-        engine::Log::Error(*failure);
-        co_return;
-    }
-    engine::Log::Info("Write data completed");
+    std::string userId = user->userId;
+    KeepLocal(userId, data, true); // until the database has it
+    if (!co_await TryWrite(userId, std::move(data))) StartSync();
 }
 
 engine::Task<void> CloudController::WriteData(SaveData data) {

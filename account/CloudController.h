@@ -45,6 +45,15 @@ public:
     static constexpr const char* kCannotConnect = "Cannot connect to server. Please check your internet connection.";
     static constexpr const char* kCannotAuthenticate = "Cannot authenticate user! Please check your Internet connection!";
     static constexpr const char* kCannotLogin = "Cannot login to server! Please check your Internet connection!";
+    static constexpr double kRetrySeconds = 15;
+
+    // The progress this device holds for an account (the last read or
+    // write), and whether the document database has it yet.
+    struct LocalProgress {
+        StateMap state;
+        bool unsynced = false;
+    };
+    static std::optional<LocalProgress> LocalCopy(const std::string& userId);
 
     engine::Task<void> Initialized();
     engine::Task<void> LoginWithEmail(std::string email, std::string password);
@@ -61,6 +70,10 @@ public:
     // so this waits for it off the main thread.
     engine::Task<LoginInfo> CheckCurrentUser();
 
+    // A read that fails (as opposed to a document that does not exist) gives
+    // the progress this device last held for the account, marked unsynced;
+    // a write that fails keeps its progress here, unsynced, and is tried
+    // again every kRetrySeconds until the server takes it.
     engine::Task<std::optional<StateMap>> ReadKeyValueData();
     engine::Task<std::optional<SaveData>> ReadData();
     engine::Task<void> WriteData(StateMap data);
@@ -76,6 +89,13 @@ private:
     // The document access of whoever is signed in now.
     services::DocumentDatabase* Database();
     void RememberPassword(std::string password);
+    static void KeepLocal(const std::string& userId, const StateMap& state, bool unsynced);
+    // Writes the document; false (logged) when the database refuses.
+    engine::Task<bool> TryWrite(std::string userId, StateMap data);
+    void ApplyLists(const StateMap& document);
+    void StartSync();
+    engine::Task<void> SyncTask();
+    bool syncing_ = false;
 
     int stateHandler_ = 0;
 };

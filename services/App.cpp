@@ -2,6 +2,8 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/SettingsStore.h"
+#include "services/GoogleOidc.h"
 #include "services/LocalDocuments.h"
 
 namespace services {
@@ -45,19 +47,59 @@ private:
     std::shared_ptr<CredentialStore> inner_;
 };
 
+std::shared_ptr<CredentialStore> CredentialsInBackground(bool useSecretService) {
+    return useSecretService ? std::shared_ptr<CredentialStore>(OpenCredentialStore())
+                            : std::make_shared<NoCredentialStore>();
+}
+
 } // namespace
+
+engine::Task<DependencyStatus> App::ConnectToServer(AppOptions options, fs::path storePath) {
+    fs::path sessionFile = storePath;
+    sessionFile.replace_extension(".cloud-session");
+    RemoteOptions remote;
+    remote.url = options.serverUrl;
+    remote.connectTimeout = std::min(options.serverTimeout, std::chrono::milliseconds(3000));
+    remote.requestTimeout = options.serverTimeout;
+    remote.sessionFile = sessionFile;
+    remote.caFile = options.serverCaFile;
+    auto connection = OpenRemoteConnection(remote);
+    bool answers = co_await RemoteAnswers(connection);
+    if (!answers) {
+        engine::Log::Error("The cloud server " + options.serverUrl + " does not answer");
+        co_return DependencyStatus::Unavailable;
+    }
+    std::function<std::shared_ptr<CredentialStore>()> open = [use = options.useSecretService] {
+        return CredentialsInBackground(use);
+    };
+    std::shared_ptr<CredentialStore> credentials = co_await engine::RunInBackground<std::shared_ptr<CredentialStore>>(std::move(open));
+    if (DefaultInstance()) co_return DependencyStatus::Available;
+    defaultApp.Get() =
+        std::make_shared<App>(connection, storePath, std::make_unique<SharedCredentialStore>(credentials));
+    co_return DependencyStatus::Available;
+}
 
 const char* ToString(DependencyStatus status) {
     return status == DependencyStatus::Available ? "Available" : "Unavailable";
 }
 
 App::App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> credentials, const AppOptions& options)
-    : store_(std::move(store)), credentials_(std::move(credentials)),
+    : store_(std::move(store)), storePath_(store_->Path()), credentials_(std::move(credentials)),
       google_(std::make_unique<UnavailableGoogleSignIn>()), gameServices_(std::make_unique<UnavailableGameServices>()) {
     fs::path sessionFile = store_->Path();
     sessionFile.replace_extension(".session");
     auth_ = std::make_unique<LocalAuthService>(store_, sessionFile, options.passwordCost);
     database_ = std::make_unique<LocalDocumentDatabase>(store_, *auth_);
+}
+
+App::App(std::shared_ptr<RemoteConnection> server, fs::path storePath, std::unique_ptr<CredentialStore> credentials)
+    : server_(std::move(server)), storePath_(std::move(storePath)), credentials_(std::move(credentials)),
+      google_(std::make_unique<OidcGoogleSignIn>(OidcSettings{})),
+      gameServices_(std::make_unique<UnavailableGameServices>()) {
+    // With a server to check its ID tokens, Google sign-in works through the browser.
+    auto auth = std::make_unique<RemoteAuthService>(server_);
+    database_ = std::make_unique<RemoteDocumentDatabase>(server_, *auth);
+    auth_ = std::move(auth);
 }
 
 App::~App() = default;
@@ -77,6 +119,8 @@ engine::Task<void> App::Initialize() {
 engine::Task<DependencyStatus> App::CheckAndFixDependencies(AppOptions options) {
     if (DefaultInstance()) co_return DependencyStatus::Available;
     fs::path path = options.storePath.empty() ? LocalStore::DefaultPath() : options.storePath;
+    if (options.serverUrl.empty()) options.serverUrl = engine::Engine::Current().Settings().GetString(kCloudServerSetting);
+    if (!options.serverUrl.empty()) co_return co_await ConnectToServer(options, path);
     std::shared_ptr<Opened> opened = co_await OpenInBackground(path, options.useSecretService);
     if (!opened->store) {
         engine::Log::Error("The account store " + path.string() + " cannot be opened (" + opened->error + ")");

@@ -9,7 +9,9 @@
 #include "services/LocalAuth.h"
 #include "services/LocalStore.h"
 #include "services/Providers.h"
+#include "services/Remote.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -22,7 +24,16 @@ struct AppOptions {
     std::filesystem::path storePath; // empty: LocalStore::DefaultPath()
     PasswordCost passwordCost = PasswordCost::Interactive();
     bool useSecretService = true; // false: the password is never kept
+    // A molarion-cloud server keeps the accounts and documents instead of the
+    // embedded store. Empty: the "cloud_server" setting, and when that is
+    // empty too, the embedded store.
+    std::string serverUrl;
+    std::chrono::milliseconds serverTimeout{10000};
+    std::filesystem::path serverCaFile; // a private server's certificate authority
 };
+
+// The setting that names the cloud server.
+inline constexpr const char* kCloudServerSetting = "cloud_server";
 
 class App {
 public:
@@ -48,19 +59,27 @@ public:
     CredentialStore& Credentials() { return *credentials_; }
     GoogleSignIn& Google() { return *google_; }
     GameServicesSignIn& GameServices() { return *gameServices_; }
-    const std::filesystem::path& StorePath() const { return store_->Path(); }
+    const std::filesystem::path& StorePath() const { return storePath_; }
 
     // Real providers (or a test's) in place of the unavailable ones.
     void SetGoogleSignIn(std::unique_ptr<GoogleSignIn> google) { google_ = std::move(google); }
     void SetGameServices(std::unique_ptr<GameServicesSignIn> games) { gameServices_ = std::move(games); }
 
     App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> credentials, const AppOptions& options);
+    // Accounts and documents on a cloud server.
+    App(std::shared_ptr<RemoteConnection> server, std::filesystem::path storePath,
+        std::unique_ptr<CredentialStore> credentials);
+    bool UsesServer() const { return server_ != nullptr; }
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
 private:
+    static engine::Task<DependencyStatus> ConnectToServer(AppOptions options, std::filesystem::path storePath);
+
     std::shared_ptr<LocalStore> store_;
+    std::shared_ptr<RemoteConnection> server_;
+    std::filesystem::path storePath_;
     std::unique_ptr<AuthService> auth_;
     std::unique_ptr<DocumentDatabase> database_;
     std::unique_ptr<CredentialStore> credentials_;

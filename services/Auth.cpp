@@ -8,6 +8,12 @@ std::string User::ToText() const { return displayName.empty() ? userId : userId 
 
 std::string ToText(const std::optional<User>& user) { return user ? user->ToText() : "none"; }
 
+void CheckOwnDocument(const AuthService& auth, const std::string& id) {
+    auto user = auth.CurrentUser();
+    if (!user) throw ServiceError(ErrorCode::NotSignedIn, "No player is signed in");
+    if (user->userId != id) throw ServiceError(ErrorCode::PermissionDenied, "This document belongs to another player");
+}
+
 AuthService::AuthService() : handlers_(std::make_shared<Handlers>()) {}
 
 int AuthService::AddStateChanged(Handler handler) {

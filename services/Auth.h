@@ -27,6 +27,11 @@ struct User {
 // The text form of a current user as the log shows it: "none" when absent.
 std::string ToText(const std::optional<User>& user);
 
+class AuthService;
+// Throws NotSignedIn or PermissionDenied unless document `id` is the
+// signed-in player's own.
+void CheckOwnDocument(const AuthService& auth, const std::string& id);
+
 // A sign-in proof from another provider: a Google ID token or a
 // game-services server auth code. Never logged.
 struct Credential {

@@ -16,8 +16,20 @@ const char* ErrorName(ErrorCode code) {
     case ErrorCode::DocumentMismatch: return "DocumentMismatch";
     case ErrorCode::UnsupportedValue: return "UnsupportedValue";
     case ErrorCode::AlreadyRegistered: return "AlreadyRegistered";
+    case ErrorCode::Unreachable: return "Unreachable";
+    case ErrorCode::SessionExpired: return "SessionExpired";
+    case ErrorCode::TooManyAttempts: return "TooManyAttempts";
+    case ErrorCode::InvalidCredential: return "InvalidCredential";
+    case ErrorCode::InvalidRequest: return "InvalidRequest";
+    case ErrorCode::ServerError: return "ServerError";
     }
     return "Unknown";
+}
+
+std::optional<ErrorCode> ErrorCodeNamed(std::string_view name) {
+    for (int i = 0; i <= static_cast<int>(ErrorCode::ServerError); ++i)
+        if (name == ErrorName(static_cast<ErrorCode>(i))) return static_cast<ErrorCode>(i);
+    return std::nullopt;
 }
 
 } // namespace services

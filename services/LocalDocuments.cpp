@@ -23,21 +23,15 @@ engine::Task<std::optional<Document>> ReadInBackground(std::shared_ptr<LocalStor
 LocalDocumentDatabase::LocalDocumentDatabase(std::shared_ptr<LocalStore> store, const AuthService& auth)
     : store_(std::move(store)), auth_(auth), landed_(std::make_shared<Landed>()) {}
 
-void LocalDocumentDatabase::CheckAccess(const std::string& id) const {
-    auto user = auth_.CurrentUser();
-    if (!user) throw ServiceError(ErrorCode::NotSignedIn, "No player is signed in");
-    if (user->userId != id) throw ServiceError(ErrorCode::PermissionDenied, "This document belongs to another player");
-}
-
 engine::Task<std::optional<Document>> LocalDocumentDatabase::Read(std::string collection, std::string id) {
-    CheckAccess(id);
+    CheckOwnDocument(auth_, id);
     // A write still on its way is what the document is about to hold.
     if (auto it = pending_.find(Key{collection, id}); it != pending_.end()) co_return it->second.fields;
     co_return co_await ReadInBackground(store_, std::move(collection), std::move(id));
 }
 
 engine::Task<void> LocalDocumentDatabase::Write(std::string collection, std::string id, Document fields) {
-    CheckAccess(id);
+    CheckOwnDocument(auth_, id);
     std::string body = EncodeDocument(fields); // refuses what a document cannot hold, before anything lands
     Key key{collection, id};
     uint64_t sequence = nextSequence_++;

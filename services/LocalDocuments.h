@@ -25,8 +25,6 @@ public:
 
 private:
     using Key = std::pair<std::string, std::string>;
-    // Throws unless the signed-in player may use this document.
-    void CheckAccess(const std::string& id) const;
     struct Pending {
         uint64_t sequence;
         Document fields;

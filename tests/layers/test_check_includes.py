@@ -27,6 +27,10 @@ CASES = [
     ("scenes/LabBench.cpp", '#include "lab/Effects.h"', None),
     ("scenes/LabBench.cpp", '#include "lab/draw/LabDrawables.h"', None),
     ("lab/ElementAvatar.cpp", '#include "lab/draw/CardPictures.h"', None),
+    ("server/Server.cpp", '#include "core/Utils.h"', "server may not include core"),
+    ("server/Server.cpp", '#include "account/GameManager.h"', "server may not include account"),
+    ("services/RemoteAuth.cpp", '#include "server/Store.h"', "services may not include server"),
+    ("server/Server.cpp", '#include "services/Documents.h"', None),
 ]
 
 

@@ -1,0 +1,147 @@
+// A load client for molarion-cloud, run from a second process on loopback:
+// N connections, each signing its own player in over and over ("signin") or
+// saving its player's document over and over ("write"), for a fixed time.
+// Prints operations per second and the p50 and p99 latencies.
+//
+//   molarion-cloud-load --url http://127.0.0.1:8080 [--url ...] --mode write
+//                       --connections 32 --seconds 10
+// Several --url spread the connections over several servers.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Worker {
+    std::vector<double> latencies; // milliseconds
+    long errors = 0;
+};
+
+Json Session(httplib::Client& client, const std::string& email, bool create) {
+    Json body{{"email", email}, {"password", "load-test-password"}};
+    auto r = client.Post(create ? "/v1/accounts" : "/v1/sessions", body.dump(), "application/json");
+    if (!r) {
+        std::fprintf(stderr, "%s of %s: %s\n", create ? "registration" : "sign-in", email.c_str(),
+                     httplib::to_string(r.error()).c_str());
+        return Json();
+    }
+    Json answer = Json::parse(r->body, nullptr, false);
+    if (r->status != 200 && create) return Session(client, email, false); // registered by an earlier run
+    if (r->status != 200) std::fprintf(stderr, "sign-in of %s: %d %s\n", email.c_str(), r->status, r->body.c_str());
+    return r->status == 200 ? answer : Json();
+}
+
+// A document of a player well into the game.
+Json Progress(int round) {
+    Json passed = Json::array(), opened = Json::array();
+    for (int i = 0; i < 60; ++i) passed.push_back(i);
+    for (int i = 0; i < 120; ++i) opened.push_back(i * 3);
+    return Json{{"Passed", passed}, {"Opened", opened}, {"Hints", std::to_string(round % 50)}, {"passed", "1-2-3-4-5-"}};
+}
+
+struct Start {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    Clock::time_point end;
+};
+
+void Run(const std::string& url, const std::string& mode, int index, Start& start, Worker& out) {
+    httplib::Client client(url);
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    client.set_read_timeout(30);
+    std::string email = "load" + std::to_string(index) + "@example.com";
+    Json session = Session(client, email, true);
+    if (session.is_null()) {
+        ++out.errors;
+        ++start.ready;
+        return;
+    }
+    std::string token = session["accessToken"];
+    std::string path = "/v1/documents/user/" + session["userId"].get<std::string>();
+    httplib::Headers headers{{"Authorization", "Bearer " + token}};
+    int64_t revision = 0;
+    if (auto r = client.Get(path.c_str(), headers); r && r->status == 200)
+        revision = Json::parse(r->body)["revision"].get<int64_t>();
+    ++start.ready;
+    while (!start.go) std::this_thread::yield();
+    for (int round = 0; Clock::now() < start.end; ++round) {
+        auto began = Clock::now();
+        bool ok = false;
+        if (mode == "signin") {
+            Json body{{"email", email}, {"password", "load-test-password"}};
+            auto r = client.Post("/v1/sessions", body.dump(), "application/json");
+            ok = r && r->status == 200;
+        } else {
+            Json body{{"fields", Progress(round)}, {"baseRevision", revision}};
+            auto r = client.Put(path.c_str(), headers, body.dump(), "application/json");
+            ok = r && r->status == 200;
+            if (ok) revision = Json::parse(r->body)["revision"].get<int64_t>();
+        }
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+        if (ok) out.latencies.push_back(ms);
+        else ++out.errors;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> urls;
+    std::string mode = "write";
+    int connections = 32;
+    double seconds = 10;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string flag = argv[i], value = argv[i + 1];
+        if (flag == "--url") urls.push_back(value);
+        else if (flag == "--mode") mode = value;
+        else if (flag == "--connections") connections = std::stoi(value);
+        else if (flag == "--seconds") seconds = std::stod(value);
+        else {
+            std::cerr << "unknown option " << flag << "\n";
+            return 2;
+        }
+    }
+    if (urls.empty()) urls.push_back("http://127.0.0.1:8080");
+    if (mode != "write" && mode != "signin") {
+        std::cerr << "--mode is write or signin\n";
+        return 2;
+    }
+    std::vector<Worker> workers(static_cast<size_t>(connections));
+    std::vector<std::thread> threads;
+    // Players are set up first, so the timed part is only the chosen operation.
+    Start start;
+    for (int i = 0; i < connections; ++i)
+        threads.emplace_back([&, i] {
+            Worker& w = workers[static_cast<size_t>(i)];
+            Run(urls[static_cast<size_t>(i) % urls.size()], mode, i, start, w);
+        });
+    while (start.ready < connections) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    start.end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    start.go = true;
+    for (auto& t : threads) t.join();
+    std::vector<double> all;
+    long errors = 0;
+    for (auto& w : workers) {
+        all.insert(all.end(), w.latencies.begin(), w.latencies.end());
+        errors += w.errors;
+    }
+    std::sort(all.begin(), all.end());
+    auto at = [&](double q) { return all.empty() ? 0.0 : all[static_cast<size_t>(q * double(all.size() - 1))]; };
+    // The rate over the timed window counts every operation in it.
+    std::printf("%s: %zu ok, %ld failed, %.0f/s, p50 %.2f ms, p99 %.2f ms (%d connections, %zu server(s))\n",
+                mode.c_str(), all.size(), errors, double(all.size()) / seconds, at(0.50), at(0.99), connections,
+                urls.size());
+    return errors == 0 ? 0 : 1;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// molarion-cloud: accounts, sessions and each player's documents over HTTP
+// (HTTPS when a certificate is configured). JSON in, JSON out; errors are
+// {"error": <name>, "message": <text>} with the names of services::ErrorCode.
+//
+//   GET    /v1/health
+//   POST   /v1/accounts                 {email, password}   -> session
+//   POST   /v1/sessions                 {email, password}   -> session
+//   POST   /v1/sessions/google          {idToken}           -> session
+//   POST   /v1/sessions/refresh         {refreshToken}      -> session
+//   DELETE /v1/sessions                 (the bearer's session ends)
+//   GET    /v1/documents/user/<id>      -> {revision, fields}
+//   PUT    /v1/documents/user/<id>      {fields, baseRevision} -> {revision, fields, merged}
+//
+// A session is {userId, email, accessToken, refreshToken, expiresIn}. The
+// user is always the bearer token's; a document ID that is not theirs is
+// refused.
+#include "server/IdToken.h"
+#include "server/Store.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace server {
+
+struct RateLimit {
+    int64_t attempts; // allowed per window
+    int64_t windowSeconds;
+};
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 0; // 0: any free port
+    std::string certificateFile, privateKeyFile; // both set: HTTPS
+    int threads = 16;
+    size_t maxBodyBytes = 64 * 1024;
+    // How long an idle kept-alive connection holds a request thread; a stop
+    // waits for them.
+    int keepAliveSeconds = 5;
+    int64_t accessSeconds = 3600;
+    int64_t refreshSeconds = 30 * 86400;
+    // Argon2id cost; libsodium's interactive level unless lowered (tests).
+    unsigned long long passwordOps = 0;
+    size_t passwordMemory = 0;
+    RateLimit signInPerAddress{10, 300};
+    RateLimit signInPerClient{60, 60};
+    RateLimit registerPerClient{20, 3600};
+    std::optional<OidcProvider> google;
+    // One line per request: never a token, password, code or body.
+    std::function<void(const std::string&)> accessLog;
+    // Unix seconds; tests move it.
+    std::function<int64_t()> clock;
+};
+
+class CloudServer {
+public:
+    CloudServer(std::shared_ptr<Store> store, ServerOptions options);
+    ~CloudServer();
+    CloudServer(const CloudServer&) = delete;
+    CloudServer& operator=(const CloudServer&) = delete;
+
+    // Binds the address; the port it got. Throws StoreError-free
+    // std::runtime_error when it cannot bind.
+    int Bind();
+    // Serves until Stop (blocking).
+    void Serve();
+    // Bind and serve on a thread of its own.
+    int Start();
+    void Stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::thread thread_;
+};
+
+} // namespace server

@@ -1,0 +1,78 @@
+#pragma once
+// Where the cloud server keeps accounts, sessions, documents and sign-in
+// attempts. Every call may come from any request thread; each is one
+// transaction, so several server processes on one database serve the same
+// players (nothing a request needs lives only in one process).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace server {
+
+struct Account {
+    std::string userId;
+    std::string email;         // empty for an account made by Google sign-in
+    std::string passwordHash;  // Argon2id string; empty without a password
+    std::string googleSubject; // the provider's stable user ID, or empty
+};
+
+struct Session {
+    std::string userId;
+    int64_t accessExpires = 0;  // unix seconds
+    int64_t refreshExpires = 0; // unix seconds
+};
+
+struct StoredDocument {
+    std::string body; // JSON object of the fields
+    int64_t revision = 0;
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // False when the address (or Google subject) already has an account.
+    virtual bool InsertAccount(const Account& account) = 0;
+    virtual std::optional<Account> AccountByEmail(const std::string& email) = 0;
+    virtual std::optional<Account> AccountByGoogle(const std::string& subject) = 0;
+
+    // Sessions by the hashes of their tokens; the tokens themselves are never stored.
+    virtual void InsertSession(const std::string& accessHash, const std::string& refreshHash,
+                               const Session& session) = 0;
+    virtual std::optional<Session> SessionByAccess(const std::string& accessHash) = 0;
+    // Swaps a session's tokens for new ones when `refreshHash` is live at
+    // `now`; the old pair stops working. None when it is unknown or expired.
+    virtual std::optional<Session> Refresh(const std::string& refreshHash, int64_t now,
+                                           const std::string& newAccessHash, const std::string& newRefreshHash,
+                                           int64_t accessExpires, int64_t refreshExpires) = 0;
+    virtual void DeleteSession(const std::string& accessHash) = 0;
+
+    virtual std::optional<StoredDocument> ReadDocument(const std::string& collection, const std::string& id) = 0;
+    // In one transaction, with the document locked: `compose` gets what is
+    // stored (none for a new document) and gives the new body, stored at the
+    // next revision. Returns what was stored.
+    using Compose = std::function<std::string(const std::optional<StoredDocument>& current)>;
+    virtual StoredDocument WriteDocument(const std::string& collection, const std::string& id,
+                                         const Compose& compose) = 0;
+
+    // Counts one attempt under `key` in the window starting at `window`
+    // (unix seconds) and gives the count so far in that window.
+    virtual int64_t CountAttempt(const std::string& key, int64_t window) = 0;
+    // Drops attempt windows and sessions that ended before `now`.
+    virtual void Sweep(int64_t now) = 0;
+};
+
+// One SQLite file in WAL mode; created with its folders. Throws StoreError.
+std::unique_ptr<Store> OpenSqliteStore(const std::string& file);
+// A PostgreSQL connection string (libpq's form); `connections` are opened
+// and shared by the request threads. Throws StoreError.
+std::unique_ptr<Store> OpenPostgresStore(const std::string& connection, int connections);
+
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace server

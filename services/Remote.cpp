@@ -1,0 +1,394 @@
+#include "services/Remote.h"
+
+#include "engine/Log.h"
+#include "services/LocalAuth.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace services {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const char* const kUnreachableMessage = "Cannot connect to server. Please check your internet connection.";
+
+namespace {
+
+struct Session {
+    std::string userId, email, access, refresh;
+};
+
+[[noreturn]] void Unreachable() { throw ServiceError(ErrorCode::Unreachable, kUnreachableMessage); }
+
+} // namespace
+
+class RemoteConnection {
+public:
+    explicit RemoteConnection(RemoteOptions options)
+        : options_(std::move(options)), client_(options_.url) {
+        auto seconds = [](std::chrono::milliseconds ms) {
+            return std::pair<time_t, time_t>(ms.count() / 1000, (ms.count() % 1000) * 1000);
+        };
+        auto [cs, cus] = seconds(options_.connectTimeout);
+        auto [rs, rus] = seconds(options_.requestTimeout);
+        client_.set_connection_timeout(cs, cus);
+        client_.set_read_timeout(rs, rus);
+        client_.set_write_timeout(rs, rus);
+        client_.set_keep_alive(true);
+        client_.set_tcp_nodelay(true);
+        if (!options_.caFile.empty()) client_.set_ca_cert_path(options_.caFile.c_str());
+        LoadSession();
+        worker_ = std::thread([this] { Work(); });
+    }
+    ~RemoteConnection() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+    }
+    RemoteConnection(const RemoteConnection&) = delete;
+    RemoteConnection& operator=(const RemoteConnection&) = delete;
+
+    // `work` on the connection's thread after everything asked before it.
+    template <class T> engine::Task<T> Call(std::function<T()> work) {
+        engine::TaskSource<T> source;
+        Post([source, work = std::move(work)](bool open) mutable {
+            try {
+                if (!open) Unreachable();
+                source.SetResult(work());
+            } catch (...) {
+                source.SetException(std::current_exception());
+            }
+        });
+        co_return co_await source;
+    }
+    void Post(std::function<void(bool)> item) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!closed_) {
+                queue_.push_back(std::move(item));
+                item = nullptr;
+            }
+        }
+        if (item) item(false);
+        wake_.notify_one();
+    }
+
+    // --- on the connection's thread ---
+
+    // The answer's JSON; a refusal as ServiceError with the server's code.
+    Json Send(const std::string& method, const std::string& path, const Json* body, bool signedIn) {
+        if (signedIn) {
+            if (!session_) throw ServiceError(ErrorCode::NotSignedIn, "No player is signed in");
+            if (session_->access.empty()) RefreshSession();
+            try {
+                return Exchange(method, path, body, session_->access);
+            } catch (const ServiceError& e) {
+                if (e.Code() != ErrorCode::SessionExpired) throw;
+            }
+            RefreshSession();
+            return Exchange(method, path, body, session_->access);
+        }
+        return Exchange(method, path, body, "");
+    }
+
+    // Starts a session from a sign-in's answer.
+    User Begin(const Json& answer) {
+        session_ = Session{answer.value("userId", ""), answer.value("email", ""), answer.value("accessToken", ""),
+                           answer.value("refreshToken", "")};
+        if (session_->userId.empty()) throw ServiceError(ErrorCode::ServerError, "The server's answer has no user");
+        SaveSession();
+        return ToUser();
+    }
+    void End() {
+        session_.reset();
+        revisions_.clear();
+        std::error_code ec;
+        fs::remove(options_.sessionFile, ec);
+    }
+    bool Answers() {
+        auto result = client_.Get("/v1/health");
+        return result && result->status == 200;
+    }
+
+    int64_t& Revision(const std::string& collection, const std::string& id) { return revisions_[{collection, id}]; }
+
+    // The remembered player at start (before the thread runs).
+    std::optional<User> Remembered() const { return session_ ? std::optional<User>(ToUser()) : std::nullopt; }
+
+private:
+    User ToUser() const { return User{session_->userId, "", session_->email, false}; }
+
+    Json Exchange(const std::string& method, const std::string& path, const Json* body, const std::string& token) {
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        std::string text = body ? body->dump() : std::string();
+        auto send = [&] {
+            return method == "GET"      ? client_.Get(path.c_str(), headers)
+                   : method == "DELETE" ? client_.Delete(path.c_str(), headers)
+                   : method == "PUT"    ? client_.Put(path.c_str(), headers, text, "application/json")
+                                        : client_.Post(path.c_str(), headers, text, "application/json");
+        };
+        httplib::Result r = send();
+        // A kept-alive connection the server has closed meanwhile fails on
+        // the first use; once more on a new one. Not a registration, which
+        // may have been made before the answer was lost.
+        if (!r && r.error() != httplib::Error::Connection && r.error() != httplib::Error::ConnectionTimeout &&
+            path != "/v1/accounts")
+            r = send();
+        if (body) sodium_memzero(text.data(), text.size()); // it may hold a password
+        if (!r) Unreachable();
+        Json answer = Json::parse(r->body, nullptr, false);
+        if (r->status == 200 && answer.is_object()) return answer;
+        std::string name = answer.is_object() ? answer.value("error", "") : "";
+        std::string message = answer.is_object() ? answer.value("message", "") : "";
+        auto code = ErrorCodeNamed(name);
+        if (!code) {
+            code = r->status >= 500 ? ErrorCode::ServerError : ErrorCode::InvalidRequest;
+            message = "The server answered " + std::to_string(r->status);
+        }
+        throw ServiceError(*code, message);
+    }
+
+    void RefreshSession() {
+        Json body{{"refreshToken", session_->refresh}};
+        Json answer;
+        try {
+            answer = Exchange("POST", "/v1/sessions/refresh", &body, "");
+        } catch (const ServiceError& e) {
+            if (e.Code() == ErrorCode::SessionExpired || e.Code() == ErrorCode::NotSignedIn) End();
+            throw;
+        }
+        session_->access = answer.value("accessToken", "");
+        session_->refresh = answer.value("refreshToken", "");
+        SaveSession(); // the old refresh token no longer works
+    }
+
+    void LoadSession() {
+        std::ifstream in(options_.sessionFile, std::ios::binary);
+        if (!in) return;
+        Json saved = Json::parse(in, nullptr, false);
+        if (saved.is_discarded() || !saved.is_object() || !saved.contains("userId") || !saved["userId"].is_string() ||
+            !saved.contains("refreshToken") || !saved["refreshToken"].is_string()) {
+            engine::Log::Warning("The cloud session file cannot be read; nobody is signed in");
+            return;
+        }
+        session_ = Session{saved["userId"], saved.value("email", ""), "", saved["refreshToken"]};
+    }
+
+    void SaveSession() {
+        if (options_.sessionFile.empty()) return;
+        std::error_code ec;
+        if (options_.sessionFile.has_parent_path()) fs::create_directories(options_.sessionFile.parent_path(), ec);
+        fs::path temp = options_.sessionFile.string() + ".new";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, ec);
+            out << Json{{"userId", session_->userId}, {"email", session_->email}, {"refreshToken", session_->refresh}}
+                       .dump();
+            if (!out.flush()) {
+                engine::Log::Warning("Cannot write the cloud session file; the player will not be remembered");
+                return;
+            }
+        }
+        fs::rename(temp, options_.sessionFile, ec);
+    }
+
+    void Work() {
+        for (;;) {
+            std::function<void(bool)> item;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                item = std::move(queue_.front());
+                queue_.pop_front();
+                if (closed_) {
+                    lock.unlock();
+                    item(false); // the game is closing: nothing more is sent
+                    continue;
+                }
+            }
+            item(true);
+        }
+    }
+
+    RemoteOptions options_;
+    httplib::Client client_;
+    std::optional<Session> session_; // the thread's, once it runs
+    std::map<std::pair<std::string, std::string>, int64_t> revisions_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void(bool)>> queue_;
+    bool closed_ = false;
+    std::thread worker_;
+};
+
+std::shared_ptr<RemoteConnection> OpenRemoteConnection(RemoteOptions options) {
+    return std::make_shared<RemoteConnection>(std::move(options));
+}
+
+engine::Task<bool> RemoteAnswers(std::shared_ptr<RemoteConnection> connection) {
+    RemoteConnection* c = connection.get();
+    std::function<bool()> ask = [c] { return c->Answers(); };
+    co_return co_await c->Call<bool>(std::move(ask));
+}
+
+// --- authentication ---
+
+RemoteAuthService::RemoteAuthService(std::shared_ptr<RemoteConnection> connection)
+    : connection_(std::move(connection)), current_(connection_->Remembered()) {}
+
+engine::Task<User> RemoteAuthService::Finish(engine::Task<User> work) {
+    User user = co_await work;
+    current_ = user;
+    NotifyStateChanged();
+    co_return user;
+}
+
+engine::Task<std::optional<User>> RemoteAuthService::SignInWithEmail(std::string email, std::string password) {
+    RemoteConnection* c = connection_.get();
+    Json body{{"email", NormaliseEmail(email)}, {"password", std::move(password)}};
+    std::function<User()> signIn = [c, body] { return c->Begin(c->Send("POST", "/v1/sessions", &body, false)); };
+    engine::Task<User> finish = Finish(c->Call<User>(std::move(signIn)));
+    User user = co_await finish;
+    co_return user;
+}
+
+engine::Task<User> RemoteAuthService::CreateUserWithEmail(std::string email, std::string password) {
+    RemoteConnection* c = connection_.get();
+    CheckPasswordStrength(password);
+    Json body{{"email", NormaliseEmail(email)}, {"password", std::move(password)}};
+    std::function<User()> create = [c, body] { return c->Begin(c->Send("POST", "/v1/accounts", &body, false)); };
+    engine::Task<User> finish = Finish(c->Call<User>(std::move(create)));
+    co_return co_await finish;
+}
+
+engine::Task<User> RemoteAuthService::SignInAnonymously() {
+    throw ServiceError(ErrorCode::NotAvailable, "Guest play is kept on this device; sign in to play on the cloud");
+    co_return User{};
+}
+
+engine::Task<User> RemoteAuthService::LinkWithEmail(std::string, std::string) {
+    throw ServiceError(ErrorCode::NotAvailable, "Guest play is kept on this device; sign in to play on the cloud");
+    co_return User{};
+}
+
+engine::Task<std::optional<User>> RemoteAuthService::SignInWithCredential(Credential credential) {
+    if (credential.provider != Credential::Provider::Google)
+        throw ServiceError(ErrorCode::NotAvailable, "Game-services sign-in is not available on this device");
+    RemoteConnection* c = connection_.get();
+    Json body{{"idToken", std::move(credential.token)}};
+    std::function<User()> signIn = [c, body] {
+        return c->Begin(c->Send("POST", "/v1/sessions/google", &body, false));
+    };
+    engine::Task<User> finish = Finish(c->Call<User>(std::move(signIn)));
+    User user = co_await finish;
+    co_return user;
+}
+
+void RemoteAuthService::SignOut() {
+    RemoteConnection* c = connection_.get();
+    // The server is told in turn; if it cannot be reached the session still
+    // ends here, and its tokens expire there.
+    c->Post([c](bool open) {
+        if (open) {
+            try {
+                c->Send("DELETE", "/v1/sessions", nullptr, true);
+            } catch (const ServiceError& e) {
+                engine::Log::Warning(std::string("The server did not hear of the sign-out: ") + e.Name());
+            }
+        }
+        c->End();
+    });
+    if (!current_) return;
+    current_.reset();
+    NotifyStateChanged();
+}
+
+void RemoteAuthService::SessionEnded() {
+    if (!current_) return;
+    engine::Log::Info("The cloud server ended the session; signed out");
+    connection_->Post([c = connection_.get()](bool) { c->End(); });
+    current_.reset();
+    NotifyStateChanged();
+}
+
+// --- documents ---
+
+RemoteDocumentDatabase::RemoteDocumentDatabase(std::shared_ptr<RemoteConnection> connection, RemoteAuthService& auth)
+    : connection_(std::move(connection)), auth_(auth) {}
+
+void RemoteDocumentDatabase::Failed(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServiceError& e) {
+        if (e.Code() == ErrorCode::SessionExpired || e.Code() == ErrorCode::NotSignedIn) auth_.SessionEnded();
+        throw;
+    }
+}
+
+engine::Task<std::optional<Document>> RemoteDocumentDatabase::Read(std::string collection, std::string id) {
+    CheckOwnDocument(auth_, id);
+    if (auto it = pending_.find({collection, id}); it != pending_.end()) co_return it->second.fields;
+    RemoteConnection* c = connection_.get();
+    std::function<std::optional<Document>()> read = [c, collection, id]() -> std::optional<Document> {
+        Json answer;
+        try {
+            answer = c->Send("GET", "/v1/documents/" + collection + "/" + id, nullptr, true);
+        } catch (const ServiceError& e) {
+            if (e.Code() == ErrorCode::UserNotFound) return std::nullopt; // no document yet
+            throw;
+        }
+        if (!answer.contains("fields") || !answer["fields"].is_object() || !answer.contains("revision") ||
+            !answer["revision"].is_number_integer())
+            throw ServiceError(ErrorCode::ServerError, "The server's document cannot be read");
+        c->Revision(collection, id) = answer["revision"].get<int64_t>();
+        return DecodeDocument(answer["fields"].dump());
+    };
+    std::exception_ptr error;
+    try {
+        co_return co_await c->Call<std::optional<Document>>(std::move(read));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    Failed(error);
+    co_return std::nullopt;
+}
+
+engine::Task<void> RemoteDocumentDatabase::Write(std::string collection, std::string id, Document fields) {
+    CheckOwnDocument(auth_, id);
+    Json content = Json::parse(EncodeDocument(fields)); // refuses what a document cannot hold, before sending
+    std::pair<std::string, std::string> key{collection, id};
+    uint64_t sequence = nextSequence_++;
+    pending_[key] = Pending{sequence, std::move(fields)};
+    RemoteConnection* c = connection_.get();
+    std::function<bool()> write = [c, collection, id, content] {
+        int64_t& revision = c->Revision(collection, id);
+        Json body{{"fields", content}, {"baseRevision", revision}};
+        Json answer = c->Send("PUT", "/v1/documents/" + collection + "/" + id, &body, true);
+        if (answer.contains("revision") && answer["revision"].is_number_integer())
+            revision = answer["revision"].get<int64_t>();
+        return true;
+    };
+    std::exception_ptr error;
+    try {
+        co_await c->Call<bool>(std::move(write));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (auto it = pending_.find(key); it != pending_.end() && it->second.sequence == sequence) pending_.erase(it);
+    if (error) Failed(error);
+}
+
+} // namespace services

@@ -1,0 +1,86 @@
+#pragma once
+// The network backend: the same services, kept by a molarion-cloud server
+// (chosen by the "cloud_server" setting, e.g. "https://cloud.example:8443").
+// Every request runs on the connection's own thread, one after another in
+// the order they were made, with time-outs; a server that does not answer
+// fails the call with Unreachable, whose text is the message the player sees.
+#include "services/Auth.h"
+#include "services/Documents.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace services {
+
+struct RemoteOptions {
+    std::string url; // scheme://host[:port]
+    std::chrono::milliseconds connectTimeout{3000};
+    std::chrono::milliseconds requestTimeout{10000};
+    // Where the signed-in player's refresh token is kept (owner only), so the
+    // player stays signed in across restarts.
+    std::filesystem::path sessionFile;
+    // Certificates to trust for an https server besides the system's (a
+    // private server's own authority).
+    std::filesystem::path caFile;
+};
+
+// "Cannot connect to server. Please check your internet connection."
+extern const char* const kUnreachableMessage;
+
+class RemoteConnection;
+std::shared_ptr<RemoteConnection> OpenRemoteConnection(RemoteOptions options);
+// Whether the server answers its health check; on the connection's thread.
+engine::Task<bool> RemoteAnswers(std::shared_ptr<RemoteConnection> connection);
+
+class RemoteAuthService : public AuthService {
+public:
+    // Restores the player remembered in the session file, without a request.
+    explicit RemoteAuthService(std::shared_ptr<RemoteConnection> connection);
+
+    std::optional<User> CurrentUser() const override { return current_; }
+    engine::Task<std::optional<User>> SignInWithEmail(std::string email, std::string password) override;
+    engine::Task<User> CreateUserWithEmail(std::string email, std::string password) override;
+    // Guests are kept on the device only: NotAvailable.
+    engine::Task<User> SignInAnonymously() override;
+    engine::Task<User> LinkWithEmail(std::string email, std::string password) override;
+    // A Google ID token; game-services codes are NotAvailable.
+    engine::Task<std::optional<User>> SignInWithCredential(Credential credential) override;
+    // Forgets the player at once; the server ends the session when it answers.
+    void SignOut() override;
+    // The server no longer knows the session (it ran out or was ended on
+    // another device): the player is signed out here too.
+    void SessionEnded();
+
+private:
+    engine::Task<User> Finish(engine::Task<User> work);
+    std::shared_ptr<RemoteConnection> connection_;
+    std::optional<User> current_;
+};
+
+class RemoteDocumentDatabase : public DocumentDatabase {
+public:
+    RemoteDocumentDatabase(std::shared_ptr<RemoteConnection> connection, RemoteAuthService& auth);
+
+    engine::Task<std::optional<Document>> Read(std::string collection, std::string id) override;
+    // Sent with the revision this device last saw, so the server merges a
+    // save made over another device's newer one instead of losing it.
+    engine::Task<void> Write(std::string collection, std::string id, Document fields) override;
+
+private:
+    struct Pending {
+        uint64_t sequence;
+        Document fields;
+    };
+    // Throws the request's error; a session the server has ended signs the player out.
+    void Failed(std::exception_ptr error);
+    std::shared_ptr<RemoteConnection> connection_;
+    RemoteAuthService& auth_;
+    uint64_t nextSequence_ = 1;
+    std::map<std::pair<std::string, std::string>, Pending> pending_; // written, not yet answered
+};
+
+} // namespace services

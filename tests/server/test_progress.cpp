@@ -1,0 +1,148 @@
+// The game's saving through molarion-cloud end to end: sign-in, save and
+// load through the server; a second device sees the progress; with the
+// server gone the player keeps their progress, and it is written once the
+// server answers again.
+#include "CloudFixture.h"
+#include "support/AccountWorld.h"
+
+#include "account/CloudController.h"
+#include "account/SavingSystem.h"
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+#include "services/Remote.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace server_test {
+namespace {
+
+using account::CloudController;
+using account::StateMap;
+using engine::Value;
+
+// A participant with one key, read back through its text form.
+class Counter : public engine::Component, public account::ISaveable {
+public:
+    int value = 0;
+    StateMap CaptureState() override { return {{"Hints", Value(std::to_string(value))}}; }
+    void RestoreState(const StateMap& state) override {
+        value = 0;
+        auto it = state.find("Hints");
+        if (it == state.end()) return;
+        std::string text = it->second.ToText();
+        std::from_chars(text.data(), text.data() + text.size(), value);
+    }
+};
+
+engine::Task<void> SignInAndRead(services::RemoteAuthService* auth, services::RemoteDocumentDatabase* documents,
+                                 std::string userId, std::optional<services::Document>* seen, bool* done) {
+    co_await auth->SignInWithEmail("ann@example.com", "secret12");
+    *seen = co_await documents->Read("user", userId);
+    *done = true;
+}
+
+class ProgressTest : public CloudTest, public support::AccountWorld {
+protected:
+    // Frames until `done` holds; the requests run in real time.
+    bool Until(const std::function<bool()>& done, double seconds = 20) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Runner().Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    std::string StoredHints(const std::string& userId) {
+        auto stored = CloudTest::store->ReadDocument("user", userId);
+        return stored ? Json::parse(stored->body).value("Hints", "") : "";
+    }
+    Counter* Progress(int hints) {
+        auto* obj = E().CreateObject("progress");
+        obj->AddComponent<account::SaveableEntity>();
+        return obj->AddComponent<Counter>([hints](Counter& c) { c.value = hints; });
+    }
+};
+
+TEST_P(ProgressTest, ProgressSurvivesTheServerGoingAwayAndIsWrittenWhenItIsBack) {
+    auto serverOptions = Options();
+    serverOptions.clock = nullptr; // the game's sessions run on the real clock
+    int port = StartServer(serverOptions);
+    options.serverUrl = "http://127.0.0.1:" + std::to_string(port);
+    options.serverTimeout = std::chrono::milliseconds(2000);
+    Restart();
+    engine::LogCapture gameLog;
+    CloudController* cloud = CloudController::Instance();
+    int signedIn = 0;
+    cloud->OnLoginSuccessful.Subscribe([&] { ++signedIn; });
+    engine::StartTask(cloud->Register("ann@example.com", "secret12"));
+    ASSERT_TRUE(Until([&] { return signedIn == 1; }));
+    std::string userId = cloud->user->userId;
+
+    Counter* hints = Progress(5);
+    auto* saver = E().CreateObject("saver")->AddComponent<account::SavingSystem>();
+    Runner().Frames(2);
+    saver->Save();
+    ASSERT_TRUE(Until([&] { return StoredHints(userId) == "5"; }));
+
+    // Another device on the same account sees it.
+    services::RemoteOptions phoneOptions;
+    phoneOptions.url = options.serverUrl;
+    phoneOptions.sessionFile = CloudTest::dir.Path() / "phone.cloud-session";
+    auto phone = services::OpenRemoteConnection(phoneOptions);
+    services::RemoteAuthService phoneAuth(phone);
+    services::RemoteDocumentDatabase phoneDocuments(phone, phoneAuth);
+    std::optional<services::Document> seen;
+    bool phoneDone = false;
+    engine::StartTask(SignInAndRead(&phoneAuth, &phoneDocuments, userId, &seen, &phoneDone));
+    ASSERT_TRUE(Until([&] { return phoneDone; }));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->at("Hints"), Value("5"));
+
+    // The server goes away: the save is kept on the device, and a load plays
+    // on with it instead of with nothing.
+    servers.back()->Stop();
+    // The address stays taken (other test programs run alongside and could
+    // be given the freed port), by a socket that never answers.
+    int silent = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(silent, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 16), 0);
+    auto unreachable = [&] {
+        auto errors = gameLog.Texts(engine::LogLevel::Error);
+        return std::count(errors.begin(), errors.end(), std::string(services::kUnreachableMessage));
+    };
+    auto before = unreachable();
+    hints->value = 7;
+    saver->Save();
+    ASSERT_TRUE(Until([&] { return unreachable() > before; })); // the save's write has failed
+    ASSERT_TRUE(Until([&] { return CloudController::LocalCopy(userId) && CloudController::LocalCopy(userId)->unsynced; }));
+    hints->value = 0;
+    saver->Load();
+    ASSERT_TRUE(Until([&] { return hints->value != 0; }));
+    EXPECT_EQ(hints->value, 7);
+    EXPECT_EQ(StoredHints(userId), "5");
+
+    // Back on the same address: the kept progress is written by the retry.
+    close(silent);
+    serverOptions.port = port;
+    StartServer(serverOptions);
+    Runner().RunFor(CloudController::kRetrySeconds + 1);
+    ASSERT_TRUE(Until([&] { return StoredHints(userId) == "7"; }));
+    ASSERT_TRUE(Until([&] { return !CloudController::LocalCopy(userId)->unsynced; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ProgressTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+} // namespace
+} // namespace server_test

@@ -1,0 +1,297 @@
+// The game's network backend against a cloud server in this process: the
+// services interfaces signing in, saving and loading through it.
+#include "CloudFixture.h"
+#include "services/ServicesFixture.h"
+
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+#include "services/App.h"
+#include "services/GoogleOidc.h"
+#include "services/Remote.h"
+#include "TestProvider.h"
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+
+namespace server_test {
+namespace {
+
+using services::Document;
+using services::ErrorCode;
+using services_test::Capture;
+using services_test::Outcome;
+
+class RemoteTest : public CloudTest {
+protected:
+    // Runs frames until the task is done (the requests run on a thread of
+    // their own, in real time); gives its result or throws its error.
+    template <class T> T Await(engine::Task<T> task) {
+        auto out = std::make_shared<Outcome<T>>();
+        engine::StartTask(services_test::Capture<T>(std::move(task), out));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!out->done && std::chrono::steady_clock::now() < deadline) {
+            run.Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!out->done) throw std::runtime_error("the task did not finish");
+        if (out->error) std::rethrow_exception(out->error);
+        if constexpr (!std::is_void_v<T>) return std::move(*out->value);
+    }
+    template <class T> ErrorCode AwaitError(engine::Task<T> task, std::string* message = nullptr) {
+        try {
+            Await(std::move(task));
+        } catch (const services::ServiceError& e) {
+            if (message) *message = e.what();
+            return e.Code();
+        }
+        ADD_FAILURE() << "the task succeeded";
+        return ErrorCode::ServerError;
+    }
+
+    // One device: its own connection and session file.
+    struct Device {
+        std::shared_ptr<services::RemoteConnection> connection;
+        std::unique_ptr<services::RemoteAuthService> auth;
+        std::unique_ptr<services::RemoteDocumentDatabase> documents;
+    };
+    Device Open(const std::string& url, const std::string& name,
+                std::chrono::milliseconds timeout = std::chrono::seconds(5), fs::path caFile = {}) {
+        Device d;
+        d.connection = services::OpenRemoteConnection(
+            services::RemoteOptions{url, timeout, timeout, dir.Path() / (name + ".cloud-session"), caFile});
+        d.auth = std::make_unique<services::RemoteAuthService>(d.connection);
+        d.documents = std::make_unique<services::RemoteDocumentDatabase>(d.connection, *d.auth);
+        return d;
+    }
+    std::string Url(int port) { return "http://127.0.0.1:" + std::to_string(port); }
+    static Document Progress(std::vector<int> passed, std::string hints) {
+        engine::Value::List list;
+        for (int p : passed) list.emplace_back(static_cast<int64_t>(p));
+        return Document{{"Passed", engine::Value(list)}, {"Hints", engine::Value(hints)}};
+    }
+
+    engine::Engine engine;
+    engine::HeadlessRunner run{engine};
+};
+
+TEST_P(RemoteTest, TheGameSignsInSavesAndLoadsThroughTheServer) {
+    int port = StartServer();
+    services::AppOptions options;
+    options.storePath = dir.Path() / "services.sqlite";
+    options.useSecretService = false;
+    engine.Settings().SetString(services::kCloudServerSetting, Url(port));
+    ASSERT_EQ(Await(services::App::CheckAndFixDependencies(options)), services::DependencyStatus::Available);
+    services::App& app = *services::App::DefaultInstance();
+    ASSERT_TRUE(app.UsesServer());
+
+    services::User user = Await(app.Auth().CreateUserWithEmail("ann@example.com", "secret1"));
+    EXPECT_EQ(app.Auth().CurrentUser(), user);
+    EXPECT_FALSE(Await(app.Database().Read("user", user.userId)));
+    Await(app.Database().Write("user", user.userId, Progress({1, 2}, "4")));
+    EXPECT_EQ(Await(app.Database().Read("user", user.userId)), Progress({1, 2}, "4"));
+    EXPECT_EQ(AwaitError(app.Database().Read("user", "someone-else")), ErrorCode::PermissionDenied);
+
+    // A second device on the same account sees the first one's progress.
+    Device other = Open(Url(port), "other");
+    auto signedIn = Await(other.auth->SignInWithEmail("ANN@example.com", "secret1"));
+    ASSERT_TRUE(signedIn);
+    EXPECT_EQ(signedIn->userId, user.userId);
+    EXPECT_EQ(Await(other.documents->Read("user", user.userId)), Progress({1, 2}, "4"));
+    EXPECT_EQ(AwaitError(other.auth->SignInWithEmail("ann@example.com", "wrong-one")), ErrorCode::WrongPassword);
+}
+
+TEST_P(RemoteTest, ASaveOverAnotherDevicesNewerSaveMerges) {
+    int port = StartServer();
+    Device phone = Open(Url(port), "phone"), laptop = Open(Url(port), "laptop");
+    services::User user = Await(phone.auth->CreateUserWithEmail("ann@example.com", "secret1"));
+    Await(laptop.auth->SignInWithEmail("ann@example.com", "secret1"));
+    Await(phone.documents->Write("user", user.userId, Progress({1}, "3")));
+    ASSERT_TRUE(Await(laptop.documents->Read("user", user.userId)));
+    Await(phone.documents->Write("user", user.userId, Progress({1, 2}, "2"))); // the laptop has not seen this
+    Await(laptop.documents->Write("user", user.userId, Progress({1, 5}, "1")));
+    EXPECT_EQ(Await(phone.documents->Read("user", user.userId)), Progress({1, 2, 5}, "1"));
+    // The laptop is now current, so its next save replaces.
+    Await(laptop.documents->Write("user", user.userId, Progress({1}, "1")));
+    EXPECT_EQ(Await(phone.documents->Read("user", user.userId)), Progress({1}, "1"));
+}
+
+TEST_P(RemoteTest, ThePlayerStaysSignedInAcrossRestartsUntilSignOut) {
+    int port = StartServer();
+    std::string userId;
+    {
+        Device d = Open(Url(port), "device");
+        userId = Await(d.auth->CreateUserWithEmail("ann@example.com", "secret1")).userId;
+        Await(d.documents->Write("user", userId, Progress({7}, "1")));
+    }
+    now += 2 * 3600; // the access token has run out; the refresh token has not
+    {
+        Device d = Open(Url(port), "device");
+        ASSERT_TRUE(d.auth->CurrentUser());
+        EXPECT_EQ(d.auth->CurrentUser()->userId, userId);
+        EXPECT_EQ(Await(d.documents->Read("user", userId)), Progress({7}, "1"));
+        d.auth->SignOut();
+        EXPECT_FALSE(d.auth->CurrentUser());
+        EXPECT_EQ(AwaitError(d.documents->Read("user", userId)), ErrorCode::NotSignedIn);
+    }
+    Device d = Open(Url(port), "device");
+    EXPECT_FALSE(d.auth->CurrentUser());
+    EXPECT_FALSE(fs::exists(dir.Path() / "device.cloud-session"));
+}
+
+TEST_P(RemoteTest, ASessionTheServerHasEndedSignsThePlayerOut) {
+    int port = StartServer();
+    Device d = Open(Url(port), "device");
+    std::string userId = Await(d.auth->CreateUserWithEmail("ann@example.com", "secret1")).userId;
+    int changes = 0;
+    d.auth->AddStateChanged([&] { ++changes; });
+    run.Frame();
+    ASSERT_EQ(changes, 1); // the call on attaching
+    now += 31 * 86400; // past the refresh token's 30 days
+    EXPECT_EQ(AwaitError(d.documents->Write("user", userId, Progress({1}, "1"))), ErrorCode::SessionExpired);
+    EXPECT_FALSE(d.auth->CurrentUser());
+    run.Frame();
+    EXPECT_EQ(changes, 2);
+    Device again = Open(Url(port), "device");
+    EXPECT_FALSE(again.auth->CurrentUser()); // not remembered either
+}
+
+TEST_P(RemoteTest, AnUnreachableServerGivesTheConnectionMessage) {
+    int port = StartServer();
+    servers.back()->Stop(); // nothing listens there any more
+    services::AppOptions options;
+    options.storePath = dir.Path() / "services.sqlite";
+    options.useSecretService = false;
+    options.serverUrl = Url(port);
+    EXPECT_EQ(Await(services::App::CheckAndFixDependencies(options)), services::DependencyStatus::Unavailable);
+    EXPECT_EQ(services::App::DefaultInstance(), nullptr);
+
+    Device d = Open(Url(port), "device");
+    std::string message;
+    EXPECT_EQ(AwaitError(d.auth->SignInWithEmail("ann@example.com", "secret1"), &message), ErrorCode::Unreachable);
+    EXPECT_EQ(message, "Cannot connect to server. Please check your internet connection.");
+}
+
+TEST_P(RemoteTest, AServerThatDoesNotAnswerTimesOut) {
+    // A socket that takes connections into its backlog and never answers.
+    int quiet = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(quiet, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(quiet, 8), 0);
+    getsockname(quiet, reinterpret_cast<sockaddr*>(&address), &length);
+    Device d = Open(Url(ntohs(address.sin_port)), "device", std::chrono::milliseconds(300));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(AwaitError(d.auth->SignInWithEmail("ann@example.com", "secret1")), ErrorCode::Unreachable);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    close(quiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RemoteTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+} // namespace
+} // namespace server_test
+
+namespace server_test {
+namespace {
+
+// The browser: follows the sign-in page's redirect back to the game.
+bool Browse(const std::string& url) {
+    auto scheme = url.find("://");
+    auto slash = url.find('/', scheme + 3);
+    std::thread([url, slash] {
+        httplib::Client page(url.substr(0, slash));
+        page.set_follow_location(true);
+        page.Get(url.substr(slash).c_str());
+    }).detach();
+    return true;
+}
+
+class GoogleBrowserTest : public RemoteTest {
+protected:
+    std::unique_ptr<services::OidcGoogleSignIn> Google(std::function<bool(const std::string&)> browser,
+                                                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        services::OidcSettings settings;
+        settings.authorizationEndpoint = provider.Url("/authorize");
+        settings.tokenEndpoint = provider.Url("/token");
+        settings.timeout = timeout;
+        settings.openBrowser = std::move(browser);
+        auto google = std::make_unique<services::OidcGoogleSignIn>(settings);
+        google->Configure(TestProvider::kClientId);
+        return google;
+    }
+    TestProvider provider;
+};
+
+TEST_P(GoogleBrowserTest, TheBrowsersCodeBecomesAServerSession) {
+    auto options = Options();
+    options.google = provider.Settings();
+    provider.signingTime = now;
+    Device d = Open(Url(StartServer(options)), "device");
+    auto google = Google(Browse);
+    services::GoogleAccount account = Await(google->SignIn());
+    EXPECT_EQ(account.email, "g-browser@example.com");
+    auto user = Await(d.auth->SignInWithCredential({services::Credential::Provider::Google, account.idToken}));
+    ASSERT_TRUE(user);
+    EXPECT_EQ(d.auth->CurrentUser(), user);
+    Await(d.documents->Write("user", user->userId, Progress({4}, "2")));
+    EXPECT_EQ(Await(d.documents->Read("user", user->userId)), Progress({4}, "2"));
+}
+
+TEST_P(GoogleBrowserTest, RefusedOrUnfinishedSignInsFail) {
+    provider.refuse = true;
+    std::string message;
+    EXPECT_EQ(AwaitError(Google(Browse)->SignIn(), &message), ErrorCode::NotAvailable);
+    EXPECT_NE(message.find("access_denied"), std::string::npos) << message;
+    // The player never comes back from the browser.
+    auto nothing = [](const std::string&) { return true; };
+    EXPECT_EQ(AwaitError(Google(nothing, std::chrono::milliseconds(200))->SignIn(), &message), ErrorCode::NotAvailable);
+    EXPECT_EQ(message, "Google sign-in was not finished in time");
+    // A callback with another state is not the game's sign-in and is ignored.
+    auto forged = [](const std::string& url) {
+        auto at = url.find("redirect_uri=") + 13;
+        std::string redirect = httplib::detail::decode_url(url.substr(at, url.find('&', at) - at), false);
+        std::thread([redirect] {
+            auto slash = redirect.find('/', 7);
+            httplib::Client game(redirect.substr(0, slash));
+            game.Get((redirect.substr(slash) + "?code=stolen&state=other").c_str());
+        }).detach();
+        return true;
+    };
+    EXPECT_EQ(AwaitError(Google(forged, std::chrono::milliseconds(500))->SignIn(), &message), ErrorCode::NotAvailable);
+    EXPECT_EQ(message, "Google sign-in was not finished in time");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, GoogleBrowserTest, ::testing::Values(Backend::Sqlite), BackendName);
+
+} // namespace
+} // namespace server_test
+
+namespace server_test {
+namespace {
+
+TEST_P(RemoteTest, WithACertificateTheServerSpeaksHttpsOnly) {
+    fs::path cert = dir.Path() / "cert.pem", key = dir.Path() / "key.pem";
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                       "-addext subjectAltName=IP:127.0.0.1 -keyout " + key.string() + " -out " + cert.string() +
+                       " >/dev/null 2>&1";
+    ASSERT_EQ(system(make.c_str()), 0);
+    auto options = Options();
+    options.certificateFile = cert.string();
+    options.privateKeyFile = key.string();
+    int port = StartServer(options);
+    std::string url = "https://127.0.0.1:" + std::to_string(port);
+
+    Device trusted = Open(url, "trusted", std::chrono::seconds(5), cert);
+    EXPECT_EQ(Await(trusted.auth->CreateUserWithEmail("ann@example.com", "secret1")).email, "ann@example.com");
+
+    // A certificate nobody vouches for is not talked to, and plain HTTP gets no answer.
+    Device stranger = Open(url, "stranger");
+    EXPECT_EQ(AwaitError(stranger.auth->SignInWithEmail("ann@example.com", "secret1")), ErrorCode::Unreachable);
+    Device plain = Open(Url(port), "plain");
+    EXPECT_EQ(AwaitError(plain.auth->SignInWithEmail("ann@example.com", "secret1")), ErrorCode::Unreachable);
+}
+
+} // namespace
+} // namespace server_test
