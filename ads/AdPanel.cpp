@@ -1,5 +1,7 @@
 #include "ads/AdPanel.h"
 
+#include "ui/LanguageElement.h"
+
 #include "engine/Engine.h"
 #include "ui/WidgetBuilder.h"
 
@@ -67,8 +69,10 @@ void AdPanel::ShowCountdown() {
     const bool over = remaining_ <= 0;
     if (auto* t = countdown.Get()) {
         const int seconds = static_cast<int>(std::ceil(remaining_));
-        t->text = over ? std::string(ad_.rewarded ? "Reward earned" : "")
-                       : std::string(ad_.rewarded ? "Reward in " : "Close in ") + std::to_string(seconds);
+        t->text = over ? (ad_.rewarded ? ::ui::LocalText("ad_reward_earned", "Reward earned") : std::string())
+                       : (ad_.rewarded ? ::ui::LocalText("ad_reward_in", "Reward in")
+                                       : ::ui::LocalText("ad_close_in", "Close in")) +
+                             " " + std::to_string(seconds);
     }
     auto* b = closeButton.Get();
     if (!over || !b || b->Owner().ActiveSelf()) return;
@@ -233,6 +237,7 @@ AdPanel* BuildAdPanel(engine::Engine& e, engine::Transform* parent) {
     auto* countdownLabel = Label(e, "Ad countdown", &root->transform, {0.62f, 0.74f}, {0.8f, 0.94f}, "", 26);
     auto* button = ::ui::LabelledButton(e, kAdCloseName, &root->transform, {0.54f, 0.1f}, {0.74f, 0.22f}, "Close",
                                         {0.2f, 0.45f, 0.85f, 1});
+    ::ui::Localise(button->Owner(), "ad_close");
     button->Owner().SetActive(false);
 
     auto* panel = root->AddComponent<AdPanel>([&](AdPanel& p) {

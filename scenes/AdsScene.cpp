@@ -1,5 +1,7 @@
 #include "scenes/AdsScene.h"
 
+#include "ui/LanguageElement.h"
+
 #include "ads/AdPanel.h"
 #include "ads/AdsController.h"
 #include "ads/DailyAdsReward.h"
@@ -29,11 +31,13 @@ void Build(engine::Scene&) {
     });
     auto* backdrop = Widget(e, "Backdrop", &canvas->transform, {0, 0}, {1, 1});
     backdrop->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.9f, 0.92f, 0.96f, 1}; });
-    ::ui::Label(e, "Title", &canvas->transform, {0.1f, 0.7f}, {0.9f, 0.85f}, "Hints for the quiz", 40,
-                {0.15f, 0.2f, 0.35f, 1});
+    ::ui::Localise(*::ui::Label(e, "Title", &canvas->transform, {0.1f, 0.7f}, {0.9f, 0.85f}, "Hints for the quiz", 40,
+                                {0.15f, 0.2f, 0.35f, 1}),
+                   "ad_hints_title");
 
     auto* offer = ::ui::LabelledButton(e, kAdOfferName, &canvas->transform, {0.36f, 0.42f}, {0.64f, 0.56f},
                                        kAdOfferName, {0.93f, 0.55f, 0.15f, 1});
+    ::ui::Localise(offer->Owner(), "ads_watch");
     auto* interstitial = ::ui::LabelledButton(e, kInterstitialButtonName, &canvas->transform, {0.36f, 0.22f},
                                               {0.64f, 0.34f}, kInterstitialButtonName, {0.2f, 0.45f, 0.85f, 1});
     ads::AdPanel* panel = ads::BuildAdPanel(e, &canvas->transform);

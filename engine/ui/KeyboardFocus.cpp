@@ -114,6 +114,25 @@ bool KeyboardFocus::MoveInGrid(int dx, int dy) {
     return true;
 }
 
+void KeyboardFocus::FollowDialog() {
+    SceneObject* dialog = modal.Get();
+    const bool open = dialog && dialog->ActiveInHierarchy();
+    if (open && !dialogOpen_) {
+        // A dialog that opens takes the focus, when it has a control to give it.
+        SceneObject* old = focused_.Get();
+        beforeDialog_ = Ref<SceneObject>(old && !IsUnder(*old, *dialog) ? old : nullptr);
+        auto inside = Focusables();
+        if (!inside.empty() && (!old || !IsUnder(*old, *dialog))) SetFocus(inside.front());
+    } else if (!open && dialogOpen_) {
+        // Closed: the focus goes back where it was.
+        SceneObject* back = beforeDialog_.Get();
+        SceneObject* now = focused_.Get();
+        if (back && Focusable(*back) && (!now || !Focusable(*now) || (dialog && IsUnder(*now, *dialog)))) SetFocus(back);
+        beforeDialog_ = {};
+    }
+    dialogOpen_ = open;
+}
+
 void KeyboardFocus::Update() {
     Engine& e = Engine::Current();
     // A field that has the keyboard has the focus too.
@@ -125,6 +144,7 @@ void KeyboardFocus::Update() {
             typing = true;
             if (focused_.Get() != &field->Owner()) focused_ = Ref<SceneObject>(&field->Owner());
         }
+    FollowDialog();
     if (auto* f = focused_.Get(); f && !Focusable(*f)) focused_ = {};
     if (!typing && Pointer::PressedThisFrame()) focused_ = {}; // the pointer took over
 

@@ -33,7 +33,11 @@ protected:
 
 private:
     bool MoveInGrid(int dx, int dy);
+    void FollowDialog();
     Ref<SceneObject> focused_;
+    // Where the focus was when a dialog opened, to go back to when it closes.
+    Ref<SceneObject> beforeDialog_;
+    bool dialogOpen_ = false;
 };
 
 // Whether Enter or Space would press a button now: some canvas's focus is

@@ -36,13 +36,20 @@ TEST(KeyboardFocus, AShownModalPanelKeepsTabAmongItsControls) {
     auto* cancel = ButtonAt(e, "Cancel", &dialog->transform, 0.7f);
 
     EXPECT_EQ(keys->Focusables(), (std::vector<SceneObject*>{behind, ok, cancel}));
+    e.PressKey("tab");
+    run.Frame();
+    ASSERT_EQ(keys->Focused(), behind);
     keys->modal = engine::Ref<SceneObject>(dialog);
     EXPECT_EQ(keys->Focusables(), (std::vector<SceneObject*>{ok, cancel}));
-    for (SceneObject* expected : {ok, cancel, ok}) {
+    run.Frame();
+    EXPECT_EQ(keys->Focused(), ok) << "an open dialog takes the focus";
+    for (SceneObject* expected : {cancel, ok, cancel}) {
         e.PressKey("tab");
         run.Frame();
         EXPECT_EQ(keys->Focused(), expected);
     }
     dialog->SetActive(false);
     EXPECT_EQ(keys->Focusables(), std::vector<SceneObject*>{behind}) << "a hidden modal panel holds nothing back";
+    run.Frame();
+    EXPECT_EQ(keys->Focused(), behind) << "the focus goes back where it was";
 }

@@ -15,6 +15,7 @@
 #include "scenes/LabScene.h"
 #include "scenes/LoadingScene.h"
 #include "ui/LanguageController.h"
+#include "ui/NotificationPermissionPanel.h"
 #include "support/AccountWorld.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,11 @@ protected:
         scenes::RegisterLoadingScene();
         E().LoadScene(account::kLoadingScene);
         Wait();
+        // The reminders' question comes first on a fresh store: not now.
+        if (E().Find(ui::kNotificationDenyButtonName)) {
+            engine::ui::UiDriver(E()).Click(ui::kNotificationDenyButtonName);
+            Wait();
+        }
     }
     void Wait(double seconds = 0.6) { Runner().RunFor(seconds); }
     void Click(const std::string& name) {

@@ -49,7 +49,9 @@ engine::Task<void> SignInAndRead(services::RemoteAuthService* auth, services::Re
 class ProgressTest : public CloudTest, public support::AccountWorld {
 protected:
     // Frames until `done` holds; the requests run in real time.
-    bool Until(const std::function<bool()>& done, double seconds = 20) {
+    // Real time, generous: a loaded machine steps the game slowly, and the
+    // retry waits 15 s of game time.
+    bool Until(const std::function<bool()>& done, double seconds = 90) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
