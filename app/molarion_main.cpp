@@ -17,6 +17,7 @@
 #include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
 #include "ui/NotificationPush.h"
+#include "scenes/QuizScene.h"
 #include "scenes/LoadingScene.h"
 #include "ui/Controls.h"
 #include "ui/LanguageController.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
 
     scenes::RegisterLabScene();
     scenes::RegisterAdsScene();
+    scenes::RegisterQuizScene();
     scenes::RegisterLoadingScene();
     if (!engine::Engine::IsSceneRegistered(options->scene)) {
         std::fprintf(stderr, "molarion: no scene named '%s'\n", options->scene.c_str());
