@@ -167,7 +167,7 @@ bool PressCard(engine::Engine& engine, LabBench& bench, const std::string& formu
     // The typing aid trims what is typed, so a player cannot type the space
     // before a symbol word ("HCl conc"); the formula before it finds the card.
     driver.Type(kSearchFieldName, formula.substr(0, formula.find(' ')));
-    auto* button = FindCardButton(engine, formula, stateID);
+    auto* button = FindCardButton(engine, formula, stateID, bench.cards);
     return button && button->Press();
 }
 
