@@ -1,5 +1,7 @@
 #include "scenes/QuizScene.h"
 
+#include "scenes/AdsScene.h"
+
 #include "core/Datas.h"
 #include "core/Mediator.h"
 #include "engine/Templates.h"
@@ -31,6 +33,7 @@ struct Texts {
     static constexpr const char* NoQuestions = "No questions";
     static constexpr const char* NoQuestionsNote = "The question table is empty.";
     static constexpr const char* Ok = "OK";
+    static constexpr const char* WatchAd = "Watch an ad: +1 hint";
 };
 
 constexpr Color kQuizColour{0.55f, 0.35f, 0.85f, 1};
@@ -130,6 +133,9 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     Pin(&map->Owner(), {1, 0}, {-176, 28}, {-26, 92});
     Pin(&hint->Owner(), {1, 0}, {-362, 28}, {-192, 92});
     Pin(&help->Owner(), {1, 0}, {-498, 28}, {-378, 92});
+    // The offer of a rewarded ad, which pays hints, above the hint control.
+    q.adOffer = ui::LabelledButton(e, kAdOfferName, area, {0, 0}, {0, 0}, Texts::WatchAd, kHintColour);
+    Pin(&q.adOffer->Owner(), {1, 0}, {-362, 108}, {-26, 172});
     hint->Owner().AddComponent<account::SaveableEntity>();
     q.hints = hint->Owner().AddComponent<quiz::HintController>([&](quiz::HintController& h) {
         h.saving = q.saving;
@@ -228,6 +234,22 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
         p.title = Texts::Passed;
     });
     passObj->SetActive(false);
+
+    // The house ad over the quiz's panels; the reward it pays goes to the hints.
+    q.adPanel = ads::BuildAdPanel(e, area);
+    auto* adsObj = e.CreateObject("Ads");
+    q.ads = adsObj->AddComponent<ads::AdsController>([&](ads::AdsController& c) { c.panel = q.adPanel; });
+    q.daily = adsObj->AddComponent<ads::DailyAdsReward>([&](ads::DailyAdsReward& d) {
+        d.adsUI = &q.adOffer->Owner();
+        d.adsController = q.ads;
+    });
+    engine::Ref<ads::DailyAdsReward> dailyRef(q.daily);
+    q.adOffer->onClick.Subscribe(q.daily, [dailyRef] {
+        if (auto* d = dailyRef.Get()) d->ShowAds();
+    });
+    q.ads->OnRewardedCompleted.Subscribe(q.hints, [hintsRef](int32_t amount) {
+        if (auto* h = hintsRef.Get()) h->AddHint(amount);
+    });
 
     // The quiz itself, a participant of the saving with the hints and the map.
     auto* quizObj = e.CreateObject("Quiz");

@@ -2,6 +2,9 @@
 // "QuizScene": the lab's bench and room with the quiz round it: the question
 // header, help and hints, the pass celebration, the rewards, the progress map.
 #include "account/LoadingUI.h"
+#include "ads/AdPanel.h"
+#include "ads/AdsController.h"
+#include "ads/DailyAdsReward.h"
 #include "account/SavingSystem.h"
 #include "engine/Engine.h"
 #include "quiz/HintController.h"
@@ -47,6 +50,11 @@ struct QuizRoom {
     ui::UIOpenClose_Alpha* mapPanel = nullptr;
     ui::UIOpenClose_Alpha* rewardsPanel = nullptr;
     ui::UIOpenClose_Alpha* hintPanel = nullptr;
+    // The rewarded ad that pays hints: its offer, the allowance, the panel.
+    ads::AdsController* ads = nullptr;
+    ads::DailyAdsReward* daily = nullptr;
+    ads::AdPanel* adPanel = nullptr;
+    engine::ui::Button* adOffer = nullptr;
 };
 
 // Builds the quiz in the active scene; the saving system loads the player's

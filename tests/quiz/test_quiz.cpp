@@ -426,7 +426,7 @@ TEST_F(Quiz, HelpNamesTheSubstancesOrLogsAnError) {
     EXPECT_FALSE(room.helpBox->IsOpen());
     room.help->question = Question(1);
     engine::ui::UiDriver driver(E());
-    ASSERT_TRUE(driver.Click(scenes::kHelpButtonName));
+    ASSERT_TRUE(driver.Click(scenes::kQuizHelpName));
     EXPECT_TRUE(room.helpBox->IsOpen());
     EXPECT_EQ(room.helpBox->titleUI->text, "得到方式");
     EXPECT_EQ(room.helpBox->messageUI->text, "得到: Pp 需要用到: Aa");
