@@ -76,12 +76,7 @@ SceneObject* Stage(engine::Engine& e, engine::Transform* parent) {
     return obj;
 }
 
-void Whiten(SceneObject& obj) {
-    if (auto* t = obj.GetComponent<engine::ui::Text>()) t->color = Color::White();
-    for (auto* child : obj.transform.Children()) Whiten(child->Owner());
-}
-
-// An equation label of the bench's, in a panel or the header.
+// An equation label of the bench's (a light card with dark text), in a panel or the header.
 chemistry::ReactEquationText* Equation(SceneObject* parent, Vec2 min, Vec2 max) {
     auto* row = engine::Templates::Instantiate(kEquationLabelTemplate, &parent->transform);
     if (!row) return nullptr;
@@ -89,9 +84,25 @@ chemistry::ReactEquationText* Equation(SceneObject* parent, Vec2 min, Vec2 max) 
     rect->anchorMin = min;
     rect->anchorMax = max;
     auto* eq = row->GetComponent<chemistry::ReactEquationText>();
-    Whiten(*row);
     return eq;
 }
+
+// The hint panel: lying, at the left over the contents; standing, across the
+// screen under the header.
+class HintPlacement : public engine::Component {
+protected:
+    void Start() override { Apply(); }
+    void Update() override {
+        if (LabLayout::Portrait() != portrait_) Apply();
+    }
+
+private:
+    void Apply() {
+        portrait_ = LabLayout::Portrait();
+        portrait_ ? Place(&Owner(), {0.02f, 0.6f}, {0.98f, 0.78f}) : Place(&Owner(), {0.02f, 0.6f}, {0.45f, 0.84f});
+    }
+    bool portrait_ = false;
+};
 
 } // namespace
 
@@ -109,7 +120,7 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
 
     // The question header over the equations: "测验 N" and start → wanted.
     auto* header = ui::Widget(e, kQuizHeaderName, area, {0.14f, 0.85f}, {0.53f, 0.98f});
-    header->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.16f, 0.12f, 0.3f, 0.85f}; });
+    header->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.16f, 0.12f, 0.3f, 1}; });
     header->AddComponent<ui::GlassPanelPicture>();
     auto* title = ui::Label(e, "Quiz title", &header->transform, {0.03f, 0}, {0.3f, 1}, "", 30, kTitleColour);
     auto* question = Equation(header, {0.32f, 0.05f}, {0.98f, 0.95f});
@@ -147,7 +158,8 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     });
 
     // The hint panel: the equation of the question's reaction.
-    auto* hintPanel = Panel(e, kHintPanelName, area, {0.14f, 0.12f}, {0.53f, 0.36f});
+    auto* hintPanel = Panel(e, kHintPanelName, area, {0.02f, 0.6f}, {0.45f, 0.84f});
+    hintPanel->AddComponent<HintPlacement>();
     q.hintPanel = Fading(hintPanel);
     ui::Label(e, "Hint title", &hintPanel->transform, {0.04f, 0.66f}, {0.96f, 0.96f}, Texts::HintTitle, 24,
               kTitleColour);

@@ -9,6 +9,7 @@
 #include "lab/ElementAvatar.h"
 #include "quiz/TestScript.h"
 #include "scenes/HeadlessLab.h"
+#include "scenes/AdsScene.h"
 #include "scenes/QuizScene.h"
 #include "support/AccountWorld.h"
 #include "support/ChemFixture.h"
@@ -456,6 +457,59 @@ TEST_F(Quiz, TheAuditCountsFreeQuestionsAndFreesAtMostTwoAStep) {
         lastFree = f;
     }
     EXPECT_GE(steps, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Quiz, AWatchedRewardedAdPaysAHintAndTheOfferFollowsTheAllowance) {
+    Build();
+    Runner().RunFor(1); // the house ads load
+    ASSERT_TRUE(room.adOffer->Owner().ActiveInHierarchy()) << "an ad is ready and the day has ads left";
+    engine::ui::UiDriver driver(E());
+    ASSERT_TRUE(driver.Click(scenes::kAdOfferName));
+    Runner().Frame();
+    ASSERT_TRUE(room.adPanel->Showing());
+    EXPECT_FALSE(room.adOffer->Owner().ActiveInHierarchy()) << "no second offer while one shows";
+    EXPECT_FALSE(driver.Click(ads::kAdCloseName)) << "not before the countdown";
+    Runner().RunFor(room.adPanel->countdownSeconds + 0.5);
+    engine::LogCapture log;
+    ASSERT_TRUE(driver.Click(ads::kAdCloseName));
+    Runner().RunFor(1);
+    EXPECT_EQ(room.hints->hint, 1);
+    EXPECT_EQ(room.hints->hintNumber->text, "1");
+    EXPECT_GE(Saves(log), 1u) << "the new count is saved";
+    EXPECT_EQ(room.daily->dailyAdsCount, ads::DailyAdsReward::kDailyAds - 1);
+    EXPECT_TRUE(room.adOffer->Owner().ActiveInHierarchy()) << "the next ad is ready";
+    // With the day's allowance spent, the offer stays away.
+    room.daily->dailyAdsCount = 0;
+    ASSERT_TRUE(driver.Click(scenes::kAdOfferName));
+    Runner().RunFor(room.adPanel->countdownSeconds + 0.5);
+    driver.Click(ads::kAdCloseName);
+    Runner().RunFor(1);
+    EXPECT_FALSE(room.adOffer->Owner().ActiveInHierarchy());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Quiz, TheKeyboardReachesEveryQuizControlAndTheRewardsTakeTheFocus) {
+    Build();
+    auto* keys = room.bench.keys;
+    ASSERT_NE(keys, nullptr);
+    std::vector<std::string> names;
+    for (auto* w : keys->Focusables()) names.push_back(w->Name());
+    for (const char* name : {scenes::kQuizHelpName, scenes::kHintButtonName, scenes::kMapButtonName,
+                             scenes::kBackToMenuName, scenes::kBurnerButtonName})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    Solve("Aa", "Bb");
+    ASSERT_NE(keys->Focused(), nullptr);
+    EXPECT_EQ(keys->Focused()->Name(), scenes::kNextQuestionName);
+    E().PressKey("return");
+    Runner().RunFor(quiz::QuestionController::kNextWait + 0.5);
+    EXPECT_NE(Q().CurrentQuestion(), Question(1)) << "Enter asked for the next question";
 }
 
 } // namespace
