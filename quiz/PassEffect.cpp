@@ -46,8 +46,8 @@ void PassEffect::Draw(engine::Canvas& canvas, const engine::DrawContext& context
     namespace paint = engine::paint;
     const auto& r = context.rect;
     const float t = static_cast<float>(passTime_);
-    const float fade = (closeTime_ >= 0 ? 1 - paint::Clamp01(static_cast<float>(closeTime_) / 0.8f) : 1) *
-                       context.alpha;
+    const float fade =
+        (closeTime_ >= 0 ? 1 - paint::Clamp01(static_cast<float>(closeTime_) / 0.8f) : 1) * context.alpha;
     if (fade <= 0) return;
     const Vec2 c{r.x + r.width / 2, r.y + r.height * 0.45f};
     const float size = std::min(r.width, r.height);
@@ -61,14 +61,15 @@ void PassEffect::Draw(engine::Canvas& canvas, const engine::DrawContext& context
     for (int i = 0; i < rays; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / rays + t * 0.6f;
         const float w = 0.09f;
-        canvas.Fill({c, {c.x + std::cos(a - w) * reach, c.y + std::sin(a - w) * reach},
+        canvas.Fill({c,
+                     {c.x + std::cos(a - w) * reach, c.y + std::sin(a - w) * reach},
                      {c.x + std::cos(a + w) * reach, c.y + std::sin(a + w) * reach}},
                     {1, 0.85f, 0.35f, 0.22f * fade});
     }
     canvas.SetBlend(engine::Blend::Normal);
     // Confetti thrown out from the centre, then falling.
-    const Color colours[] = {{1, 0.35f, 0.4f, 1}, {0.3f, 0.8f, 1, 1}, {1, 0.9f, 0.3f, 1}, {0.5f, 1, 0.5f, 1},
-                             {0.85f, 0.5f, 1, 1}};
+    const Color colours[] = {
+        {1, 0.35f, 0.4f, 1}, {0.3f, 0.8f, 1, 1}, {1, 0.9f, 0.3f, 1}, {0.5f, 1, 0.5f, 1}, {0.85f, 0.5f, 1, 1}};
     for (int i = 0; i < 60; ++i) {
         const float a = 2 * kPi * static_cast<float>((i * 37) % 60) / 60.0f;
         const float speed = size * (0.35f + 0.25f * static_cast<float>((i * 13) % 7) / 7.0f);

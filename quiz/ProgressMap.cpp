@@ -41,8 +41,7 @@ void ProgressMap::Awake() {
 
 void ProgressMap::OnDestroy() {
     if (auto* bus = core::Mediator::Instance())
-        bus->Unregister(core::MediatorMessage::PassQuestion,
-                        core::MediatorHandler(this, &ProgressMap::OnPassQuestion));
+        bus->Unregister(core::MediatorMessage::PassQuestion, core::MediatorHandler(this, &ProgressMap::OnPassQuestion));
 }
 
 void ProgressMap::OnPassQuestion(const engine::Value& args) {

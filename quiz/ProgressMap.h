@@ -5,8 +5,8 @@
 #include "core/Question.h"
 #include "engine/Event.h"
 #include "engine/SceneObject.h"
-#include "engine/Value.h"
 #include "engine/Templates.h"
+#include "engine/Value.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widgets.h"
 

@@ -57,8 +57,7 @@ bool QuestionController::Check() const {
     auto q = CurrentQuestion();
     if (!q || !q->Reaction) return false;
     const auto& r = *q->Reaction;
-    if (q->SourceElement < 0 || q->DestinationElement < 0 ||
-        static_cast<size_t>(q->SourceElement) >= r.Inputs.size() ||
+    if (q->SourceElement < 0 || q->DestinationElement < 0 || static_cast<size_t>(q->SourceElement) >= r.Inputs.size() ||
         static_cast<size_t>(q->DestinationElement) >= r.Outputs.size())
         return false;
     const auto& input = r.Inputs[static_cast<size_t>(q->SourceElement)];
@@ -108,7 +107,9 @@ std::vector<core::ElementPtr> QuestionController::GetRewards() {
     auto* game = account::GameManager::Instance();
     const size_t n = datas ? datas->allElements.size() : 0;
     if (n > 0) {
-        const size_t k = Position(engine::Random::Value(), n);
+        // The count's draw is not clamped: r = 1 gives k = N.
+        const double r = engine::Random::Value();
+        const auto k = static_cast<size_t>(std::floor(r * static_cast<double>(n)));
         const int count = k % 2 == 0 ? 2 : 1;
         for (int i = 0; i < count; ++i) {
             const auto& s = datas->allElements[Position(engine::Random::Value(), n)];

@@ -44,14 +44,12 @@ void RewardsPresenter::Show(const std::vector<core::ElementPtr>& rewards) {
 
 void CurrentQuestionUI::Awake() {
     if (auto* bus = core::Mediator::Instance())
-        bus->Register(MediatorMessage::ShowQuestion,
-                      core::MediatorHandler(this, &CurrentQuestionUI::OnShowQuestion));
+        bus->Register(MediatorMessage::ShowQuestion, core::MediatorHandler(this, &CurrentQuestionUI::OnShowQuestion));
 }
 
 void CurrentQuestionUI::OnDestroy() {
     if (auto* bus = core::Mediator::Instance())
-        bus->Unregister(MediatorMessage::ShowQuestion,
-                        core::MediatorHandler(this, &CurrentQuestionUI::OnShowQuestion));
+        bus->Unregister(MediatorMessage::ShowQuestion, core::MediatorHandler(this, &CurrentQuestionUI::OnShowQuestion));
 }
 
 void CurrentQuestionUI::OnShowQuestion(const engine::Value& args) {

@@ -6,8 +6,8 @@
 #include "core/Element.h"
 #include "core/Question.h"
 #include "engine/SceneObject.h"
-#include "engine/Value.h"
 #include "engine/Templates.h"
+#include "engine/Value.h"
 #include "engine/ui/Text.h"
 
 #include <vector>

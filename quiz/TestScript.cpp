@@ -50,8 +50,8 @@ engine::Routine TestScript::testQuestion() {
         const auto freed = std::count_if(datas->allElements.begin(), datas->allElements.end(),
                                          [](const core::ElementPtr& s) { return s && s->IsFree; });
         free = findAllFreeQuestions();
-        engine::Log::Info("there are " + std::to_string(free.size()) + " free question after " +
-                          std::to_string(step) + " loop with " + std::to_string(freed) + " free elements");
+        engine::Log::Info("there are " + std::to_string(free.size()) + " free question after " + std::to_string(step) +
+                          " loop with " + std::to_string(freed) + " free elements");
         ++step;
         co_await engine::EndOfFrame{};
     }

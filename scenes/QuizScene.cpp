@@ -215,8 +215,8 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
         r.rewardsPanel = cards;
         r.avatarTemplate.path = kCardTemplate;
     });
-    auto* next = ui::LabelledButton(e, kNextQuestionName, &rewards->transform, {0.3f, 0.05f}, {0.7f, 0.2f},
-                                    Texts::Next, kQuizColour);
+    auto* next = ui::LabelledButton(e, kNextQuestionName, &rewards->transform, {0.3f, 0.05f}, {0.7f, 0.2f}, Texts::Next,
+                                    kQuizColour);
 
     // The progress map: a scrolling grid of numbered stages.
     auto* mapPanel = Panel(e, kMapPanelName, area, {0.12f, 0.06f}, {0.88f, 0.94f});
@@ -279,8 +279,7 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     engine::Ref<quiz::QuestionController> quizRef(q.quiz);
     engine::Ref<ui::UIOpenClose_Alpha> rewardsRef(q.rewardsPanel), mapRef(q.mapPanel);
     engine::Ref<engine::ui::KeyboardFocus> keysRef(q.bench.keys);
-    engine::Ref<SceneObject> mapButtonRef(&map->Owner()), closeMapRef(&closeMap->Owner()),
-        nextRef(&next->Owner());
+    engine::Ref<SceneObject> mapButtonRef(&map->Owner()), closeMapRef(&closeMap->Owner()), nextRef(&next->Owner());
     next->onClick.Subscribe(q.quiz, [quizRef, rewardsRef] {
         auto* c = quizRef.Get();
         if (!c || c->Celebrating()) return;

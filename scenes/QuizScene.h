@@ -2,10 +2,10 @@
 // "QuizScene": the lab's bench and room with the quiz round it: the question
 // header, help and hints, the pass celebration, the rewards, the progress map.
 #include "account/LoadingUI.h"
+#include "account/SavingSystem.h"
 #include "ads/AdPanel.h"
 #include "ads/AdsController.h"
 #include "ads/DailyAdsReward.h"
-#include "account/SavingSystem.h"
 #include "engine/Engine.h"
 #include "quiz/HintController.h"
 #include "quiz/PassEffect.h"

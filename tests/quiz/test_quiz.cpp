@@ -8,8 +8,8 @@
 #include "engine/Random.h"
 #include "lab/ElementAvatar.h"
 #include "quiz/TestScript.h"
-#include "scenes/HeadlessLab.h"
 #include "scenes/AdsScene.h"
+#include "scenes/HeadlessLab.h"
 #include "scenes/QuizScene.h"
 #include "support/AccountWorld.h"
 #include "support/ChemFixture.h"
@@ -110,7 +110,8 @@ TEST_F(Quiz, SolvingTheQuestionCelebratesRecordsRewardsAndMarksTheMap) {
     const auto& rewards = Q().LastRewards();
     ASSERT_FALSE(rewards.empty());
     EXPECT_LE(rewards.size(), 2u);
-    for (auto& r : rewards) EXPECT_NE(std::find(Game().opened.begin(), Game().opened.end(), r->ID), Game().opened.end());
+    for (auto& r : rewards)
+        EXPECT_NE(std::find(Game().opened.begin(), Game().opened.end(), r->ID), Game().opened.end());
     auto stages = room.map->Stages();
     ASSERT_EQ(stages.size(), 5u);
     EXPECT_TRUE(stages[0]->IsPassed());
@@ -169,10 +170,8 @@ TEST_F(Quiz, TheNextQuestionIsTheFirstOpenOneInTableOrder) {
         int want; // 0: none
     };
     const Case cases[] = {
-        {"nothing passed", {}, {}, 1},
-        {"1 passed, 2 locked", {1}, {}, 3},
-        {"1 passed, Cc opened", {1}, {3}, 2},
-        {"1 and 3 passed, 2 locked: the bad questions are left", {1, 3}, {}, 5},
+        {"nothing passed", {}, {}, 1},        {"1 passed, 2 locked", {1}, {}, 3},
+        {"1 passed, Cc opened", {1}, {3}, 2}, {"1 and 3 passed, 2 locked: the bad questions are left", {1, 3}, {}, 5},
         {"all passed", {1, 2, 3, 5}, {3}, 0},
     };
     for (const Case& c : cases) {
@@ -449,7 +448,8 @@ TEST_F(Quiz, TheAuditCountsFreeQuestionsAndFreesAtMostTwoAStep) {
     int steps = 0, lastFree = 3;
     for (auto& l : lines) {
         int q = 0, step = 0, f = 0;
-        if (std::sscanf(l.c_str(), "there are %d free question after %d loop with %d free elements", &q, &step, &f) != 3)
+        if (std::sscanf(l.c_str(), "there are %d free question after %d loop with %d free elements", &q, &step, &f) !=
+            3)
             continue;
         EXPECT_EQ(step, steps++);
         EXPECT_GE(f - lastFree, 0);
