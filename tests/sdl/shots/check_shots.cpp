@@ -607,7 +607,7 @@ int main(int argc, char** argv) {
                              "       equation SHOT | ad OFFER COUNTDOWN CLOSE AFTER | flame white|warm SHOT |\n"
                              "       flash BEFORE BANG AFTER | settled SHOT | portrait SHOT |\n"
                              "       front-end SIGN_IN REGISTER SELECTION WRONG LAB BACK | front-end-portrait SIGN_IN SETTINGS |\n"
-                             "       language ENGLISH VIETNAMESE VI_MENU EN_MENU|\n"
+                             "       language ENGLISH VIETNAMESE VI_MENU EN_MENU |\n"
                              "       quiz QUESTION CELEBRATION REWARDS HINT MAP | quiz-portrait QUESTION HINT MAP\n");
         return 2;
     }
