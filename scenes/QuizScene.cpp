@@ -87,9 +87,15 @@ chemistry::ReactEquationText* Equation(SceneObject* parent, Vec2 min, Vec2 max) 
     return eq;
 }
 
-// The hint panel: lying, at the left over the contents; standing, across the
-// screen under the header.
-class HintPlacement : public engine::Component {
+// Where the quiz's own pieces go. Lying: the hint panel at the left over the
+// contents, Goal, Hint and Map in a row at the bottom right with the ad offer
+// above them. Standing, the bottom row holds the lab's Empty and Sound, so
+// the three stand a row higher and the offer above them; the hint panel runs
+// across the screen under the header.
+class QuizLayout : public engine::Component {
+public:
+    engine::Ref<SceneObject> hintPanel, help, hint, map, offer;
+
 protected:
     void Start() override { Apply(); }
     void Update() override {
@@ -99,7 +105,13 @@ protected:
 private:
     void Apply() {
         portrait_ = LabLayout::Portrait();
-        portrait_ ? Place(&Owner(), {0.02f, 0.6f}, {0.98f, 0.78f}) : Place(&Owner(), {0.02f, 0.6f}, {0.45f, 0.84f});
+        const float row = portrait_ ? 80 : 0; // one row up when standing
+        if (auto* p = hintPanel.Get())
+            portrait_ ? Place(p, {0.02f, 0.6f}, {0.98f, 0.78f}) : Place(p, {0.02f, 0.6f}, {0.45f, 0.84f});
+        if (auto* m = map.Get()) Pin(m, {1, 0}, {-176, 28 + row}, {-26, 92 + row});
+        if (auto* h = hint.Get()) Pin(h, {1, 0}, {-362, 28 + row}, {-192, 92 + row});
+        if (auto* g = help.Get()) Pin(g, {1, 0}, {-498, 28 + row}, {-378, 92 + row});
+        if (auto* o = offer.Get()) Pin(o, {1, 0}, {-362, 108 + row}, {-26, 172 + row});
     }
     bool portrait_ = false;
 };
@@ -140,13 +152,8 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     badge->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.75f, 0.2f, 0.15f, 1}; });
     auto* count = ui::Label(e, "count", &badge->transform, {0, 0}, {1, 1}, "0", 26);
     auto* map = ui::LabelledButton(e, kMapButtonName, area, {0, 0}, {0, 0}, Texts::Map, kQuizColour);
-    // In a row at the bottom right, clear of the burner and Empty at the left.
-    Pin(&map->Owner(), {1, 0}, {-176, 28}, {-26, 92});
-    Pin(&hint->Owner(), {1, 0}, {-362, 28}, {-192, 92});
-    Pin(&help->Owner(), {1, 0}, {-498, 28}, {-378, 92});
     // The offer of a rewarded ad, which pays hints, above the hint control.
     q.adOffer = ui::LabelledButton(e, kAdOfferName, area, {0, 0}, {0, 0}, Texts::WatchAd, kHintColour);
-    Pin(&q.adOffer->Owner(), {1, 0}, {-362, 108}, {-26, 172});
     hint->Owner().AddComponent<account::SaveableEntity>();
     q.hints = hint->Owner().AddComponent<quiz::HintController>([&](quiz::HintController& h) {
         h.saving = q.saving;
@@ -159,11 +166,17 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
 
     // The hint panel: the equation of the question's reaction.
     auto* hintPanel = Panel(e, kHintPanelName, area, {0.02f, 0.6f}, {0.45f, 0.84f});
-    hintPanel->AddComponent<HintPlacement>();
     q.hintPanel = Fading(hintPanel);
     ui::Label(e, "Hint title", &hintPanel->transform, {0.04f, 0.66f}, {0.96f, 0.96f}, Texts::HintTitle, 24,
               kTitleColour);
     auto* hintEquation = Equation(hintPanel, {0.04f, 0.06f}, {0.96f, 0.66f});
+    area->Owner().AddComponent<QuizLayout>([&](QuizLayout& l) {
+        l.hintPanel = hintPanel;
+        l.help = &help->Owner();
+        l.hint = &hint->Owner();
+        l.map = &map->Owner();
+        l.offer = &q.adOffer->Owner();
+    });
     q.hintUI = hintPanel->AddComponent<quiz::HintUI>([&](quiz::HintUI& h) { h.text = hintEquation; });
     // A sparkle round the vessel while the hint comes.
     auto* sparkleObj = e.CreateObject("Hint sparkle", &q.bench.vessel->transform);
