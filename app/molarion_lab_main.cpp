@@ -3,10 +3,12 @@
 //   --burner on|off           switch the burner
 //   --wait SECONDS            let simulated time pass
 //   --empty                   press the lab's Empty control
+// or, with --quiz N, plays quiz questions 1 to N as a player would.
 // then it runs until the lab is idle and prints the contents and equations.
-// Exit status: 0 done, 1 a reaction run failed, 2 a bad step, 3 the database
-// failed to load.
+// Exit status: 0 done, 1 a reaction run failed (with --quiz: a question could
+// not be passed), 2 a bad step, 3 the database failed to load.
 #include "scenes/HeadlessLab.h"
+#include "scenes/QuizScene.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
 #include "engine/Log.h"
@@ -15,6 +17,31 @@
 
 #include <cstdio>
 #include <iostream>
+
+namespace {
+
+// The quiz as a player plays it: one line (or JSON object) per question.
+int PlayQuiz(engine::Engine& engine, int upTo, bool json) {
+    auto room = scenes::BuildQuizScene(engine);
+    auto run = scenes::RunQuiz(engine, room, upTo);
+    for (const auto& turn : run.turns) {
+        if (json) {
+            std::cout << scenes::QuizTurnJson(turn) << "\n";
+        } else {
+            std::string rewards;
+            for (auto& r : turn.rewards) rewards += (rewards.empty() ? "" : ", ") + r;
+            std::cout << turn.number << "\t" << turn.equation << "\t" << (turn.passed ? "passed" : "not passed")
+                      << "\t" << (rewards.empty() ? "no rewards" : "rewards: " + rewards) << "\n";
+        }
+    }
+    if (!run.failure.empty()) {
+        std::cerr << "molarion-lab: " << run.failure << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -25,7 +52,8 @@ int main(int argc, char** argv) {
                      "  FORMULA or FORMULA@STATE  add a substance (solid, liquid, gas, wax, glue)\n"
                      "  --burner on|off           switch the burner\n"
                      "  --wait SECONDS            let simulated time pass\n"
-                     "  --empty                   press the lab's Empty control\n";
+                     "  --empty                   press the lab's Empty control\n"
+                     "  --quiz N                  play quiz questions 1 to N instead (exit 1 when one cannot be passed)\n";
         return 0;
     }
     std::string error;
@@ -55,6 +83,7 @@ int main(int argc, char** argv) {
         }
     }
     core::Mediator::Instance();
+    if (options->quiz > 0) return PlayQuiz(engine, options->quiz, options->json);
     auto bench = scenes::BuildLabBench(engine);
     engine.Step(1.0 / 60); // the bench starts
 

@@ -12,11 +12,13 @@
 #include "engine/sdl/FrontEnd.h"
 #include "engine/Script.h"
 #include "scenes/AdsScene.h"
+#include "lab/ElementListController.h"
 #include "scenes/DataErrorScene.h"
 #include "scenes/HeadlessLab.h"
 #include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
 #include "ui/NotificationPush.h"
+#include "scenes/QuizScene.h"
 #include "scenes/LoadingScene.h"
 #include "ui/Controls.h"
 #include "ui/LanguageController.h"
@@ -125,7 +127,9 @@ bool PressCard(engine::Engine& engine, const std::string& argument, std::string&
         error = "expected: press FORMULA[@STATE] with a state of solid, liquid, gas, wax or glue";
         return false;
     }
-    auto* button = scenes::FindCardButton(engine, formula, stateId);
+    // The menu's own cards, not those of the quiz's rewards.
+    auto* menu = engine.FindObjectOfType<lab::ElementListController>();
+    auto* button = scenes::FindCardButton(engine, formula, stateId, menu ? menu->itemContainer.Get() : nullptr);
     if (!button) {
         error = "no card for " + argument + " in the menu (type its formula first)";
         return false;
@@ -188,6 +192,7 @@ int main(int argc, char** argv) {
 
     scenes::RegisterLabScene();
     scenes::RegisterAdsScene();
+    scenes::RegisterQuizScene();
     scenes::RegisterLoadingScene();
     if (!engine::Engine::IsSceneRegistered(options->scene)) {
         std::fprintf(stderr, "molarion: no scene named '%s'\n", options->scene.c_str());

@@ -3,11 +3,15 @@
 #include "chemistry/ReactEquationText.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
+#include "account/GameManager.h"
 #include "core/Utils.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/ui/Widgets.h"
+#include "scenes/QuizScene.h"
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -95,6 +99,16 @@ std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args
         };
         if (a == "--json") {
             o.json = true;
+        } else if (a == "--quiz") {
+            auto v = value("a number of questions");
+            if (!v) return std::nullopt;
+            char* end = nullptr;
+            long n = std::strtol(v->c_str(), &end, 10);
+            if (v->empty() || *end != '\0' || n < 1 || n > 100000) {
+                error = "--quiz takes a number of questions, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.quiz = static_cast<int>(n);
         } else if (a == "--data") {
             auto v = value("a folder");
             if (!v) return std::nullopt;
@@ -153,7 +167,7 @@ bool PressCard(engine::Engine& engine, LabBench& bench, const std::string& formu
     // The typing aid trims what is typed, so a player cannot type the space
     // before a symbol word ("HCl conc"); the formula before it finds the card.
     driver.Type(kSearchFieldName, formula.substr(0, formula.find(' ')));
-    auto* button = FindCardButton(engine, formula, stateID);
+    auto* button = FindCardButton(engine, formula, stateID, bench.cards);
     return button && button->Press();
 }
 
@@ -236,6 +250,146 @@ std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench,
     }
     report.failedRuns = bench.reactor->FailedRuns() - failedBefore;
     return report;
+}
+
+std::string QuizTurnJson(const QuizTurn& turn) {
+    nlohmann::json out{{"number", turn.number},
+                       {"reaction", turn.reactionID},
+                       {"equation", turn.equation},
+                       {"passed", turn.passed},
+                       {"rewards", turn.rewards}};
+    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string EquationLine(const core::Reaction& reaction) {
+    std::string left;
+    for (const auto& input : reaction.Inputs) {
+        if (!input || !input->Element) continue;
+        if (!left.empty()) left += " + ";
+        if (input->Factor > 1) left += std::to_string(input->Factor);
+        left += input->Element->Symbol;
+    }
+    return left + " → " + Plain(chemistry::ReactEquationText::OutputsLabel(reaction));
+}
+
+namespace {
+
+bool Holds(const core::Element& substance) {
+    auto* game = account::GameManager::Instance();
+    return substance.IsFree ||
+           (game && std::find(game->opened.begin(), game->opened.end(), substance.ID) != game->opened.end());
+}
+
+// Why this question cannot be answered with what the player holds; empty when it can.
+std::string Unanswerable(const core::Question& q) {
+    const std::string which = "question " + std::to_string(q.Number);
+    if (!q.Reaction) return which + " has no reaction";
+    const auto& r = *q.Reaction;
+    if (q.SourceElement < 0 || q.DestinationElement < 0 || static_cast<size_t>(q.SourceElement) >= r.Inputs.size() ||
+        static_cast<size_t>(q.DestinationElement) >= r.Outputs.size())
+        return which + " names a substance outside its reaction";
+    for (const auto& input : r.Inputs) {
+        if (!input || !input->Element) return which + " has an input without a substance";
+        if (!Holds(*input->Element))
+            return which + " needs " + input->Element->Symbol + ", which the player does not hold";
+    }
+    return {};
+}
+
+} // namespace
+
+QuizRun RunQuiz(engine::Engine& engine, QuizRoom& room, int upTo) {
+    QuizRun run;
+    engine::HeadlessRunner runner(engine);
+    engine::ui::UiDriver driver(engine);
+    auto& bench = room.bench;
+    auto* quiz = room.quiz;
+    auto labIdle = [&] {
+        return bench.container->PendingAdds() == 0 && bench.reactor->State() == core::ReactionState::Start &&
+               !bench.reactor->WaitingForDissolve() && core::Mediator::Pending() == 0;
+    };
+    // The load and the first question.
+    for (int i = 0; i < 600 && !(room.help->question && core::Mediator::Pending() == 0); ++i) runner.Frame();
+    bool lit = false;
+    std::vector<int> passed;
+    while (true) {
+        auto q = room.help->question; // the question on show
+        if (!q) {
+            run.failure = "no question is shown";
+            break;
+        }
+        if (std::count(passed.begin(), passed.end(), q->Number) > 0 || q->Number > upTo) {
+            // Past the last question asked for, or no new one came.
+            break;
+        }
+        QuizTurn turn;
+        turn.number = q->Number;
+        if (q->Reaction) {
+            turn.reactionID = q->Reaction->ID;
+            turn.equation = EquationLine(*q->Reaction);
+        }
+        if (std::string why = Unanswerable(*q); !why.empty()) {
+            run.turns.push_back(turn);
+            run.failure = why;
+            break;
+        }
+        const bool heat = q->Reaction->UseThermal;
+        if (heat != lit) {
+            room.room.burner->Press();
+            lit = heat;
+            runner.Frame();
+        }
+        for (const auto& input : q->Reaction->Inputs) {
+            const int state = input->State ? input->State->ID : 0;
+            if (!PressCard(engine, bench, input->Element->Symbol, state) &&
+                !PressCard(engine, bench, input->Element->Symbol, 0)) {
+                run.failure = "no card for " + input->Element->Symbol + " in the menu";
+                break;
+            }
+            runner.Frame();
+        }
+        if (!run.failure.empty()) {
+            run.turns.push_back(turn);
+            break;
+        }
+        // The reactions run, then the celebration and the rewards.
+        for (int i = 0; i < 60 * 120; ++i) {
+            runner.Frame();
+            if (quiz->PassedThisShowing() ? !quiz->Celebrating() : (labIdle() && i > 60 * 4)) break;
+        }
+        turn.passed = quiz->PassedThisShowing() && !quiz->Celebrating();
+        if (!turn.passed) {
+            run.turns.push_back(turn);
+            run.failure = "question " + std::to_string(q->Number) + " was not passed: its reaction did not take place";
+            break;
+        }
+        for (auto& r : quiz->LastRewards()) turn.rewards.push_back(r->Symbol);
+        run.turns.push_back(turn);
+        passed.push_back(q->Number);
+        auto* datas = core::Datas::Instance();
+        const int last = std::min(upTo, datas ? static_cast<int>(datas->allQuestions.size()) : 0);
+        bool all = true;
+        for (int n = 1; n <= last && all; ++n) all = std::find(passed.begin(), passed.end(), n) != passed.end();
+        if (all) break;
+        // The rewards panel's control asks for the next question.
+        if (!driver.Click(kNextQuestionName)) {
+            run.failure = "the rewards panel has no next-question control";
+            break;
+        }
+        runner.RunFor(quiz::QuestionController::kNextWait + 0.2);
+        for (int i = 0; i < 600 && core::Mediator::Pending() > 0; ++i) runner.Frame();
+    }
+    if (run.failure.empty())
+        for (int n = 1; n <= upTo; ++n)
+            if (std::find(passed.begin(), passed.end(), n) == passed.end()) {
+                auto* datas = core::Datas::Instance();
+                if (datas && static_cast<size_t>(n) > datas->allQuestions.size()) break; // the table is shorter
+                auto& q = datas->allQuestions[static_cast<size_t>(n - 1)];
+                std::string why = q ? Unanswerable(*q) : std::string();
+                run.failure = why.empty() ? "question " + std::to_string(n) + " was never shown" : why;
+                break;
+            }
+    return run;
 }
 
 } // namespace scenes

@@ -22,6 +22,7 @@ struct LabOptions {
     std::vector<LabStep> steps;
     bool json = false;
     std::string dataDir;
+    int quiz = 0; // --quiz N: play questions 1 to N instead of the steps
 };
 std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args, std::string& error);
 
@@ -51,6 +52,33 @@ std::string LabReportJson(const LabReport& report);
 std::string LoadDatabase();
 // "the database in FOLDER failed to load: REASON"
 std::string DatabaseFailure(const std::string& reason);
+
+// Presses the menu's card of this formula in this state as a player would
+// (opens the menu, types the formula); false when the menu shows none.
+bool PressCard(engine::Engine& engine, LabBench& bench, const std::string& formula, int stateID);
+
+// One question of a quiz run.
+struct QuizTurn {
+    int number = 0;
+    int reactionID = 0;
+    std::string equation; // tags removed
+    bool passed = false;
+    std::vector<std::string> rewards; // formulas
+};
+struct QuizRun {
+    std::vector<QuizTurn> turns;
+    // Empty when questions 1 to N were all passed; else why the run stopped.
+    std::string failure;
+};
+struct QuizRoom;
+// Plays the quiz as a player: for each question shown, the inputs of its
+// reaction through the menu (the burner lit when it needs heat), the pass,
+// the rewards, the next question, until questions 1 to `upTo` are passed.
+QuizRun RunQuiz(engine::Engine& engine, QuizRoom& room, int upTo);
+// One turn as a JSON object on one line.
+std::string QuizTurnJson(const QuizTurn& turn);
+// A reaction as one line: inputs → outputs, tags removed.
+std::string EquationLine(const core::Reaction& reaction);
 
 std::string StateName(int stateID);
 int StateID(const std::string& name);

@@ -406,13 +406,15 @@ void EmptyVessel(chemistry::ReactController* reactor, lab::ContainerController* 
     if (vessel) vessel->Refresh();            // which stops the gas cloud at once
 }
 
-engine::ui::Button* FindCardButton(engine::Engine& engine, const std::string& formula, int stateID) {
+engine::ui::Button* FindCardButton(engine::Engine& engine, const std::string& formula, int stateID,
+                                   const engine::SceneObject* grid) {
     // The formula may be written in English while the cards read Vietnamese.
     auto* language = ui::LanguageController::Existing();
     const std::string shown = language ? language->TranslateSymbol(formula) : formula;
     for (auto* card : engine.FindObjectsOfType<lab::ElementAvatar>()) {
         if (card->Owner().IsDestroying() || !card->element) continue;
         if (card->element->Symbol != formula && card->element->Symbol != shown) continue;
+        if (grid && card->Owner().transform.Parent() != &grid->transform) continue;
         if (stateID && (!card->element->CurrentState || card->element->CurrentState->ID != stateID)) continue;
         if (auto* button = card->Owner().GetComponent<engine::ui::Button>()) return button;
     }

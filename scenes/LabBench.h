@@ -63,7 +63,9 @@ void EmptyVessel(chemistry::ReactController* reactor, lab::ContainerController* 
 
 // The button of the first card in the menu that shows this formula in this
 // state (any state when stateID is 0); null when the menu shows none. The
-// formula's symbol words may be English whatever the language.
-engine::ui::Button* FindCardButton(engine::Engine& engine, const std::string& formula, int stateID);
+// formula's symbol words may be English whatever the language. With `grid`,
+// only its cards count (not, say, the cards of the quiz's rewards).
+engine::ui::Button* FindCardButton(engine::Engine& engine, const std::string& formula, int stateID,
+                                   const engine::SceneObject* grid = nullptr);
 
 } // namespace scenes

@@ -16,8 +16,6 @@
 
 namespace scenes {
 
-namespace {
-
 engine::ui::RectTransform* Place(engine::SceneObject* obj, engine::Vec2 anchorMin, engine::Vec2 anchorMax) {
     auto* rect = obj->GetComponent<engine::ui::RectTransform>();
     if (!rect) rect = obj->AddComponent<engine::ui::RectTransform>();
@@ -26,42 +24,37 @@ engine::ui::RectTransform* Place(engine::SceneObject* obj, engine::Vec2 anchorMi
     return rect;
 }
 
-// A widget pinned to one corner of its parent, its size in canvas units.
 void Pin(engine::SceneObject* obj, engine::Vec2 corner, engine::Vec2 offsetMin, engine::Vec2 offsetMax) {
     auto* rect = Place(obj, corner, corner);
     rect->offsetMin = offsetMin;
     rect->offsetMax = offsetMax;
 }
 
-// Where the panels go: in a landscape window the menu stands at the right of
-// the bench; in a portrait one it takes the lower half and the equations run
-// across the top. The buttons keep their size in either, pinned to corners.
-class LabLayout : public engine::Component {
-public:
-    engine::Ref<engine::SceneObject> menuPanel, equations, contents;
+bool LabLayout::Portrait() {
+    const auto& screen = engine::ui::Screen::Current();
+    return screen.height > screen.width;
+}
 
-protected:
-    void Start() override { Apply(); }
-    void Update() override {
-        if (Portrait() != portrait_) Apply();
-    }
+void LabLayout::Update() {
+    if (Portrait() != portrait_) Apply();
+}
 
-private:
-    static bool Portrait() {
-        const auto& screen = engine::ui::Screen::Current();
-        return screen.height > screen.width;
-    }
-    void Apply() {
-        portrait_ = Portrait();
-        if (auto* m = menuPanel.Get())
-            portrait_ ? Place(m, {0.02f, 0.02f}, {0.98f, 0.56f}) : Place(m, {kMenuLeft, 0.05f}, {0.98f, 0.95f});
-        if (auto* q = equations.Get())
-            portrait_ ? Place(q, {0.25f, 0.7f}, {0.98f, 0.985f}) : Place(q, {0.6f, 0.2f}, {0.985f, 0.985f});
-        if (auto* c = contents.Get())
-            portrait_ ? Place(c, {0.03f, 0.52f}, {0.35f, 0.74f}) : Place(c, {0.04f, 0.26f}, {0.3f, 0.6f});
-    }
-    bool portrait_ = false;
-};
+void LabLayout::Apply() {
+    portrait_ = Portrait();
+    if (auto* m = menuPanel.Get())
+        portrait_ ? Place(m, {0.02f, 0.02f}, {0.98f, 0.56f}) : Place(m, {kMenuLeft, 0.05f}, {0.98f, 0.95f});
+    // A header (the quiz's question) stands over the equations, which move
+    // below it; standing, it goes under the top row of buttons, across the screen.
+    auto* h = header.Get();
+    if (h) portrait_ ? Place(h, {0.02f, 0.8f}, {0.98f, 0.905f}) : Place(h, {0.6f, 0.855f}, {0.985f, 0.985f});
+    const float top = h ? (portrait_ ? 0.79f : 0.845f) : 0.985f;
+    if (auto* q = equations.Get())
+        portrait_ ? Place(q, {0.25f, 0.7f}, {0.98f, top}) : Place(q, {0.6f, 0.2f}, {0.985f, top});
+    if (auto* c = contents.Get())
+        portrait_ ? Place(c, {0.03f, 0.52f}, {0.35f, 0.74f}) : Place(c, {0.04f, 0.26f}, {0.3f, 0.6f});
+}
+
+namespace {
 
 // Escape closes the substance menu when it is open; typing a formula with
 // the menu closed opens it with the search field focused and the letter in
@@ -114,7 +107,13 @@ void Build(engine::Scene&) {
     // are born in it.
     ui::LanguageController::Instance();
     LabBench bench = BuildLabBench(e);
+    BuildLabRoom(e, bench);
+}
 
+} // namespace
+
+LabRoom BuildLabRoom(engine::Engine& e, LabBench& bench) {
+    LabRoom room;
     // The camera looks at the bench from the front, a little above it.
     auto* cam = e.CreateObject("Main Camera");
     cam->tag = "MainCamera";
@@ -127,6 +126,7 @@ void Build(engine::Scene&) {
 
     // The vessel's contents label floats beside it; the equations run along the top.
     auto* area = e.Find(kSafeAreaName); // the canvas, within the safe area
+    room.area = area;
     bench.contents->Owner().transform.SetParent(&area->transform);
     bench.contents->fontSize = 30;
     bench.contents->color = engine::Color::White();
@@ -145,7 +145,7 @@ void Build(engine::Scene&) {
             language->Owner().transform.SetSiblingIndex(help->transform.SiblingIndex() + 1);
         }
     bench.contents->Owner().transform.SetAsLastSibling();
-    area->AddComponent<LabLayout>([&](LabLayout& l) {
+    room.layout = area->AddComponent<LabLayout>([&](LabLayout& l) {
         l.menuPanel = bench.menuPanel;
         l.equations = equations;
         l.contents = &bench.contents->Owner();
@@ -159,6 +159,7 @@ void Build(engine::Scene&) {
 
     engine::Ref<lab::ContainerController> vessel(bench.container);
     auto* burner = ui::TextButton(e, &area->transform, kBurnerButtonName, "lab_burner", "Burner");
+    room.burner = burner;
     // The two buttons stand one above the other in the corner, clear of the
     // stand and burner held either way (and of the vessel while the camera
     // pans for the open menu).
@@ -180,6 +181,7 @@ void Build(engine::Scene&) {
     });
     engine::Ref<chemistry::ReactController> reactor(bench.reactor);
     auto* empty = ui::TextButton(e, &area->transform, kEmptyButtonName, "lab_empty", "Empty");
+    room.empty = empty;
     Pin(&empty->Owner(), {0, 0}, {26, 28}, {204, 92});
     engine::Ref<chemistry::CurrentReactionUI> equationList(bench.equations);
     empty->onClick.Subscribe(bench.container, [vessel, reactor, equationList] {
@@ -188,14 +190,14 @@ void Build(engine::Scene&) {
     // Back to the front end's choice of mode, through the bus: in the top row
     // beside help, clear of the bench in either orientation, and read there.
     auto* menu = ui::TextButton(e, &area->transform, kBackToMenuName, "lab_back_menu", "Menu");
+    room.back = menu;
     Pin(&menu->Owner(), {0, 1}, {386, -110}, {536, -22});
     if (auto* help = e.Find(kHelpButtonName)) menu->Owner().transform.SetSiblingIndex(help->transform.SiblingIndex() + 1);
     auto* sender = menu->Owner().AddComponent<core::MediatorSender>();
     menu->onClick.Subscribe(sender, [sender] { sender->Notify("BackToMenu"); });
     sound->Owner().transform.SetAsLastSibling(); // Tab reaches it after Empty
+    return room;
 }
-
-} // namespace
 
 void RegisterLabScene() { engine::Engine::RegisterScene(kLabScene, Build); }
 

@@ -1,12 +1,53 @@
 #pragma once
 // "LabScene": the bench, a camera looking at it, and the lab's controls
 // (burner, empty the vessel, the substance menu and the equation panel).
+// The quiz scene stands in the same room.
+#include "engine/Engine.h"
+#include "engine/ui/Widgets.h"
+#include "scenes/LabBench.h"
+
 namespace scenes {
 
 inline constexpr const char* kLabScene = "LabScene";
 inline constexpr const char* kBurnerButtonName = "Burner";
 inline constexpr const char* kEmptyButtonName = "Empty vessel";
 inline constexpr const char* kBackToMenuName = "Back to the menu";
+
+// Where the panels go: in a landscape window the menu stands at the right of
+// the bench; in a portrait one it takes the lower half and the equations run
+// across the top. The buttons keep their size in either, pinned to corners.
+class LabLayout : public engine::Component {
+public:
+    engine::Ref<engine::SceneObject> menuPanel, equations, contents;
+    // A header over the equations (the quiz's question): they move below it.
+    engine::Ref<engine::SceneObject> header;
+
+    static bool Portrait();
+
+protected:
+    void Start() override { Apply(); }
+    void Update() override;
+
+private:
+    void Apply();
+    bool portrait_ = false;
+};
+
+// The room round the bench: the camera, the panels' layout, the keys, and the
+// burner, empty and back-to-the-menu buttons.
+struct LabRoom {
+    engine::SceneObject* area = nullptr; // the safe area of the canvas
+    LabLayout* layout = nullptr;
+    engine::ui::Button* burner = nullptr;
+    engine::ui::Button* empty = nullptr;
+    engine::ui::Button* back = nullptr;
+};
+LabRoom BuildLabRoom(engine::Engine& engine, LabBench& bench);
+
+// Widget placement by anchors, and pinned to one corner of its parent with
+// its size in canvas units.
+engine::ui::RectTransform* Place(engine::SceneObject* obj, engine::Vec2 anchorMin, engine::Vec2 anchorMax);
+void Pin(engine::SceneObject* obj, engine::Vec2 corner, engine::Vec2 offsetMin, engine::Vec2 offsetMax);
 
 // Registers the scene builder (once per process is enough; later calls replace it).
 void RegisterLabScene();

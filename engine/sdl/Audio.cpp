@@ -198,12 +198,39 @@ struct DeviceLock {
 
 } // namespace
 
+namespace {
+
+// A short rising fanfare for a passed question: three bright notes and a chord.
+AudioClip Fanfare(int rate) {
+    const float notes[][2] = {{523.25f, 0.0f}, {659.25f, 0.14f}, {783.99f, 0.28f}, {1046.5f, 0.42f}};
+    const float length = 1.4f;
+    std::vector<float> s(static_cast<size_t>(length * static_cast<float>(rate)), 0.0f);
+    for (const auto& note : notes) {
+        const float f = note[0];
+        const auto start = static_cast<size_t>(note[1] * static_cast<float>(rate));
+        const float dur = length - note[1];
+        const auto m = static_cast<size_t>(dur * static_cast<float>(rate));
+        for (size_t i = 0; i < m && start + i < s.size(); ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(rate);
+            const float envelope = std::min(1.0f, t * 80) * std::exp(-2.2f * t);
+            // A brassy tone: the note with two overtones.
+            const float w = kTwoPi * f * t;
+            s[start + i] += envelope * (std::sin(w) + 0.45f * std::sin(2 * w) + 0.2f * std::sin(3 * w));
+        }
+    }
+    Normalise(s, 0.55f);
+    return {std::move(s), false};
+}
+
+} // namespace
+
 std::map<std::string, AudioClip> SynthesiseClips(int rate) {
     std::map<std::string, AudioClip> clips;
     clips["glass-break"] = GlassBreak(rate);
     clips["explosion"] = Explosion(rate);
     clips["boiling"] = Boiling(rate);
     clips["fire"] = Fire(rate);
+    clips["fanfare"] = Fanfare(rate);
     return clips;
 }
 

@@ -18,7 +18,7 @@ struct AudioClip {
     bool continuous = false;    // loops for as long as its source plays
 };
 
-// The clips, by the names scenes use: "glass-break", "explosion", "boiling", "fire".
+// The clips, by the names scenes use: "glass-break", "explosion", "boiling", "fire", "fanfare".
 std::map<std::string, AudioClip> SynthesiseClips(int sampleRate);
 
 class Audio {

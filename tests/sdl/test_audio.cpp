@@ -29,10 +29,10 @@ double Rms(const std::vector<float>& s, size_t from, size_t to) {
 
 } // namespace
 
-TEST(Clips, FourSoundsWithinRangeAndAudible) {
+TEST(Clips, FiveSoundsWithinRangeAndAudible) {
     auto clips = engine::sdl::SynthesiseClips(kRate);
-    ASSERT_EQ(clips.size(), 4u);
-    for (const char* name : {"glass-break", "explosion", "boiling", "fire"}) {
+    ASSERT_EQ(clips.size(), 5u);
+    for (const char* name : {"glass-break", "explosion", "boiling", "fire", "fanfare"}) {
         ASSERT_TRUE(clips.count(name)) << name;
         const auto& s = clips[name].samples;
         EXPECT_GT(s.size(), static_cast<size_t>(kRate)) << name;
@@ -41,6 +41,14 @@ TEST(Clips, FourSoundsWithinRangeAndAudible) {
         EXPECT_LE(peak, 1.0f) << name;
         EXPECT_GT(Rms(s, 0, s.size()), 0.02) << name;
     }
+}
+
+TEST(Clips, TheFanfarePlaysOnceAndDies) {
+    auto clips = engine::sdl::SynthesiseClips(kRate);
+    const auto& s = clips["fanfare"].samples;
+    EXPECT_FALSE(clips["fanfare"].continuous);
+    const size_t tenth = s.size() / 10;
+    EXPECT_GT(Rms(s, 0, 3 * tenth), 4 * Rms(s, s.size() - tenth, s.size()));
 }
 
 TEST(Clips, GlassIsBrightTheExplosionLowAndBothDie) {

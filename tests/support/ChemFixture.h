@@ -89,6 +89,12 @@ public:
     // No language table at all.
     void NoLanguages() { lang_.clear(); }
 
+    // A quiz question: the reaction, the input's and the output's positions.
+    void Question(int reaction, int source, int destination) {
+        questions_ += std::to_string(reaction) + "," + std::to_string(source) + "," + std::to_string(destination) +
+                      "\r\n";
+    }
+
     // Writes the tables and points the resources at them.
     void Install() {
         dir_.emplace("molarion-chem");
@@ -102,7 +108,7 @@ public:
         Write("loai_hien_tuong", "ID,Name\r\n");
         Write("hien_tuong", "ID,ReactionID,PhenomenonID\r\n" + phenomena_);
         Write("lang", lang_);
-        Write("question", "ReactionID,Source,Destination\r\n");
+        Write("question", "ReactionID,Source,Destination\r\n" + questions_);
         support::WriteAll(dir_->Path() / "Data" / "quotes.xml", "<quotes/>");
         engine::Resources::SetDataFolder(dir_->Path());
     }
@@ -129,7 +135,7 @@ private:
         support::WriteAll(dir_->Path() / "Data" / (name + ".txt"), text);
     }
 
-    std::string elements_, details_, inputs_, outputs_, reactions_, phenomena_;
+    std::string elements_, details_, inputs_, outputs_, reactions_, phenomena_, questions_;
     std::string lang_ = "hd,đặc,conc\r\n";
     int detailRow_ = 0, inputRow_ = 0, outputRow_ = 0, phenomenonRow_ = 0;
     std::optional<support::TempFolder> dir_;

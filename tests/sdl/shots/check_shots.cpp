@@ -44,6 +44,14 @@
 //       its panel, each panel different from the one before, the message box
 //       over the sign-in after a wrong password, the lab unlike the menu, and
 //       the menu again after the lab
+//   molarion-shot-check quiz QUESTION CELEBRATION REWARDS HINT MAP
+//       the quiz lying: the question header has text, the celebration's green
+//       disc stands over the bench, the rewards panel holds a card, the hint
+//       panel an equation in dark type, and the map's first stage is green
+//       while the second is not
+//   molarion-shot-check quiz-portrait QUESTION HINT MAP
+//       the quiz standing: the header under the top row has text, the hint
+//       panel opens below it, the map covers the bench
 //   molarion-shot-check front-end-portrait SIGN_IN SETTINGS
 //       the front end standing: the panel under the title, text on it, and
 //       the settings unlike the sign-in
@@ -479,6 +487,72 @@ void FrontEndStanding(const char* signInPath, const char* settingsPath) {
     Check(changed >= 5, "the settings differ from the sign-in (" + N(changed) + "%)");
 }
 
+// The quiz at 1280 x 720 (see scenes/QuizScene.cpp and the landscape layout
+// of scenes/LabScene.cpp), and standing at 720 x 1280.
+constexpr Region kQuizHeader{"question header", 0.6f, 0.015f, 0.985f, 0.145f};
+constexpr Region kCelebrationDisc{"celebration disc", 0.44f, 0.33f, 0.56f, 0.57f};
+constexpr Region kRewardsPanel{"rewards panel", 0.2f, 0.18f, 0.8f, 0.82f};
+constexpr Region kRewardCard{"reward card", 0.31f, 0.34f, 0.41f, 0.57f};
+constexpr Region kHintCard{"hint equation", 0.08f, 0.27f, 0.39f, 0.36f};
+constexpr Region kHintPanelLying{"hint panel", 0.02f, 0.16f, 0.45f, 0.40f};
+constexpr Region kFirstStage{"stage 1", 0.165f, 0.2f, 0.235f, 0.33f};
+constexpr Region kSecondStage{"stage 2", 0.25f, 0.2f, 0.32f, 0.33f};
+constexpr Region kQuizHeaderStanding{"question header", 0.03f, 0.1f, 0.97f, 0.195f};
+constexpr Region kHintPanelStanding{"hint panel", 0.03f, 0.23f, 0.97f, 0.39f};
+
+bool Green(const uint8_t* p) { return p[1] > 150 && p[0] < 110 && p[2] < 130; }
+
+void Quiz(char** paths) {
+    const char* names[5] = {"question", "celebration", "rewards", "hint", "map"};
+    RgbImage shots[5];
+    for (int i = 0; i < 5; ++i) shots[i] = Load(paths[i]);
+    for (int i = 1; i < 5; ++i)
+        if (!SameSize(shots[0], shots[i])) {
+            Check(false, "the shots have one size");
+            return;
+        }
+    Check(shots[0].width > shots[0].height, "the window lies");
+    for (int i = 0; i < 5; ++i) Drawn(shots[i], names[i]);
+    size_t header = Ink(shots[0], kQuizHeader);
+    Check(header >= 300, "the question header has text (" + N(header) + " pixels)");
+    size_t changed = ChangedPercent(shots[0], shots[1], kWhole);
+    size_t green = Count(shots[1], kCelebrationDisc, Green);
+    Check(changed >= 30 && green * 100 >= Area(shots[1], kCelebrationDisc) * 20,
+          "the celebration covers the bench (" + N(changed) + "% changed) round a green disc (" + N(green) + " pixels)");
+    size_t panel = ChangedPercent(shots[0], shots[2], kRewardsPanel);
+    float card = LightShare(shots[2], kRewardCard, 0.85f);
+    Check(panel >= 30 && card >= 0.4f, "the rewards panel (" + N(panel) + "% changed) holds a card (" + Pct(card) + ")");
+    // The dark hint panel where the lab's light first-run note stood, its
+    // equation in dark type on a light card.
+    size_t hintPanel = ChangedPercent(shots[0], shots[3], kHintPanelLying);
+    size_t hintInk = DarkInk(shots[3], kHintCard, 0.35f);
+    float hintCard = LightShare(shots[3], kHintCard, 0.8f);
+    Check(hintPanel >= 30 && hintCard >= 0.4f && hintInk >= 200,
+          "the hint panel opens (" + N(hintPanel) + "% changed) with an equation in dark type (" + N(hintInk) +
+              " pixels on a " + Pct(hintCard) + " light card)");
+    size_t first = Count(shots[4], kFirstStage, Green), second = Count(shots[4], kSecondStage, Green);
+    Check(first >= 40 && second < 10,
+          "the map's stage 1 is green, stage 2 not (" + N(first) + " and " + N(second) + " green pixels)");
+}
+
+void QuizStanding(const char* questionPath, const char* hintPath, const char* mapPath) {
+    RgbImage question = Load(questionPath), hint = Load(hintPath), map = Load(mapPath);
+    if (!SameSize(question, hint) || !SameSize(question, map)) {
+        Check(false, "the shots have one size");
+        return;
+    }
+    Check(question.height > question.width, "the window stands");
+    Drawn(question, "question");
+    size_t header = Ink(question, kQuizHeaderStanding);
+    Check(header >= 300, "the question header under the top row has text (" + N(header) + " pixels)");
+    size_t opened = ChangedPercent(question, hint, kHintPanelStanding);
+    size_t hintInk = DarkInk(hint, kHintPanelStanding, 0.35f);
+    Check(opened >= 30 && hintInk >= 200,
+          "the hint panel opens under the header (" + N(opened) + "% changed, " + N(hintInk) + " dark text pixels)");
+    size_t covered = ChangedPercent(hint, map, kWhole);
+    Check(covered >= 30, "the map covers the bench (" + N(covered) + "% changed)");
+}
+
 } // namespace
 
 // The buttons: add, help, language and sound along the top; the burner over
@@ -525,13 +599,16 @@ int main(int argc, char** argv) {
     else if (mode == "front-end" && argc == 8) FrontEnd(argv + 2);
     else if (mode == "front-end-portrait" && argc == 4) FrontEndStanding(argv[2], argv[3]);
     else if (mode == "language" && argc == 6) Language(argv[2], argv[3], argv[4], argv[5]);
+    else if (mode == "quiz" && argc == 7) Quiz(argv + 2);
+    else if (mode == "quiz-portrait" && argc == 5) QuizStanding(argv[2], argv[3], argv[4]);
     else {
         std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |\n"
                              "       hint FIRST AFTER HELP | search BY_NAME NO_MATCH | notes HEATING NO_REACTION |\n"
                              "       equation SHOT | ad OFFER COUNTDOWN CLOSE AFTER | flame white|warm SHOT |\n"
                              "       flash BEFORE BANG AFTER | settled SHOT | portrait SHOT |\n"
                              "       front-end SIGN_IN REGISTER SELECTION WRONG LAB BACK | front-end-portrait SIGN_IN SETTINGS |\n"
-                             "       language ENGLISH VIETNAMESE VI_MENU EN_MENU\n");
+                             "       language ENGLISH VIETNAMESE VI_MENU EN_MENU |\n"
+                             "       quiz QUESTION CELEBRATION REWARDS HINT MAP | quiz-portrait QUESTION HINT MAP\n");
         return 2;
     }
     return failures ? 1 : 0;

@@ -1,0 +1,49 @@
+#pragma once
+// The player's hints: the count, spending one to see the question's reaction,
+// hints earned elsewhere (the rewarded ad), and the hint panel.
+#include "account/SavingSystem.h"
+#include "chemistry/ReactEquationText.h"
+#include "engine/Event.h"
+#include "engine/SceneObject.h"
+#include "engine/Value.h"
+#include "engine/ui/Text.h"
+
+namespace quiz {
+
+class HintController : public engine::Component, public account::ISaveable {
+public:
+    engine::Ref<account::SavingSystem> saving;
+    engine::Ref<engine::ui::Text> hintNumber;
+    engine::Event<> OnUseHint;
+    int32_t hint = 0;
+
+    void UseHint();
+    void CancelHint();
+    void AddHint(int32_t amount);
+
+    account::StateMap CaptureState() override;
+    void RestoreState(const account::StateMap& state) override;
+
+protected:
+    void OnDestroy() override;
+
+private:
+    void ShowCount();
+    void Save();
+};
+
+// The hint panel: opens on ShowHint with the reaction's equation, closes on HideHint.
+class HintUI : public engine::Component {
+public:
+    engine::Ref<chemistry::ReactEquationText> text;
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    void OnShowHint(const engine::Value& args);
+    void OnHideHint(const engine::Value& args);
+};
+
+} // namespace quiz

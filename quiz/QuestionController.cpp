@@ -1,0 +1,224 @@
+#include "quiz/QuestionController.h"
+
+#include "account/GameManager.h"
+#include "core/Datas.h"
+#include "core/Mediator.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/ui/Widgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quiz {
+
+using core::MediatorMessage;
+
+namespace {
+bool Has(const std::vector<int32_t>& list, int32_t v) { return std::find(list.begin(), list.end(), v) != list.end(); }
+
+void Send(MediatorMessage message, engine::Value args) {
+    if (auto* bus = core::Mediator::Instance()) bus->Notify(message, std::move(args));
+}
+
+// A uniform draw in [0, 1] as a position among n (exactly 1 gives the last).
+size_t Position(float r, size_t n) {
+    auto k = static_cast<size_t>(std::floor(static_cast<double>(r) * static_cast<double>(n)));
+    return k >= n ? n - 1 : k;
+}
+} // namespace
+
+void QuestionController::Awake() {
+    CreateQuestion();
+    if (auto* c = mainContainer.Get()) c->OnUpdateResult.Subscribe(this, [this] { MainContainer_OnUpdateResult(); });
+    if (auto* h = hintController.Get()) h->OnUseHint.Subscribe(this, [this] { UseHint(); });
+}
+
+void QuestionController::CreateQuestion() {
+    questions.clear();
+    if (auto* datas = core::Datas::Instance()) questions = datas->allQuestions;
+}
+
+core::QuestionPtr QuestionController::CurrentQuestion() const {
+    if (currentQuestionIndex < 0 || static_cast<size_t>(currentQuestionIndex) >= questions.size()) return nullptr;
+    return questions[static_cast<size_t>(currentQuestionIndex)];
+}
+
+void QuestionController::MainContainer_OnUpdateResult() {
+    // One pass per question per showing: later results of the same showing
+    // (a second drop, the products reacting on) do not pass it again.
+    if (passedThisShowing_ || !Check()) return;
+    passedThisShowing_ = true;
+    StartRoutine(PassRoutine());
+}
+
+bool QuestionController::Check() const {
+    auto q = CurrentQuestion();
+    if (!q || !q->Reaction) return false;
+    const auto& r = *q->Reaction;
+    if (q->SourceElement < 0 || q->DestinationElement < 0 || static_cast<size_t>(q->SourceElement) >= r.Inputs.size() ||
+        static_cast<size_t>(q->DestinationElement) >= r.Outputs.size())
+        return false;
+    const auto& input = r.Inputs[static_cast<size_t>(q->SourceElement)];
+    const auto& output = r.Outputs[static_cast<size_t>(q->DestinationElement)];
+    auto* reactor = mainReactor.Get();
+    if (!reactor || !input || !output) return false;
+    for (const auto& done : reactor->doneReactions) {
+        if (!done) continue;
+        const bool in = std::find(done->Inputs.begin(), done->Inputs.end(), input) != done->Inputs.end();
+        const bool out = std::find(done->Outputs.begin(), done->Outputs.end(), output) != done->Outputs.end();
+        if (in && out) return true;
+    }
+    return false;
+}
+
+engine::Routine QuestionController::PassRoutine() {
+    celebrating_ = true;
+    engine::Log::Info("pass");
+    auto question = CurrentQuestion();
+    auto* game = account::GameManager::Instance();
+    if (question && game) game->passes.push_back(question->Number);
+    co_await engine::WaitSeconds{kPassWait};
+    if (auto* effect = passEffect.Get()) {
+        effect->Owner().SetActive(true);
+        effect->SetTrigger("pass");
+    }
+    co_await engine::WaitSeconds{kCelebration};
+    if (auto* effect = passEffect.Get()) {
+        effect->ResetTrigger("pass");
+        effect->SetTrigger("close");
+    }
+    Send(MediatorMessage::HideHint, engine::Value(std::string()));
+    if (auto* h = hintEffect.Get()) h->Stop();
+    co_await engine::WaitSeconds{kClose};
+    if (auto* effect = passEffect.Get()) {
+        effect->ResetTrigger("close");
+        effect->Owner().SetActive(false);
+    }
+    if (question && question->Reaction) Send(MediatorMessage::PassQuestion, engine::Value(question->Reaction->ID));
+    GetRewards();
+    celebrating_ = false;
+}
+
+std::vector<core::ElementPtr> QuestionController::GetRewards() {
+    std::vector<core::ElementPtr> rewards;
+    auto* datas = core::Datas::Instance();
+    auto* game = account::GameManager::Instance();
+    const size_t n = datas ? datas->allElements.size() : 0;
+    if (n > 0) {
+        // The count's draw is not clamped: r = 1 gives k = N.
+        const double r = engine::Random::Value();
+        const auto k = static_cast<size_t>(std::floor(r * static_cast<double>(n)));
+        const int count = k % 2 == 0 ? 2 : 1;
+        for (int i = 0; i < count; ++i) {
+            const auto& s = datas->allElements[Position(engine::Random::Value(), n)];
+            if (!s) continue;
+            if (game && !Has(game->opened, s->ID)) game->opened.push_back(s->ID);
+            rewards.push_back(s);
+            engine::Log::Info("get reward: " + s->Symbol);
+        }
+    }
+    lastRewards_ = rewards;
+    SaveProgress();
+    if (auto* ui = rewardUI.Get()) ui->Show(rewards);
+    if (OnRewardsShown.HasSubscribers()) OnRewardsShown.Raise();
+    return rewards;
+}
+
+core::QuestionPtr QuestionController::FindNextAvaiableQuestion() {
+    auto* datas = core::Datas::Instance();
+    auto* game = account::GameManager::Instance();
+    if (!datas || !game) return nullptr;
+    for (const auto& q : datas->allQuestions) {
+        if (!q || !q->Reaction || Has(game->passes, q->Number)) continue;
+        bool open = true;
+        for (const auto& input : q->Reaction->Inputs)
+            if (input && input->Element && !input->Element->IsFree && !Has(game->opened, input->Element->ID)) {
+                open = false;
+                break;
+            }
+        if (!open) continue;
+        engine::Log::Info("found question: " + std::to_string(q->Number));
+        auto it = std::find(questions.begin(), questions.end(), q);
+        if (it != questions.end()) currentQuestionIndex = static_cast<int32_t>(it - questions.begin());
+        return q;
+    }
+    return nullptr;
+}
+
+void QuestionController::RefreshContainer() {
+    if (auto* r = mainReactor.Get()) r->Refresh();
+    if (auto* c = mainContainer.Get()) c->Refresh();
+}
+
+void QuestionController::NextQuestion() {
+    if (celebrating_) return;
+    StartRoutine(NextRoutine());
+}
+
+engine::Routine QuestionController::NextRoutine() {
+    RefreshContainer();
+    Send(MediatorMessage::HideEquation, engine::Value(std::string()));
+    co_await engine::WaitSeconds{kNextWait};
+    if (auto q = FindNextAvaiableQuestion()) Show(q);
+}
+
+void QuestionController::Show(const core::QuestionPtr& question) {
+    passedThisShowing_ = false;
+    Send(MediatorMessage::ShowQuestion, QuestionArgument(question));
+}
+
+void QuestionController::SelectQuestion(core::QuestionPtr question) {
+    if (!question || celebrating_) return;
+    auto it = std::find(questions.begin(), questions.end(), question);
+    if (it == questions.end()) return;
+    currentQuestionIndex = static_cast<int32_t>(it - questions.begin());
+    RefreshContainer();
+    Send(MediatorMessage::HideEquation, engine::Value(std::string()));
+    Send(MediatorMessage::HideHint, engine::Value(std::string()));
+    Show(question);
+}
+
+void QuestionController::UseHint() { StartRoutine(HintRoutine()); }
+
+engine::Routine QuestionController::HintRoutine() {
+    if (auto* h = hintEffect.Get()) h->Play();
+    co_await engine::WaitSeconds{kHintWait};
+    if (auto q = CurrentQuestion(); q && q->Reaction)
+        Send(MediatorMessage::ShowHint, engine::Value::FromObject(q->Reaction, std::to_string(q->Reaction->ID)));
+}
+
+void QuestionController::SaveProgress() {
+    if (auto* s = saving.Get()) s->Save();
+}
+
+void QuestionController::Update() {
+    // A development shortcut; a Q typed into a text field is only a letter.
+    if (!engine::Engine::Current().GetKeyDown("q")) return;
+    for (auto* field : engine::FindObjectsOfType<engine::ui::TextField>())
+        if (field->HasKeyboard()) return;
+    GetRewards();
+}
+
+account::StateMap QuestionController::CaptureState() {
+    auto* game = account::GameManager::Instance();
+    if (!game) return {};
+    return {{account::SaveKey::Passed, engine::Value::FromList(game->passes)},
+            {account::SaveKey::Opened, engine::Value::FromList(game->opened)}};
+}
+
+void QuestionController::RestoreState(const account::StateMap&) {
+    try {
+        if (auto q = FindNextAvaiableQuestion()) {
+            Show(q);
+            RefreshContainer();
+            auto it = std::find(questions.begin(), questions.end(), q);
+            if (it != questions.end()) currentQuestionIndex = static_cast<int32_t>(it - questions.begin());
+        }
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("restore quiz: ") + e.what());
+    }
+}
+
+} // namespace quiz

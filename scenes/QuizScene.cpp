@@ -1,0 +1,339 @@
+#include "scenes/QuizScene.h"
+
+#include "scenes/AdsScene.h"
+
+#include "core/Datas.h"
+#include "core/Mediator.h"
+#include "engine/Templates.h"
+#include "engine/ui/Text.h"
+#include "lab/draw/LabDrawables.h"
+#include "ui/FrontEndPictures.h"
+#include "ui/Pictures.h"
+#include "ui/WidgetBuilder.h"
+
+namespace scenes {
+
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Vec2;
+
+// Every text the quiz scene shows, in one place.
+struct Texts {
+    static constexpr const char* Help = "Goal";
+    static constexpr const char* Hint = "Hint";
+    static constexpr const char* Map = "Map";
+    static constexpr const char* MapTitle = "Progress map";
+    static constexpr const char* Close = "Close";
+    static constexpr const char* HintTitle = "Hint: the reaction to make";
+    static constexpr const char* RewardsTitle = "Rewards: new substances";
+    static constexpr const char* Next = "Next question";
+    static constexpr const char* Passed = "Passed!";
+    static constexpr const char* NoQuestions = "No questions";
+    static constexpr const char* NoQuestionsNote = "The question table is empty.";
+    static constexpr const char* Ok = "OK";
+    static constexpr const char* WatchAd = "Watch an ad: +1 hint";
+};
+
+constexpr Color kQuizColour{0.55f, 0.35f, 0.85f, 1};
+constexpr Color kQuietColour{0.3f, 0.36f, 0.48f, 1};
+constexpr Color kHintColour{0.95f, 0.65f, 0.15f, 1};
+constexpr Color kPanelColour{0.1f, 0.13f, 0.21f, 0.94f};
+constexpr Color kTitleColour{1, 0.85f, 0.55f, 1};
+
+SceneObject* Panel(engine::Engine& e, const char* name, engine::Transform* parent, Vec2 min, Vec2 max) {
+    auto* obj = ui::Widget(e, name, parent, min, max);
+    obj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = kPanelColour; });
+    obj->AddComponent<ui::GlassPanelPicture>();
+    return obj;
+}
+
+// A panel that fades in and out, closed at start.
+ui::UIOpenClose_Alpha* Fading(SceneObject* panel) {
+    panel->AddComponent<engine::ui::CanvasGroup>()->SetAlpha(0);
+    return panel->AddComponent<ui::UIOpenClose_Alpha>([](ui::UIOpenClose_Alpha& f) { f.fadeTime = 0.25f; });
+}
+
+// One stage of the map: a numbered round button, ticked once passed.
+SceneObject* Stage(engine::Engine& e, engine::Transform* parent) {
+    auto* obj = ui::Widget(e, "Stage", parent, {0, 0}, {0, 0});
+    obj->GetComponent<engine::ui::RectTransform>()->offsetMax = {96, 96};
+    obj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = kQuietColour; });
+    obj->AddComponent<ui::GlassButtonPicture>();
+    auto* number = ui::Label(e, "number", &obj->transform, {0, 0.1f}, {1, 1}, "", 34);
+    auto* tick = ui::Label(e, "passed mark", &obj->transform, {0.55f, 0}, {1, 0.4f}, "✔", 24, {0, 1, 0, 1});
+    auto* mark = tick->Owner().AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0, 0, 0, 0}; });
+    tick->Owner().SetActive(false);
+    auto* stage = obj->AddComponent<quiz::StageAvatar>([&](quiz::StageAvatar& s) {
+        s.text = number;
+        s.pass = mark;
+    });
+    engine::Ref<quiz::StageAvatar> ref(stage);
+    obj->AddComponent<engine::ui::Button>()->onClick.Subscribe(stage, [ref] {
+        if (auto* s = ref.Get()) s->Click();
+    });
+    return obj;
+}
+
+// An equation label of the bench's (a light card with dark text), in a panel or the header.
+chemistry::ReactEquationText* Equation(SceneObject* parent, Vec2 min, Vec2 max) {
+    auto* row = engine::Templates::Instantiate(kEquationLabelTemplate, &parent->transform);
+    if (!row) return nullptr;
+    auto* rect = row->AddComponent<engine::ui::RectTransform>();
+    rect->anchorMin = min;
+    rect->anchorMax = max;
+    auto* eq = row->GetComponent<chemistry::ReactEquationText>();
+    return eq;
+}
+
+// Where the quiz's own pieces go. Lying: the hint panel at the left over the
+// contents, Goal, Hint and Map in a row at the bottom right with the ad offer
+// above them. Standing, the bottom row holds the lab's Empty and Sound, so
+// the three stand a row higher and the offer above them; the hint panel runs
+// across the screen under the header.
+class QuizLayout : public engine::Component {
+public:
+    engine::Ref<SceneObject> hintPanel, help, hint, map, offer;
+
+protected:
+    void Start() override { Apply(); }
+    void Update() override {
+        if (LabLayout::Portrait() != portrait_) Apply();
+    }
+
+private:
+    void Apply() {
+        portrait_ = LabLayout::Portrait();
+        const float row = portrait_ ? 80 : 0; // one row up when standing
+        if (auto* p = hintPanel.Get())
+            portrait_ ? Place(p, {0.02f, 0.6f}, {0.98f, 0.78f}) : Place(p, {0.02f, 0.6f}, {0.45f, 0.84f});
+        if (auto* m = map.Get()) Pin(m, {1, 0}, {-176, 28 + row}, {-26, 92 + row});
+        if (auto* h = hint.Get()) Pin(h, {1, 0}, {-362, 28 + row}, {-192, 92 + row});
+        if (auto* g = help.Get()) Pin(g, {1, 0}, {-498, 28 + row}, {-378, 92 + row});
+        if (auto* o = offer.Get()) Pin(o, {1, 0}, {-362, 108 + row}, {-26, 172 + row});
+    }
+    bool portrait_ = false;
+};
+
+} // namespace
+
+QuizRoom BuildQuizScene(engine::Engine& e) {
+    engine::Templates::Register(kStageTemplate, Stage);
+    core::Mediator::Instance();
+    QuizRoom q;
+    q.bench = BuildLabBench(e);
+    q.room = BuildLabRoom(e, q.bench);
+    auto* area = &q.room.area->transform;
+
+    auto* savingObj = e.CreateObject("Saving system");
+    savingObj->SetActive(false); // loads once the participants stand
+    q.saving = savingObj->AddComponent<account::SavingSystem>();
+
+    // The question header over the equations: "测验 N" and start → wanted.
+    auto* header = ui::Widget(e, kQuizHeaderName, area, {0.14f, 0.85f}, {0.53f, 0.98f});
+    header->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.16f, 0.12f, 0.3f, 1}; });
+    header->AddComponent<ui::GlassPanelPicture>();
+    auto* title = ui::Label(e, "Quiz title", &header->transform, {0.03f, 0}, {0.3f, 1}, "", 30, kTitleColour);
+    auto* question = Equation(header, {0.32f, 0.05f}, {0.98f, 0.95f});
+    q.header = header->AddComponent<quiz::CurrentQuestionUI>([&](quiz::CurrentQuestionUI& h) {
+        h.text = question;
+        h.quizTitle = title;
+    });
+    q.room.layout->header = header;
+
+    // Help, hint (with the count) and the map.
+    auto* help = ui::LabelledButton(e, kQuizHelpName, area, {0, 0}, {0, 0}, Texts::Help, kQuietColour);
+    auto* hint = ui::LabelledButton(e, kHintButtonName, area, {0, 0}, {0, 0}, Texts::Hint, kHintColour);
+    if (auto* label = hint->Owner().GetComponentInChildren<engine::ui::Text>()) {
+        label->Owner().GetComponent<engine::ui::RectTransform>()->anchorMax = {0.68f, 1};
+    }
+    auto* badge = ui::Widget(e, "Hint count", &hint->Owner().transform, {0.66f, 0.18f}, {0.94f, 0.82f});
+    badge->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.75f, 0.2f, 0.15f, 1}; });
+    auto* count = ui::Label(e, "count", &badge->transform, {0, 0}, {1, 1}, "0", 26);
+    auto* map = ui::LabelledButton(e, kMapButtonName, area, {0, 0}, {0, 0}, Texts::Map, kQuizColour);
+    // The offer of a rewarded ad, which pays hints, above the hint control.
+    q.adOffer = ui::LabelledButton(e, kAdOfferName, area, {0, 0}, {0, 0}, Texts::WatchAd, kHintColour);
+    hint->Owner().AddComponent<account::SaveableEntity>();
+    q.hints = hint->Owner().AddComponent<quiz::HintController>([&](quiz::HintController& h) {
+        h.saving = q.saving;
+        h.hintNumber = count;
+    });
+    engine::Ref<quiz::HintController> hintsRef(q.hints);
+    hint->onClick.Subscribe(q.hints, [hintsRef] {
+        if (auto* h = hintsRef.Get()) h->UseHint();
+    });
+
+    // The hint panel: the equation of the question's reaction.
+    auto* hintPanel = Panel(e, kHintPanelName, area, {0.02f, 0.6f}, {0.45f, 0.84f});
+    q.hintPanel = Fading(hintPanel);
+    ui::Label(e, "Hint title", &hintPanel->transform, {0.04f, 0.66f}, {0.96f, 0.96f}, Texts::HintTitle, 24,
+              kTitleColour);
+    auto* hintEquation = Equation(hintPanel, {0.04f, 0.06f}, {0.96f, 0.66f});
+    area->Owner().AddComponent<QuizLayout>([&](QuizLayout& l) {
+        l.hintPanel = hintPanel;
+        l.help = &help->Owner();
+        l.hint = &hint->Owner();
+        l.map = &map->Owner();
+        l.offer = &q.adOffer->Owner();
+    });
+    q.hintUI = hintPanel->AddComponent<quiz::HintUI>([&](quiz::HintUI& h) { h.text = hintEquation; });
+    // A sparkle round the vessel while the hint comes.
+    auto* sparkleObj = e.CreateObject("Hint sparkle", &q.bench.vessel->transform);
+    sparkleObj->transform.localPosition = {0, 0.6f, 0};
+    sparkleObj->AddComponent<engine::Renderer>();
+    auto* sparkle = sparkleObj->AddComponent<engine::ParticleEffect>([](engine::ParticleEffect& p) {
+        p.startColor = {1, 0.9f, 0.4f, 1};
+        p.emissionRate = 60;
+        p.lifetime = 1;
+    });
+    sparkleObj->AddComponent<lab::draw::EffectDrawable>(
+        [](lab::draw::EffectDrawable& d) { d.style = lab::draw::ParticleStyle::Sparkle; });
+
+    // The help box: which substance to obtain, from which.
+    auto* boxRoot = ui::Widget(e, kHelpBoxName, area, {0, 0}, {1, 1});
+    auto* group = boxRoot->AddComponent<engine::ui::CanvasGroup>();
+    auto* veil = ui::Widget(e, "Veil", &boxRoot->transform, {-0.1f, -0.1f}, {1.1f, 1.1f});
+    veil->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.02f, 0.03f, 0.06f, 0.55f}; });
+    veil->AddComponent<engine::ui::Button>();
+    auto* box = Panel(e, "Message", &boxRoot->transform, {0.3f, 0.32f}, {0.7f, 0.68f});
+    q.helpBox = boxRoot->AddComponent<account::MessagePresenter>();
+    q.helpBox->canvas = group;
+    q.helpBox->titleUI = ui::Label(e, "Title", &box->transform, {0.06f, 0.68f}, {0.94f, 0.94f}, "", 34, kTitleColour);
+    q.helpBox->messageUI = ui::Label(e, "Text", &box->transform, {0.06f, 0.36f}, {0.94f, 0.68f}, "", 28);
+    auto* ok = ui::LabelledButton(e, "OK", &box->transform, {0.3f, 0.08f}, {0.7f, 0.3f}, Texts::Ok, kQuizColour);
+    engine::Ref<account::MessagePresenter> boxRef(q.helpBox);
+    ok->onClick.Subscribe(q.helpBox, [boxRef] {
+        if (auto* b = boxRef.Get()) b->Close();
+    });
+    q.helpBox->closeButton = &ok->Owner();
+    q.helpBox->Close();
+    q.help = help->Owner().AddComponent<quiz::HelpController>([&](quiz::HelpController& h) { h.helpBox = q.helpBox; });
+    engine::Ref<quiz::HelpController> helpRef(q.help);
+    help->onClick.Subscribe(q.help, [helpRef] {
+        if (auto* h = helpRef.Get()) h->ShowHelp();
+    });
+
+    // The rewards: the cards handed out and the way on.
+    auto* rewards = Panel(e, kRewardsPanelName, area, {0.2f, 0.18f}, {0.8f, 0.82f});
+    q.rewardsPanel = Fading(rewards);
+    ui::Label(e, "Rewards title", &rewards->transform, {0.05f, 0.82f}, {0.95f, 0.96f}, Texts::RewardsTitle, 32,
+              kTitleColour);
+    auto* cards = ui::Widget(e, "Reward cards", &rewards->transform, {0.05f, 0.26f}, {0.95f, 0.8f});
+    cards->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& g) {
+        g.cellSize = {150, 190};
+        g.spacing = {24, 24};
+    });
+    q.rewards = rewards->AddComponent<quiz::RewardsPresenter>([&](quiz::RewardsPresenter& r) {
+        r.rewardsPanel = cards;
+        r.avatarTemplate.path = kCardTemplate;
+    });
+    auto* next = ui::LabelledButton(e, kNextQuestionName, &rewards->transform, {0.3f, 0.05f}, {0.7f, 0.2f}, Texts::Next,
+                                    kQuizColour);
+
+    // The progress map: a scrolling grid of numbered stages.
+    auto* mapPanel = Panel(e, kMapPanelName, area, {0.12f, 0.06f}, {0.88f, 0.94f});
+    q.mapPanel = Fading(mapPanel);
+    ui::Label(e, "Map title", &mapPanel->transform, {0.04f, 0.88f}, {0.7f, 0.98f}, Texts::MapTitle, 34, kTitleColour);
+    auto* closeMap = ui::LabelledButton(e, kCloseMapName, &mapPanel->transform, {0.74f, 0.885f}, {0.96f, 0.975f},
+                                        Texts::Close, kQuietColour);
+    auto* stageView = ui::Widget(e, "Stages", &mapPanel->transform, {0.03f, 0.03f}, {0.97f, 0.86f});
+    auto* stages = ui::Widget(e, "Stage grid", &stageView->transform, {0, 0}, {1, 1});
+    stages->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& g) {
+        g.cellSize = {96, 96};
+        g.spacing = {14, 14};
+    });
+    stageView->AddComponent<engine::ui::ScrollView>([&](engine::ui::ScrollView& v) { v.content = stages; });
+    mapPanel->AddComponent<account::SaveableEntity>();
+    q.map = mapPanel->AddComponent<quiz::ProgressMap>([&](quiz::ProgressMap& m) {
+        m.content = stages;
+        m.stageTemplate.path = kStageTemplate;
+        m.saving = q.saving;
+    });
+
+    // The celebration over everything but the help box.
+    auto* passObj = ui::Widget(e, kPassEffectName, area, {0, 0}, {1, 1});
+    auto* fanfare = passObj->AddComponent<engine::AudioSource>([](engine::AudioSource& a) { a.clip = "fanfare"; });
+    q.pass = passObj->AddComponent<quiz::PassEffect>([&](quiz::PassEffect& p) {
+        p.fanfare = fanfare;
+        p.title = Texts::Passed;
+    });
+    passObj->SetActive(false);
+
+    // The house ad over the quiz's panels; the reward it pays goes to the hints.
+    q.adPanel = ads::BuildAdPanel(e, area);
+    auto* adsObj = e.CreateObject("Ads");
+    q.ads = adsObj->AddComponent<ads::AdsController>([&](ads::AdsController& c) { c.panel = q.adPanel; });
+    q.daily = adsObj->AddComponent<ads::DailyAdsReward>([&](ads::DailyAdsReward& d) {
+        d.adsUI = &q.adOffer->Owner();
+        d.adsController = q.ads;
+    });
+    engine::Ref<ads::DailyAdsReward> dailyRef(q.daily);
+    q.adOffer->onClick.Subscribe(q.daily, [dailyRef] {
+        if (auto* d = dailyRef.Get()) d->ShowAds();
+    });
+    q.ads->OnRewardedCompleted.Subscribe(q.hints, [hintsRef](int32_t amount) {
+        if (auto* h = hintsRef.Get()) h->AddHint(amount);
+    });
+
+    // The quiz itself, a participant of the saving with the hints and the map.
+    auto* quizObj = e.CreateObject("Quiz");
+    quizObj->AddComponent<account::SaveableEntity>();
+    q.quiz = quizObj->AddComponent<quiz::QuestionController>([&](quiz::QuestionController& c) {
+        c.saving = q.saving;
+        c.mainReactor = q.bench.reactor;
+        c.mainContainer = q.bench.container;
+        c.passEffect = q.pass;
+        c.hintEffect = sparkle;
+        c.rewardUI = q.rewards;
+        c.hintController = q.hints;
+    });
+
+    engine::Ref<quiz::QuestionController> quizRef(q.quiz);
+    engine::Ref<ui::UIOpenClose_Alpha> rewardsRef(q.rewardsPanel), mapRef(q.mapPanel);
+    engine::Ref<engine::ui::KeyboardFocus> keysRef(q.bench.keys);
+    engine::Ref<SceneObject> mapButtonRef(&map->Owner()), closeMapRef(&closeMap->Owner()), nextRef(&next->Owner());
+    next->onClick.Subscribe(q.quiz, [quizRef, rewardsRef] {
+        auto* c = quizRef.Get();
+        if (!c || c->Celebrating()) return;
+        if (auto* r = rewardsRef.Get()) r->Close();
+        c->NextQuestion();
+    });
+    map->onClick.Subscribe(q.quiz, [mapRef, keysRef, closeMapRef] {
+        auto* m = mapRef.Get();
+        if (!m) return;
+        m->Open();
+        if (auto* k = keysRef.Get()) k->SetFocus(closeMapRef.Get());
+    });
+    closeMap->onClick.Subscribe(q.quiz, [mapRef, keysRef, mapButtonRef] {
+        if (auto* m = mapRef.Get()) m->Close();
+        if (auto* k = keysRef.Get()) k->SetFocus(mapButtonRef.Get());
+    });
+    // Pressing a stage shows its question, passed or not.
+    q.map->OnSelectQuiz.Subscribe(q.quiz, [quizRef, mapRef](core::QuestionPtr selected) {
+        if (auto* m = mapRef.Get()) m->Close();
+        if (auto* c = quizRef.Get()) c->SelectQuestion(std::move(selected));
+    });
+    // The rewards take the focus when they show, so Enter asks for the next question.
+    q.quiz->OnRewardsShown.Subscribe(q.quiz, [keysRef, nextRef] {
+        if (auto* k = keysRef.Get()) k->SetFocus(nextRef.Get());
+    });
+
+    // An empty question table: say so instead of a question.
+    auto* datas = core::Datas::Instance();
+    if (!datas || datas->allQuestions.empty()) {
+        title->text = Texts::NoQuestions;
+        if (question && question->inputsText.Get()) question->inputsText->text = Texts::NoQuestionsNote;
+        hint->interactable = false;
+        help->interactable = false;
+    }
+
+    savingObj->SetActive(true);
+    return q;
+}
+
+void RegisterQuizScene() {
+    engine::Engine::RegisterScene(kQuizScene, [](engine::Scene&) { BuildQuizScene(engine::Engine::Current()); });
+}
+
+} // namespace scenes

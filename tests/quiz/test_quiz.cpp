@@ -1,0 +1,515 @@
+// The quiz on a small database: checking a question, passing it once per
+// showing, rewards, the next question's rule, hints, the progress map, the
+// panels, the audit, and bad questions.
+#include "account/GameManager.h"
+#include "core/Datas.h"
+#include "core/Mediator.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "lab/ElementAvatar.h"
+#include "quiz/TestScript.h"
+#include "scenes/AdsScene.h"
+#include "scenes/HeadlessLab.h"
+#include "scenes/QuizScene.h"
+#include "support/AccountWorld.h"
+#include "support/ChemFixture.h"
+
+#include <gtest/gtest.h>
+
+using engine::LogLevel;
+using engine::Value;
+
+namespace {
+
+constexpr int L = 2;
+
+size_t Saves(const engine::LogCapture& log) {
+    auto lines = log.Texts(LogLevel::Info);
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), "end save"));
+}
+
+// Four free or locked starting substances, two products, and the questions:
+// 1 Aa + Bb → Pp; 2 Aa + Cc → Qq (Cc not free); 3 Dd + Bb → Qq;
+// 4 an unknown reaction; 5 reaction 10 with a position outside its inputs.
+void QuizDatabase(chemtest::ChemFixture& f, bool withQuestions = true) {
+    f.Substance(1, "Aa", {L}, false, true);
+    f.Substance(2, "Bb", {L}, false, true);
+    f.Substance(3, "Cc", {L}, false, false);
+    f.Substance(4, "Dd", {L}, false, true);
+    f.Substance(5, "Pp", {L});
+    f.Substance(6, "Qq", {L});
+    f.Reaction(10, {{1, L}, {2, L}}, {{5, L}});
+    f.Reaction(11, {{1, L}, {3, L}}, {{6, L}});
+    f.Reaction(12, {{4, L}, {2, L}}, {{6, L}});
+    // The same substances as reaction 10, but only with heat: another reaction.
+    f.Reaction(13, {{1, L}, {2, L}}, {{5, L}}, ">=500");
+    if (withQuestions) {
+        f.Question(10, 0, 0);
+        f.Question(11, 1, 0);
+        f.Question(12, 0, 0);
+        f.Question(99, 0, 0);
+        f.Question(10, 5, 0);
+    }
+    f.Install();
+}
+
+class Quiz : public ::testing::Test, public support::AccountWorld {
+protected:
+    void Build(bool withQuestions = true) {
+        QuizDatabase(db, withQuestions);
+        room = scenes::BuildQuizScene(E());
+        Runner().RunFor(0.5); // the saving system loads (nobody signed in: nothing saved)
+    }
+    // Adds a substance through the menu, as a player.
+    void Add(const std::string& formula) {
+        ASSERT_TRUE(scenes::PressCard(E(), room.bench, formula, L)) << formula;
+        Runner().Frame();
+    }
+    core::QuestionPtr Question(int number) { return core::Datas::Instance()->allQuestions[number - 1]; }
+    account::GameManager& Game() { return *account::GameManager::Instance(); }
+    quiz::QuestionController& Q() { return *room.quiz; }
+    // A whole pass of the current question: the reaction, the celebration, the rewards.
+    void Solve(const std::string& a, const std::string& b) {
+        Add(a);
+        Add(b);
+        Runner().RunFor(4 + quiz::QuestionController::kPassWait + quiz::QuestionController::kCelebration +
+                        quiz::QuestionController::kClose + 0.5);
+    }
+
+    chemtest::ChemFixture db;
+    scenes::QuizRoom room;
+};
+
+TEST_F(Quiz, ANewPlayerGetsTheFirstQuestionAndItsHeader) {
+    Build();
+    EXPECT_EQ(Q().CurrentQuestion(), Question(1));
+    EXPECT_EQ(room.help->question, Question(1));
+    auto* title = room.header->quizTitle.Get();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text, "测验 1");
+    EXPECT_EQ(room.hints->hintNumber->text, "0");
+}
+
+TEST_F(Quiz, SolvingTheQuestionCelebratesRecordsRewardsAndMarksTheMap) {
+    Build();
+    engine::LogCapture log;
+    Add("Aa");
+    Add("Bb");
+    Runner().RunFor(4);
+    EXPECT_TRUE(Q().PassedThisShowing());
+    EXPECT_TRUE(Q().Celebrating());
+    EXPECT_EQ(Game().passes, (std::vector<int32_t>{1}));
+    EXPECT_FALSE(room.pass->Owner().ActiveInHierarchy()) << "the celebration waits 5 seconds";
+    Runner().RunFor(quiz::QuestionController::kPassWait);
+    EXPECT_TRUE(room.pass->Owner().ActiveInHierarchy());
+    EXPECT_TRUE(room.pass->Trigger("pass"));
+    Runner().RunFor(quiz::QuestionController::kCelebration + quiz::QuestionController::kClose + 0.5);
+    EXPECT_FALSE(Q().Celebrating());
+    EXPECT_FALSE(room.pass->Owner().ActiveInHierarchy());
+    EXPECT_TRUE(room.rewardsPanel->show);
+    const auto& rewards = Q().LastRewards();
+    ASSERT_FALSE(rewards.empty());
+    EXPECT_LE(rewards.size(), 2u);
+    for (auto& r : rewards)
+        EXPECT_NE(std::find(Game().opened.begin(), Game().opened.end(), r->ID), Game().opened.end());
+    auto stages = room.map->Stages();
+    ASSERT_EQ(stages.size(), 5u);
+    EXPECT_TRUE(stages[0]->IsPassed());
+    EXPECT_TRUE(stages[4]->IsPassed()) << "stage 5 carries the same reaction";
+    EXPECT_FALSE(stages[1]->IsPassed());
+    EXPECT_EQ(room.map->passed, "10-");
+    EXPECT_TRUE(chemtest::InfoInOrder(log, {"pass", "passed: 10-", "end save"}));
+}
+
+TEST_F(Quiz, AQuestionPassesOncePerShowingWhateverUpdatesFollow) {
+    Build();
+    Add("Aa");
+    Add("Bb");
+    Runner().RunFor(4);
+    ASSERT_TRUE(Q().Celebrating());
+    // More results arrive during the celebration: the question is not passed again.
+    room.bench.container->OnUpdateResult.Raise();
+    Add("Dd");
+    Runner().RunFor(3);
+    room.bench.container->OnUpdateResult.Raise();
+    Runner().RunFor(12);
+    EXPECT_EQ(Game().passes, (std::vector<int32_t>{1}));
+    EXPECT_EQ(room.map->passed, "10-");
+}
+
+TEST_F(Quiz, TheNextQuestionWaitsForTheCelebrationToEnd) {
+    Build();
+    Add("Aa");
+    Add("Bb");
+    Runner().RunFor(6);
+    ASSERT_TRUE(Q().Celebrating());
+    Q().NextQuestion();
+    Runner().RunFor(quiz::QuestionController::kNextWait + 0.5);
+    EXPECT_EQ(Q().CurrentQuestion(), Question(1)) << "asked for during the celebration";
+    Runner().RunFor(8);
+    ASSERT_FALSE(Q().Celebrating());
+    engine::ui::UiDriver driver(E());
+    ASSERT_TRUE(driver.Click(scenes::kNextQuestionName));
+    EXPECT_FALSE(room.rewardsPanel->show);
+    EXPECT_TRUE(room.bench.container->elements.empty()) << "the vessel is emptied at once";
+    Runner().RunFor(quiz::QuestionController::kNextWait - 0.5);
+    EXPECT_EQ(room.help->question, Question(1)) << "3 seconds before the next question";
+    Runner().RunFor(1);
+    // Question 2 needs Cc, neither free nor opened by the rewards of this seed unless drawn.
+    const bool cOpened = std::count(Game().opened.begin(), Game().opened.end(), 3) > 0;
+    EXPECT_EQ(room.help->question, Question(cOpened ? 2 : 3));
+    EXPECT_EQ(room.header->quizTitle->text, "测验 " + std::to_string(cOpened ? 2 : 3));
+}
+
+TEST_F(Quiz, TheNextQuestionIsTheFirstOpenOneInTableOrder) {
+    Build();
+    auto& game = Game();
+    struct Case {
+        const char* what;
+        std::vector<int32_t> passes, opened;
+        int want; // 0: none
+    };
+    const Case cases[] = {
+        {"nothing passed", {}, {}, 1},        {"1 passed, 2 locked", {1}, {}, 3},
+        {"1 passed, Cc opened", {1}, {3}, 2}, {"1 and 3 passed, 2 locked: the bad questions are left", {1, 3}, {}, 5},
+        {"all passed", {1, 2, 3, 5}, {3}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.passes = c.passes;
+        game.opened = c.opened;
+        Q().currentQuestionIndex = 0;
+        auto q = Q().FindNextAvaiableQuestion();
+        if (c.want == 0) {
+            EXPECT_EQ(q, nullptr);
+            EXPECT_EQ(Q().currentQuestionIndex, 0) << "unchanged";
+        } else {
+            EXPECT_EQ(q, Question(c.want));
+            EXPECT_EQ(Q().currentQuestionIndex, c.want - 1);
+        }
+    }
+}
+
+TEST_F(Quiz, CheckWantsTheQuestionsOwnReaction) {
+    Build();
+    auto& done = room.bench.reactor->doneReactions;
+    auto reaction = [](int id) {
+        for (auto& r : core::Datas::Instance()->allReactions)
+            if (r->ID == id) return r;
+        return core::ReactionPtr();
+    };
+    struct Case {
+        const char* what;
+        int question;
+        std::vector<int> done;
+        bool want;
+    };
+    const Case cases[] = {
+        {"nothing done", 1, {}, false},
+        {"its reaction", 1, {10}, true},
+        {"its reaction among others", 1, {12, 10}, true},
+        {"same substances, another reaction", 1, {13}, false},
+        {"a reaction without its substances", 1, {12}, false},
+        {"unknown reaction", 4, {10, 11, 12, 13}, false},
+        {"position outside the inputs", 5, {10}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Q().currentQuestionIndex = c.question - 1;
+        done.clear();
+        for (int id : c.done) done.push_back(reaction(id));
+        EXPECT_EQ(Q().Check(), c.want);
+    }
+    Q().currentQuestionIndex = 99;
+    EXPECT_FALSE(Q().Check()) << "no such question";
+}
+
+TEST_F(Quiz, BadQuestionsAreShownButNeverPassedAndDoNotCrash) {
+    Build();
+    engine::LogCapture log;
+    for (int number : {4, 5}) {
+        SCOPED_TRACE(number);
+        Q().SelectQuestion(Question(number));
+        Runner().RunFor(0.5);
+        EXPECT_EQ(room.help->question, Question(number));
+        room.help->ShowHelp();
+        EXPECT_FALSE(room.helpBox->IsOpen());
+        room.hints->AddHint(1);
+        room.hints->UseHint();
+        Runner().RunFor(1.5);
+        Add("Aa");
+        Add("Bb");
+        Runner().RunFor(6);
+        EXPECT_FALSE(Q().PassedThisShowing());
+        EXPECT_TRUE(Game().passes.empty());
+    }
+    size_t helpErrors = 0;
+    for (auto& l : log.Lines()) helpErrors += l.level == LogLevel::Error && l.text.rfind("help: ", 0) == 0;
+    EXPECT_EQ(helpErrors, 2u) << "the help of each bad question";
+}
+
+TEST_F(Quiz, AnEmptyQuestionTableSaysSo) {
+    Build(false);
+    EXPECT_EQ(room.header->quizTitle->text, "No questions");
+    EXPECT_EQ(Q().CurrentQuestion(), nullptr);
+    EXPECT_FALSE(Q().Check());
+    EXPECT_TRUE(room.map->Stages().empty());
+    Add("Aa");
+    Add("Bb");
+    Runner().RunFor(6);
+    EXPECT_FALSE(Q().Celebrating());
+    Q().NextQuestion();
+    Runner().RunFor(4);
+    EXPECT_EQ(room.help->question, nullptr);
+}
+
+TEST_F(Quiz, PressingAStageShowsThatQuestionPassedOrNot) {
+    Build();
+    Solve("Aa", "Bb");
+    engine::ui::UiDriver driver(E());
+    ASSERT_TRUE(driver.Click(scenes::kMapButtonName));
+    Runner().RunFor(0.5);
+    EXPECT_TRUE(room.mapPanel->show);
+    auto stages = room.map->Stages();
+    ASSERT_EQ(stages.size(), 5u);
+    // Stage 3 shows question 3 whatever reaction its button carries.
+    stages[2]->reactionID = 77;
+    stages[2]->Owner().GetComponent<engine::ui::Button>()->Press();
+    Runner().RunFor(0.5);
+    EXPECT_FALSE(room.mapPanel->show);
+    EXPECT_EQ(Q().CurrentQuestion(), Question(3));
+    EXPECT_EQ(room.header->quizTitle->text, "测验 3");
+    EXPECT_TRUE(room.bench.container->elements.empty());
+    // A passed stage shows its question again, to be passed again.
+    ASSERT_TRUE(driver.Click(scenes::kMapButtonName));
+    Runner().RunFor(0.5);
+    room.map->Stages()[0]->Owner().GetComponent<engine::ui::Button>()->Press();
+    Runner().RunFor(0.5);
+    EXPECT_EQ(Q().CurrentQuestion(), Question(1));
+    EXPECT_FALSE(Q().PassedThisShowing());
+    Solve("Aa", "Bb");
+    EXPECT_EQ(Game().passes, (std::vector<int32_t>{1, 1}));
+}
+
+TEST_F(Quiz, AHintShowsTheReactionAndThePassClosesIt) {
+    Build();
+    engine::LogCapture log;
+    room.hints->UseHint();
+    EXPECT_EQ(room.hints->hint, 0);
+    EXPECT_EQ(Saves(log), 0u);
+    Runner().RunFor(2);
+    EXPECT_FALSE(room.hintPanel->show) << "no hints, no panel";
+    room.hints->AddHint(3);
+    EXPECT_EQ(room.hints->hintNumber->text, "3");
+    engine::ui::UiDriver driver(E());
+    ASSERT_TRUE(driver.Click(scenes::kHintButtonName));
+    EXPECT_EQ(room.hints->hintNumber->text, "2");
+    Runner().RunFor(quiz::QuestionController::kHintWait + 0.5);
+    EXPECT_TRUE(room.hintPanel->show);
+    auto* eq = room.hintUI->text.Get();
+    ASSERT_NE(eq, nullptr);
+    EXPECT_EQ(core::Utils::StripTags(eq->inputsText->text), "Aa + Bb");
+    EXPECT_EQ(Saves(log), 2u) << "AddHint and UseHint save";
+    Solve("Aa", "Bb");
+    EXPECT_FALSE(room.hintPanel->show);
+}
+
+TEST_F(Quiz, HintCountsRestoreFromNumbersAndTextsAndNothingElse) {
+    Build();
+    struct Case {
+        const char* what;
+        account::StateMap state;
+        int want;
+    };
+    const Case cases[] = {
+        {"no entry", {}, 0},
+        {"text", {{"Hints", Value("7")}}, 7},
+        {"number", {{"Hints", Value(7)}}, 7},
+        {"not a number", {{"Hints", Value("seven")}}, 0},
+        {"a number and more", {{"Hints", Value("7x")}}, 0},
+        {"a list", {{"Hints", Value(Value::List{Value(7)})}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        room.hints->hint = 42;
+        room.hints->RestoreState(c.state);
+        EXPECT_EQ(room.hints->hint, c.want);
+        EXPECT_EQ(room.hints->hintNumber->text, std::to_string(c.want));
+    }
+    EXPECT_EQ(room.hints->CaptureState().at("Hints").ToText(), "0");
+}
+
+TEST_F(Quiz, ShowHintWithoutAReactionLeavesThePanel) {
+    Build();
+    core::Mediator::Instance()->Notify(core::MediatorMessage::ShowHint, Value("not a reaction"));
+    Runner().RunFor(0.5);
+    EXPECT_FALSE(room.hintPanel->show);
+}
+
+TEST(ProgressMapText, PassedStagesFromText) {
+    struct Case {
+        std::string text;
+        std::vector<int32_t> want;
+    };
+    const Case cases[] = {{"12-40-", {12, 40}}, {"", {}}, {"12--x-40", {12, 40}}, {"-", {}}, {"7", {7}}};
+    for (const Case& c : cases) EXPECT_EQ(quiz::ProgressMap::GetPassedStage(c.text), c.want) << c.text;
+}
+
+TEST_F(Quiz, RestoringPassedStagesGreensEveryStageOfThatReaction) {
+    db.Substance(1, "Aa", {L}, false, true);
+    db.Substance(2, "Bb", {L}, false, true);
+    db.Substance(5, "Pp", {L});
+    db.Reaction(12, {{1, L}, {2, L}}, {{5, L}});
+    db.Reaction(13, {{2, L}}, {{5, L}});
+    db.Question(12, 0, 0);
+    db.Question(13, 0, 0);
+    db.Question(12, 1, 0);
+    db.Install();
+    room = scenes::BuildQuizScene(E());
+    Runner().RunFor(0.5);
+    room.map->RestoreState({{"passed", Value("12-")}});
+    auto stages = room.map->Stages();
+    ASSERT_EQ(stages.size(), 6u) << "restored once by the load, once here: buttons are not removed first";
+    EXPECT_TRUE(stages[3]->IsPassed());
+    EXPECT_FALSE(stages[4]->IsPassed());
+    EXPECT_TRUE(stages[5]->IsPassed());
+    EXPECT_EQ(stages[3]->text->color, (engine::Color{0, 1, 0, 1}));
+    EXPECT_EQ(stages[4]->text->color, (engine::Color{1, 1, 1, 1}));
+    EXPECT_EQ(stages[5]->GetText(), "3");
+}
+
+TEST_F(Quiz, RewardsAreOneOrTwoAndOpenEachSubstanceOnce) {
+    db.Substance(1, "Aa", {L}, false, true);
+    db.Substance(7, "Zz", {L});
+    db.Install();
+    room = scenes::BuildQuizScene(E());
+    Runner().RunFor(0.5);
+    std::map<size_t, int> counts;
+    for (int i = 0; i < 40; ++i) {
+        auto rewards = Q().GetRewards();
+        ++counts[rewards.size()];
+        for (auto& r : rewards) EXPECT_TRUE(r->ID == 1 || r->ID == 7);
+    }
+    EXPECT_GT(counts[1], 0);
+    EXPECT_GT(counts[2], 0);
+    EXPECT_EQ(counts[1] + counts[2], 40);
+    std::vector<int32_t> opened = Game().opened;
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<int32_t>{1, 7})) << "each ID once";
+    // A substance without states gets a card in a random half-clear colour.
+    auto bare = std::make_shared<core::Element>();
+    bare->ID = 70;
+    bare->Symbol = "Zz2";
+    room.rewards->Show({bare});
+    Runner().Frame();
+    ASSERT_FALSE(room.rewards->rewardsPanel->transform.Children().empty());
+    auto* card = room.rewards->rewardsPanel->transform.Children().back()->Owner().GetComponent<lab::ElementAvatar>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->elementName->text, "Zz<sub>2</sub>");
+    EXPECT_EQ(card->element->ID, 70);
+    EXPECT_NE(card->element, bare) << "a copy";
+    EXPECT_FLOAT_EQ(card->solid_image->color.a, 0.5f);
+    room.rewards->Show({});
+    Runner().Frame();
+    size_t live = 0;
+    for (auto* child : room.rewards->rewardsPanel->transform.Children()) live += !child->Owner().IsDestroying();
+    EXPECT_EQ(live, 0u);
+    EXPECT_TRUE(room.rewardsPanel->show);
+}
+
+TEST_F(Quiz, HelpNamesTheSubstancesOrLogsAnError) {
+    Build();
+    room.help->question = nullptr;
+    engine::LogCapture log;
+    room.help->ShowHelp();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "help: no question"));
+    EXPECT_FALSE(room.helpBox->IsOpen());
+    room.help->question = Question(1);
+    engine::ui::UiDriver driver(E());
+    ASSERT_TRUE(driver.Click(scenes::kQuizHelpName));
+    EXPECT_TRUE(room.helpBox->IsOpen());
+    EXPECT_EQ(room.helpBox->titleUI->text, "得到方式");
+    EXPECT_EQ(room.helpBox->messageUI->text, "得到: Pp 需要用到: Aa");
+}
+
+TEST_F(Quiz, TheAuditCountsFreeQuestionsAndFreesAtMostTwoAStep) {
+    Build();
+    // Questions 1 and 3 are free from the start (2 needs Cc, 4 has no reaction, 5 is reaction 10).
+    auto free = quiz::TestScript::findAllFreeQuestions();
+    ASSERT_EQ(free.size(), 3u);
+    EXPECT_EQ(free[0], Question(1));
+    auto* script = E().CreateObject("audit")->AddComponent<quiz::TestScript>();
+    engine::LogCapture log;
+    script->StartRoutine(script->testQuestion());
+    Runner().RunFor(1);
+    auto lines = log.Texts(LogLevel::Info);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "6");
+    int steps = 0, lastFree = 3;
+    for (auto& l : lines) {
+        int q = 0, step = 0, f = 0;
+        if (std::sscanf(l.c_str(), "there are %d free question after %d loop with %d free elements", &q, &step, &f) !=
+            3)
+            continue;
+        EXPECT_EQ(step, steps++);
+        EXPECT_GE(f - lastFree, 0);
+        EXPECT_LE(f - lastFree, 2);
+        lastFree = f;
+    }
+    EXPECT_GE(steps, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Quiz, AWatchedRewardedAdPaysAHintAndTheOfferFollowsTheAllowance) {
+    Build();
+    Runner().RunFor(1); // the house ads load
+    ASSERT_TRUE(room.adOffer->Owner().ActiveInHierarchy()) << "an ad is ready and the day has ads left";
+    engine::ui::UiDriver driver(E());
+    ASSERT_TRUE(driver.Click(scenes::kAdOfferName));
+    Runner().Frame();
+    ASSERT_TRUE(room.adPanel->Showing());
+    EXPECT_FALSE(room.adOffer->Owner().ActiveInHierarchy()) << "no second offer while one shows";
+    EXPECT_FALSE(driver.Click(ads::kAdCloseName)) << "not before the countdown";
+    Runner().RunFor(room.adPanel->countdownSeconds + 0.5);
+    engine::LogCapture log;
+    ASSERT_TRUE(driver.Click(ads::kAdCloseName));
+    Runner().RunFor(1);
+    EXPECT_EQ(room.hints->hint, 1);
+    EXPECT_EQ(room.hints->hintNumber->text, "1");
+    EXPECT_GE(Saves(log), 1u) << "the new count is saved";
+    EXPECT_EQ(room.daily->dailyAdsCount, ads::DailyAdsReward::kDailyAds - 1);
+    EXPECT_TRUE(room.adOffer->Owner().ActiveInHierarchy()) << "the next ad is ready";
+    // With the day's allowance spent, the offer stays away.
+    room.daily->dailyAdsCount = 0;
+    ASSERT_TRUE(driver.Click(scenes::kAdOfferName));
+    Runner().RunFor(room.adPanel->countdownSeconds + 0.5);
+    driver.Click(ads::kAdCloseName);
+    Runner().RunFor(1);
+    EXPECT_FALSE(room.adOffer->Owner().ActiveInHierarchy());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Quiz, TheKeyboardReachesEveryQuizControlAndTheRewardsTakeTheFocus) {
+    Build();
+    auto* keys = room.bench.keys;
+    ASSERT_NE(keys, nullptr);
+    std::vector<std::string> names;
+    for (auto* w : keys->Focusables()) names.push_back(w->Name());
+    for (const char* name : {scenes::kQuizHelpName, scenes::kHintButtonName, scenes::kMapButtonName,
+                             scenes::kBackToMenuName, scenes::kBurnerButtonName})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    Solve("Aa", "Bb");
+    ASSERT_NE(keys->Focused(), nullptr);
+    EXPECT_EQ(keys->Focused()->Name(), scenes::kNextQuestionName);
+    E().PressKey("return");
+    Runner().RunFor(quiz::QuestionController::kNextWait + 0.5);
+    EXPECT_NE(Q().CurrentQuestion(), Question(1)) << "Enter asked for the next question";
+}
+
+} // namespace
