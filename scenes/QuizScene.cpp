@@ -8,6 +8,7 @@
 #include "engine/ui/Text.h"
 #include "lab/draw/LabDrawables.h"
 #include "ui/FrontEndPictures.h"
+#include "ui/LanguageElement.h"
 #include "ui/Pictures.h"
 #include "ui/WidgetBuilder.h"
 
@@ -144,7 +145,9 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
 
     // Help, hint (with the count) and the map.
     auto* help = ui::LabelledButton(e, kQuizHelpName, area, {0, 0}, {0, 0}, Texts::Help, kQuietColour);
+    ui::Localise(help->Owner(), "quiz_goal");
     auto* hint = ui::LabelledButton(e, kHintButtonName, area, {0, 0}, {0, 0}, Texts::Hint, kHintColour);
+    ui::Localise(hint->Owner(), "hint_title");
     if (auto* label = hint->Owner().GetComponentInChildren<engine::ui::Text>()) {
         label->Owner().GetComponent<engine::ui::RectTransform>()->anchorMax = {0.68f, 1};
     }
@@ -152,8 +155,10 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     badge->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.75f, 0.2f, 0.15f, 1}; });
     auto* count = ui::Label(e, "count", &badge->transform, {0, 0}, {1, 1}, "0", 26);
     auto* map = ui::LabelledButton(e, kMapButtonName, area, {0, 0}, {0, 0}, Texts::Map, kQuizColour);
+    ui::Localise(map->Owner(), "quiz_map");
     // The offer of a rewarded ad, which pays hints, above the hint control.
     q.adOffer = ui::LabelledButton(e, kAdOfferName, area, {0, 0}, {0, 0}, Texts::WatchAd, kHintColour);
+    ui::Localise(q.adOffer->Owner(), "quiz_watch_ad");
     hint->Owner().AddComponent<account::SaveableEntity>();
     q.hints = hint->Owner().AddComponent<quiz::HintController>([&](quiz::HintController& h) {
         h.saving = q.saving;
@@ -167,8 +172,9 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     // The hint panel: the equation of the question's reaction.
     auto* hintPanel = Panel(e, kHintPanelName, area, {0.02f, 0.6f}, {0.45f, 0.84f});
     q.hintPanel = Fading(hintPanel);
-    ui::Label(e, "Hint title", &hintPanel->transform, {0.04f, 0.66f}, {0.96f, 0.96f}, Texts::HintTitle, 24,
-              kTitleColour);
+    ui::Localise(*ui::Label(e, "Hint title", &hintPanel->transform, {0.04f, 0.66f}, {0.96f, 0.96f}, Texts::HintTitle, 24,
+                            kTitleColour),
+                 "quiz_hint_title");
     auto* hintEquation = Equation(hintPanel, {0.04f, 0.06f}, {0.96f, 0.66f});
     area->Owner().AddComponent<QuizLayout>([&](QuizLayout& l) {
         l.hintPanel = hintPanel;
@@ -202,6 +208,7 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     q.helpBox->titleUI = ui::Label(e, "Title", &box->transform, {0.06f, 0.68f}, {0.94f, 0.94f}, "", 34, kTitleColour);
     q.helpBox->messageUI = ui::Label(e, "Text", &box->transform, {0.06f, 0.36f}, {0.94f, 0.68f}, "", 28);
     auto* ok = ui::LabelledButton(e, "OK", &box->transform, {0.3f, 0.08f}, {0.7f, 0.3f}, Texts::Ok, kQuizColour);
+    ui::Localise(ok->Owner(), "front_ok");
     engine::Ref<account::MessagePresenter> boxRef(q.helpBox);
     ok->onClick.Subscribe(q.helpBox, [boxRef] {
         if (auto* b = boxRef.Get()) b->Close();
@@ -217,8 +224,9 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     // The rewards: the cards handed out and the way on.
     auto* rewards = Panel(e, kRewardsPanelName, area, {0.2f, 0.18f}, {0.8f, 0.82f});
     q.rewardsPanel = Fading(rewards);
-    ui::Label(e, "Rewards title", &rewards->transform, {0.05f, 0.82f}, {0.95f, 0.96f}, Texts::RewardsTitle, 32,
-              kTitleColour);
+    ui::Localise(*ui::Label(e, "Rewards title", &rewards->transform, {0.05f, 0.82f}, {0.95f, 0.96f}, Texts::RewardsTitle,
+                            32, kTitleColour),
+                 "quiz_rewards_title");
     auto* cards = ui::Widget(e, "Reward cards", &rewards->transform, {0.05f, 0.26f}, {0.95f, 0.8f});
     cards->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& g) {
         g.cellSize = {150, 190};
@@ -230,13 +238,17 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     });
     auto* next = ui::LabelledButton(e, kNextQuestionName, &rewards->transform, {0.3f, 0.05f}, {0.7f, 0.2f}, Texts::Next,
                                     kQuizColour);
+    ui::Localise(next->Owner(), "quiz_next");
 
     // The progress map: a scrolling grid of numbered stages.
     auto* mapPanel = Panel(e, kMapPanelName, area, {0.12f, 0.06f}, {0.88f, 0.94f});
     q.mapPanel = Fading(mapPanel);
-    ui::Label(e, "Map title", &mapPanel->transform, {0.04f, 0.88f}, {0.7f, 0.98f}, Texts::MapTitle, 34, kTitleColour);
+    ui::Localise(*ui::Label(e, "Map title", &mapPanel->transform, {0.04f, 0.88f}, {0.7f, 0.98f}, Texts::MapTitle, 34,
+                            kTitleColour),
+                 "quiz_map_title");
     auto* closeMap = ui::LabelledButton(e, kCloseMapName, &mapPanel->transform, {0.74f, 0.885f}, {0.96f, 0.975f},
                                         Texts::Close, kQuietColour);
+    ui::Localise(closeMap->Owner(), "ad_close");
     auto* stageView = ui::Widget(e, "Stages", &mapPanel->transform, {0.03f, 0.03f}, {0.97f, 0.86f});
     auto* stages = ui::Widget(e, "Stage grid", &stageView->transform, {0, 0}, {1, 1});
     stages->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& g) {
@@ -256,7 +268,7 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     auto* fanfare = passObj->AddComponent<engine::AudioSource>([](engine::AudioSource& a) { a.clip = "fanfare"; });
     q.pass = passObj->AddComponent<quiz::PassEffect>([&](quiz::PassEffect& p) {
         p.fanfare = fanfare;
-        p.title = Texts::Passed;
+        p.title = ui::LocalText("quiz_passed_title", Texts::Passed);
     });
     passObj->SetActive(false);
 

@@ -9,6 +9,7 @@
 #include "scenes/HeadlessLab.h"
 #include "scenes/LabScene.h"
 #include "scenes/LoadingScene.h"
+#include "ui/LanguageController.h"
 #include "scenes/QuizScene.h"
 #include "support/AccountWorld.h"
 
@@ -147,3 +148,20 @@ TEST_F(QuizFlow, ANewPlayerAnswersTheFirstQuestionAndFindsItAfterARestart) {
 }
 
 } // namespace
+
+// The quiz speaks the player's language too, and back again.
+TEST_F(QuizFlow, TheQuizLabelsFollowTheLanguage) {
+    Click(scenes::kGuestButton, 1.5);
+    Click(scenes::kQuizButton, 2);
+    ASSERT_NE(Quiz(), nullptr);
+    auto label = [&](const char* name) { return E().Find(name)->GetComponentInChildren<engine::ui::Text>()->text; };
+    auto* language = ui::LanguageController::Instance();
+    ASSERT_NE(language, nullptr);
+    language->ChangeLanguage("vi-VN");
+    EXPECT_EQ(label(scenes::kMapButtonName), "Bản đồ");
+    EXPECT_EQ(label(scenes::kQuizHelpName), "Mục tiêu");
+    EXPECT_EQ(label(scenes::kBurnerButtonName), "Đèn cồn") << "the bench it shares with the lab too";
+    language->ChangeLanguage("en-US");
+    EXPECT_EQ(label(scenes::kMapButtonName), "Map");
+    EXPECT_EQ(label(scenes::kQuizHelpName), "Goal");
+}
