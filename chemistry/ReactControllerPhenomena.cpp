@@ -23,10 +23,10 @@ namespace {
 using core::Utils;
 
 // Phenomenon IDs the dispatch plays.
-constexpr int kFire = 6;
-constexpr int kExplosion = 7;
-constexpr int kFireworks = 8;
-constexpr int kBoiling = 11;
+constexpr int kFire = core::PhenomenonIDs::Fire;
+constexpr int kExplosion = core::PhenomenonIDs::Explosion;
+constexpr int kFireworks = core::PhenomenonIDs::Fireworks;
+constexpr int kBoiling = core::PhenomenonIDs::Boiling;
 
 // Transition counters run up to 2000, by 300 per second of fixed steps.
 constexpr float kTransitionEnd = 2000.0f;

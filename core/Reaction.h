@@ -62,6 +62,17 @@ public:
 };
 using ReactionCatalystsPtr = std::shared_ptr<ReactionCatalysts>;
 
+// The phenomenon type IDs of the table that the lab plays or stages itself.
+namespace PhenomenonIDs {
+inline constexpr int32_t Gas = 1;
+inline constexpr int32_t Fire = 6;
+inline constexpr int32_t Explosion = 7;
+inline constexpr int32_t Fireworks = 8;
+inline constexpr int32_t Smoke = 9;
+inline constexpr int32_t Boiling = 11;
+inline constexpr int32_t Glow = 12;
+} // namespace PhenomenonIDs
+
 class PhenomenonType {
 public:
     int32_t ID = 0;

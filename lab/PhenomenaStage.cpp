@@ -15,10 +15,10 @@ namespace {
 using core::Utils;
 
 // Phenomenon types of the data that decide how an effect is staged.
-constexpr int kGas = 1;
-constexpr int kFire = 6;
-constexpr int kSmoke = 9;
-constexpr int kGlow = 12;
+constexpr int kGas = core::PhenomenonIDs::Gas;
+constexpr int kFire = core::PhenomenonIDs::Fire;
+constexpr int kSmoke = core::PhenomenonIDs::Smoke;
+constexpr int kGlow = core::PhenomenonIDs::Glow;
 
 // How condensed a state is: what burns is what lies there, not the air.
 int Condensed(int stateID) {
