@@ -582,6 +582,22 @@ void Language(const char* enPath, const char* viPath, const char* viMenuPath, co
     pair(viMenu, enMenu, kCardTexts);
 }
 
+// The quiz in English and in Vietnamese: both rows of controls read
+// differently once switched.
+void QuizLanguage(const char* enPath, const char* viPath) {
+    RgbImage en = Load(enPath), vi = Load(viPath);
+    if (!SameSize(en, vi)) {
+        Check(false, "the shots have one size");
+        return;
+    }
+    for (const Region* r : {&kTopButtons, &kBottomButtons}) {
+        size_t inkA = Ink(en, *r), inkB = Ink(vi, *r), differ = Changed(en, vi, *r);
+        Check(inkA >= 300 && inkB >= 300, std::string(r->name) + " hold text in both languages (" + N(inkA) + " and " +
+                                              N(inkB) + " text pixels)");
+        Check(differ >= 300, std::string(r->name) + " read differently once switched (" + N(differ) + " pixels)");
+    }
+}
+
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "lab" && argc == 4) Lab(argv[2], argv[3]);
@@ -591,6 +607,7 @@ int main(int argc, char** argv) {
     else if (mode == "notes" && argc == 4) Notes(argv[2], argv[3]);
     else if (mode == "equation" && argc == 3) Equation(argv[2]);
     else if (mode == "ad" && argc == 6) Ad(argv[2], argv[3], argv[4], argv[5]);
+    else if (mode == "quiz-language" && argc == 4) QuizLanguage(argv[2], argv[3]);
     else if (mode == "flame" && argc == 4 && (std::string(argv[2]) == "white" || std::string(argv[2]) == "warm"))
         Flame(argv[2], argv[3]);
     else if (mode == "flash" && argc == 5) Flash(argv[2], argv[3], argv[4]);
@@ -605,7 +622,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |\n"
                              "       hint FIRST AFTER HELP | search BY_NAME NO_MATCH | notes HEATING NO_REACTION |\n"
                              "       equation SHOT | ad OFFER COUNTDOWN CLOSE AFTER | flame white|warm SHOT |\n"
-                             "       flash BEFORE BANG AFTER | settled SHOT | portrait SHOT |\n"
+                             "       flash BEFORE BANG AFTER | settled SHOT | portrait SHOT | quiz-language EN VI |\n"
                              "       front-end SIGN_IN REGISTER SELECTION WRONG LAB BACK | front-end-portrait SIGN_IN SETTINGS |\n"
                              "       language ENGLISH VIETNAMESE VI_MENU EN_MENU |\n"
                              "       quiz QUESTION CELEBRATION REWARDS HINT MAP | quiz-portrait QUESTION HINT MAP\n");
