@@ -16,6 +16,7 @@
 #include "ui/NotificationPermissionPanel.h"
 #include "ui/Pictures.h"
 #include "ui/SafeArea.h"
+#include "ui/WidgetBuilder.h"
 
 #include <string>
 #include <tuple>
@@ -40,31 +41,19 @@ constexpr Color kGuestButtonColour{0.2f, 0.62f, 0.45f, 1};
 constexpr Color kTitleColour{0.95f, 0.97f, 1, 1};
 constexpr Color kNoteColour{0.72f, 0.8f, 0.92f, 1};
 
+// The game's widget builders, in the argument order this scene reads best in.
 SceneObject* Widget(const char* name, engine::Transform* parent, Vec2 anchorMin, Vec2 anchorMax) {
-    auto* obj = engine::CreateObject(name, parent);
-    auto* rect = obj->AddComponent<RectTransform>();
-    rect->anchorMin = anchorMin;
-    rect->anchorMax = anchorMax;
-    return obj;
+    return ui::Widget(engine::Engine::Current(), name, parent, anchorMin, anchorMax);
 }
 
 Text* Label(engine::Transform* parent, const char* name, const std::string& text, Vec2 anchorMin, Vec2 anchorMax,
             float size, Color colour) {
-    auto* obj = Widget(name, parent, anchorMin, anchorMax);
-    return obj->AddComponent<Text>([&](Text& t) {
-        t.text = text;
-        t.fontSize = size;
-        t.color = colour;
-    });
+    return ui::Label(engine::Engine::Current(), name, parent, anchorMin, anchorMax, text, size, colour);
 }
 
 Button* GlassButton(engine::Transform* parent, const char* name, const char* label, Vec2 anchorMin, Vec2 anchorMax,
                     Color colour = kButtonColour) {
-    auto* obj = Widget(name, parent, anchorMin, anchorMax);
-    obj->AddComponent<Image>([colour](Image& i) { i.color = colour; });
-    obj->AddComponent<ui::GlassButtonPicture>();
-    Label(&obj->transform, "label", label, {0, 0}, {1, 1}, 26, Color::White());
-    return obj->AddComponent<Button>();
+    return ui::LabelledButton(engine::Engine::Current(), name, parent, anchorMin, anchorMax, label, colour, 26);
 }
 
 // The label's text follows the language (a key of the language table).

@@ -25,11 +25,11 @@ engine::ui::Text* Label(engine::Engine& e, const char* name, engine::Transform* 
 
 engine::ui::Button* LabelledButton(engine::Engine& e, const char* name, engine::Transform* parent,
                                    engine::Vec2 anchorMin, engine::Vec2 anchorMax, const std::string& text,
-                                   engine::Color color) {
+                                   engine::Color color, float fontSize) {
     auto* obj = Widget(e, name, parent, anchorMin, anchorMax);
     obj->AddComponent<engine::ui::Image>([&](engine::ui::Image& i) { i.color = color; });
     obj->AddComponent<GlassButtonPicture>();
-    Label(e, "label", &obj->transform, {0, 0}, {1, 1}, text, 28);
+    Label(e, "label", &obj->transform, {0, 0}, {1, 1}, text, fontSize);
     return obj->AddComponent<engine::ui::Button>();
 }
 

@@ -18,6 +18,6 @@ engine::ui::Text* Label(engine::Engine& e, const char* name, engine::Transform* 
 // A button with the glassy face in `color` and a white label.
 engine::ui::Button* LabelledButton(engine::Engine& e, const char* name, engine::Transform* parent,
                                    engine::Vec2 anchorMin, engine::Vec2 anchorMax, const std::string& text,
-                                   engine::Color color);
+                                   engine::Color color, float fontSize = 28);
 
 } // namespace ui

@@ -1,7 +1,7 @@
 // How the lab is drawn, without a window: the vessel's shape and liquid,
 // particle paths, and the lab's drawables on a recording canvas.
 #include "support/ChemFixture.h"
-#include "LabSceneStart.h"
+#include "support/LabScene.h"
 #include "core/Mediator.h"
 #include "engine/Camera.h"
 #include "engine/HeadlessRunner.h"
@@ -82,7 +82,8 @@ class LabDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture.Install();
-        labtest::StartLabScene(e, run);
+        chemtest::LoadLabScene(e, 1280, 720);
+        run.Frames(3);
         vessel = e.FindObjectOfType<VesselDrawable>();
         container = e.FindObjectOfType<lab::ContainerController>();
         ASSERT_NE(vessel, nullptr);

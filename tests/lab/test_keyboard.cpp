@@ -1,7 +1,7 @@
 // The lab played with the keyboard alone, headless: Tab, Enter, the arrows
 // through the card grid, typing that opens the menu, Escape.
 #include "support/ChemFixture.h"
-#include "LabSceneStart.h"
+#include "support/LabScene.h"
 #include "core/Mediator.h"
 #include "engine/Drawing.h"
 #include "engine/HeadlessRunner.h"
@@ -37,7 +37,8 @@ struct Keyboard : ::testing::Test {
         for (int i = 0; i < 12; ++i) f.Substance(200 + i, "Nb" + std::to_string(i), {S});
         f.Reaction(1, {{11, S, 2}, {367, L, 2}}, {{12, L, 2}, {1, 3, 1}});
         f.Install();
-        labtest::StartLabScene(e, run);
+        chemtest::LoadLabScene(e, 1280, 720);
+        run.Frames(3);
         keys = e.FindObjectOfType<engine::ui::KeyboardFocus>();
         ASSERT_NE(keys, nullptr);
     }

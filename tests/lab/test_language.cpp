@@ -1,7 +1,7 @@
 // English and Vietnamese: the labels, the symbol words in the shared records,
 // on the cards, in the search, the contents and the equations; the keys;
 // the lab scene's every label.
-#include "LabSceneStart.h"
+#include "support/LabScene.h"
 #include "chemistry/ReactEquationText.h"
 #include "core/Mediator.h"
 #include "engine/HeadlessRunner.h"
@@ -333,7 +333,8 @@ struct LangScene : ::testing::Test {
     engine::HeadlessRunner run{e, 1.0 / 60};
     void SetUp() override {
         engine::Resources::ResolveDataFolder(0, nullptr); // the shipped tables, whatever ran before
-        labtest::StartLabScene(e, run);
+        chemtest::LoadLabScene(e, 1280, 720);
+        run.Frames(3);
     }
 
     // Every label the player reads that is not chemistry: not on a card, in
