@@ -6,6 +6,8 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 
+#include <algorithm>
+
 namespace account {
 
 namespace {
@@ -27,7 +29,11 @@ engine::Task<void> CloudController::Initialized() {
     services::DependencyStatus status = co_await services::App::CheckAndFixDependencies();
     if (status != services::DependencyStatus::Available) {
         initialized = false;
-        OnError.Raise(std::string(kCannotConnect));
+        // The server away is the message every player knows; a store on
+        // this computer that cannot be opened says which and why.
+        OnError.Raise(services::App::ServerConfigured() || services::App::LastFailure().empty()
+                          ? std::string(kCannotConnect)
+                          : services::App::LastFailure());
         co_return;
     }
     // A check that ran beside this one has set everything up already.
@@ -39,9 +45,38 @@ engine::Task<void> CloudController::Initialized() {
     stateHandler_ = auth->AddStateChanged([self] {
         if (auto* c = self.Get()) engine::StartTask(c->AuthStateChanged(), c);
     });
-    app->Google().Configure(kWebClientId);
+    app->Google().Configure(engine::Engine::Current().Settings().GetString(kGoogleClientSetting));
     initialized = true;
 }
+
+engine::Task<void> CloudController::TryAgain() { co_await Reconnect(services::App::Configured()); }
+
+engine::Task<void> CloudController::PlayOnThisComputer() {
+    services::AppOptions options = services::App::Configured();
+    options.embeddedOnly = true;
+    co_await Reconnect(std::move(options));
+}
+
+engine::Task<void> CloudController::PlayForThisSession() {
+    services::AppOptions options = services::App::Configured();
+    options.inMemory = true;
+    co_await Reconnect(std::move(options));
+    if (initialized) co_await PlayWithoutAccount();
+}
+
+engine::Task<void> CloudController::Reconnect(services::AppOptions options) {
+    OnBeginProcess.Raise();
+    services::App::Configure(std::move(options));
+    co_await Initialized();
+    // Usable now: the state report that follows brings the first screen
+    // (the sign-in, or the choice of mode for a remembered player).
+}
+
+bool CloudController::KeepsNothing() const { return services::App::Configured().inMemory && app; }
+
+bool CloudController::OffersGoogle() const { return app && app->Google().Available(); }
+
+bool CloudController::OffersGuests() const { return !app || !app->UsesServer(); }
 
 engine::Task<void> CloudController::AuthStateChanged() {
     std::optional<services::User> current = auth ? auth->CurrentUser() : std::nullopt;
@@ -62,6 +97,12 @@ engine::Task<void> CloudController::AuthStateChanged() {
             OnLoginSuccessful.Raise();
         } else if (signedIn) {
             engine::Log::Info("Signed in " + user->userId);
+            // Another player: nothing of the last one's lists may stay (a
+            // new account with no document starts from nothing).
+            if (auto* gm = GameManager::Instance()) {
+                gm->passes.clear();
+                gm->opened.clear();
+            }
             db = &app->Database();
             co_await ReadKeyValueData();
             OnLoginSuccessful.Raise();
@@ -81,6 +122,10 @@ engine::Task<void> CloudController::LoginWithEmail(std::string email, std::strin
         signedIn = co_await auth->SignInWithEmail(email, password);
     } catch (const services::ServiceError& e) {
         refused = e.Name();
+    } catch (const std::exception& e) {
+        // Anything else (an answer the game cannot read) still ends in a message.
+        engine::Log::Error(e.what());
+        refused = e.what();
     }
     if (refused) {
         OnLoginFailed.Raise(*refused);
@@ -111,6 +156,9 @@ engine::Task<void> CloudController::Register(std::string email, std::string pass
         co_await LoginWithEmail(email, password);
     } catch (const services::ServiceError& e) {
         refused = e.Name();
+    } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+        refused = e.what();
     }
     if (refused) OnRegisterFailed.Raise(*refused);
 }
@@ -203,6 +251,9 @@ engine::Task<void> CloudController::PlayWithoutAccount() {
         co_await auth->SignInAnonymously();
     } catch (const services::ServiceError& e) {
         refused = e.Name();
+    } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+        refused = e.what();
     }
     if (refused) OnLoginFailed.Raise(*refused);
 }
@@ -217,6 +268,9 @@ engine::Task<void> CloudController::RegisterGuest(std::string email, std::string
         co_await auth->LinkWithEmail(email, password);
     } catch (const services::ServiceError& e) {
         refused = e.Name();
+    } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+        refused = e.what();
     }
     if (refused) {
         OnRegisterFailed.Raise(*refused);
@@ -309,10 +363,22 @@ void CloudController::ApplyLists(const StateMap& document) {
     }
 }
 
+void CloudController::FollowLists(const StateMap& document) {
+    auto* gm = GameManager::Instance();
+    if (!gm) return;
+    for (auto [key, list] : {std::pair{SaveKey::Passed, &gm->passes}, std::pair{SaveKey::Opened, &gm->opened}}) {
+        auto it = document.find(key);
+        if (it == document.end()) continue;
+        for (int32_t item : core::Utils::ObjectToListInt(it->second))
+            if (std::find(list->begin(), list->end(), item) == list->end()) list->push_back(item);
+    }
+}
+
 engine::Task<bool> CloudController::TryWrite(std::string userId, StateMap data) {
     std::optional<std::string> failure;
+    StateMap stored;
     try {
-        co_await Database()->Write(kCollection, userId, data);
+        stored = co_await Database()->WriteMerged(kCollection, userId, data);
     } catch (const std::exception& e) {
         failure = e.what();
     }
@@ -322,7 +388,9 @@ engine::Task<bool> CloudController::TryWrite(std::string userId, StateMap data) 
     }
     // A later save may have been kept meanwhile; only this one is now synced.
     auto local = LocalCopy(userId);
-    if (local && local->state == data) KeepLocal(userId, data, false);
+    if (local && local->state == data) KeepLocal(userId, stored, false);
+    // What another device or copy saved meanwhile is the player's too.
+    if (user && user->userId == userId) FollowLists(stored);
     engine::Log::Info("Write data completed");
     co_return true;
 }

@@ -39,8 +39,10 @@ public:
 
     // The collection of the players' documents.
     static constexpr const char* kCollection = "user";
-    // The identifier the Google sign-in asks its ID token for.
-    static constexpr const char* kWebClientId = "molarion-desktop.apps.molarion.invalid";
+    // The setting that holds the identifier the Google sign-in asks its ID
+    // token for (issued for the game by Google); without one the Google
+    // sign-in is not offered.
+    static constexpr const char* kGoogleClientSetting = "google_client_id";
 
     static constexpr const char* kCannotConnect = "Cannot connect to server. Please check your internet connection.";
     static constexpr const char* kCannotAuthenticate = "Cannot authenticate user! Please check your Internet connection!";
@@ -56,6 +58,19 @@ public:
     static std::optional<LocalProgress> LocalCopy(const std::string& userId);
 
     engine::Task<void> Initialized();
+    // After "Cannot connect to server": the same check again (a server that
+    // has come back is used), then the first screen as at start.
+    engine::Task<void> TryAgain();
+    // The server is away: accounts and progress on this computer instead.
+    engine::Task<void> PlayOnThisComputer();
+    // The data folder cannot be written: a guest whose progress lives in
+    // memory for this run only.
+    engine::Task<void> PlayForThisSession();
+    // Whether this run keeps nothing (PlayForThisSession).
+    bool KeepsNothing() const;
+    // Whether the Google sign-in and guests can be offered on the sign-in panel.
+    bool OffersGoogle() const;
+    bool OffersGuests() const;
     engine::Task<void> LoginWithEmail(std::string email, std::string password);
     engine::Task<void> Register(std::string email, std::string password);
     engine::Task<void> LoginWithGoogle();
@@ -90,9 +105,15 @@ private:
     services::DocumentDatabase* Database();
     void RememberPassword(std::string password);
     static void KeepLocal(const std::string& userId, const StateMap& state, bool unsynced);
-    // Writes the document; false (logged) when the database refuses.
+    // Writes the document, merged with the stored one; false (logged) when
+    // the database refuses.
     engine::Task<bool> TryWrite(std::string userId, StateMap data);
+    // The check and the report of a failure, by what failed.
+    engine::Task<void> Reconnect(services::AppOptions options);
     void ApplyLists(const StateMap& document);
+    // Adds what the stored document has and the lists in play lack (a save
+    // merged with another device's).
+    void FollowLists(const StateMap& document);
     void StartSync();
     engine::Task<void> SyncTask();
     bool syncing_ = false;

@@ -9,6 +9,7 @@
 #include "engine/Visuals.h"
 #include "services/App.h"
 #include "ui/Clickable.h"
+#include "ui/LanguageElement.h"
 
 #include <algorithm>
 
@@ -70,7 +71,22 @@ void GameManager::OnBeginProcess() {
 }
 
 void GameManager::OnError(const std::string& message) {
-    if (auto* u = ui.Get()) u->ShowError(message);
+    auto* u = ui.Get();
+    if (!u) return;
+    // The services cannot be used: the box offers a way on, never a dead end.
+    std::vector<MessageAction> actions;
+    actions.push_back({"common_retry", "Try again", [] {
+                           if (auto* c = CloudController::Instance()) engine::StartTask(c->TryAgain(), c);
+                       }});
+    if (services::App::ServerConfigured())
+        actions.push_back({"front_play_here", "Play on this computer", [] {
+                               if (auto* c = CloudController::Instance()) engine::StartTask(c->PlayOnThisComputer(), c);
+                           }});
+    else
+        actions.push_back({"front_play_session", "Play as a guest for now", [] {
+                               if (auto* c = CloudController::Instance()) engine::StartTask(c->PlayForThisSession(), c);
+                           }});
+    u->ShowError(message, std::move(actions));
 }
 
 void GameManager::OnLoginFailed(const std::string& message) {
@@ -81,10 +97,14 @@ void GameManager::OnLoginFailed(const std::string& message) {
 }
 
 void GameManager::OnRegisterFailed(const std::string& message) {
-    if (auto* u = ui.Get()) {
-        u->ShowRegisterUI();
-        u->ShowRegisterFailedMessage(message);
-    }
+    auto* u = ui.Get();
+    if (!u) return;
+    // A guest signed in asked from the settings: they stay that guest, on
+    // the settings, with the message.
+    auto* cloud = CloudController::Instance();
+    if (cloud && cloud->user && cloud->user->isAnonymous) return u->ShowGuestRegisterFailedMessage(message);
+    u->ShowRegisterUI();
+    u->ShowRegisterFailedMessage(message);
 }
 
 void GameManager::OnLogout() {
@@ -138,7 +158,23 @@ void SceneSelect::LoadExperimentScene() { StartRoutine(LoadRoutine(kLabSceneName
 void SceneSelect::LoadQuizScene() { StartRoutine(LoadRoutine(kQuizSceneName)); }
 
 void SceneSelect::ChangeAccount() {
-    if (auto* cloud = CloudController::Instance()) cloud->Logout();
+    auto* cloud = CloudController::Instance();
+    if (!cloud) return;
+    auto* gm = GameManager::Instance();
+    LoadingUI* screens = gm ? gm->ui.Get() : nullptr;
+    if (!cloud->user || !cloud->user->isAnonymous || !screens) return cloud->Logout();
+    // A guest is told first where their progress stays.
+    std::string note = cloud->KeepsNothing()
+                           ? ui::LocalText("front_nothing_kept", "Nothing will be kept after this session.")
+                           : ui::LocalText("front_guest_sign_out",
+                                           "Your progress stays on this computer: \"Play without an account\" brings "
+                                           "it back. Register an address in the settings to keep it on every device.");
+    screens->ShowMessage(ui::LocalText("front_sign_out", "Sign out"), note,
+                         {{"front_sign_out", "Sign out",
+                           [] {
+                               if (auto* c = CloudController::Instance()) c->Logout();
+                           }},
+                          {"common_cancel", "Cancel", nullptr, true}});
 }
 
 engine::Routine SceneSelect::LoadRoutine(std::string scene) {

@@ -9,6 +9,8 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/ui/KeyboardFocus.h"
+#include "services/Errors.h"
+#include "ui/LanguageElement.h"
 
 namespace account {
 
@@ -25,7 +27,53 @@ engine::ui::KeyboardFocus* FocusAbove(engine::SceneObject& obj) {
     return nullptr;
 }
 
+// The English of each code a player may meet; the language table has them
+// under "error_" and the code's name.
+const char* EnglishSentence(services::ErrorCode code) {
+    using services::ErrorCode;
+    switch (code) {
+    case ErrorCode::EmailAlreadyInUse: return "An account already uses this address";
+    case ErrorCode::WrongPassword: return "The password is not right";
+    case ErrorCode::UserNotFound: return "No account uses this address";
+    case ErrorCode::InvalidEmail: return "This is not an e-mail address";
+    case ErrorCode::WeakPassword: return "The password must have at least 6 characters";
+    case ErrorCode::NotSignedIn:
+    case ErrorCode::SessionExpired: return "You have been signed out. Please sign in again";
+    case ErrorCode::PermissionDenied: return "This progress belongs to another player";
+    case ErrorCode::NotAvailable: return "This way of signing in is not available on this computer";
+    case ErrorCode::StoreUnavailable: return "Your progress cannot be kept on this computer";
+    case ErrorCode::AlreadyRegistered: return "This player already has an address";
+    case ErrorCode::Unreachable: return "Cannot connect to server. Please check your internet connection.";
+    case ErrorCode::TooManyAttempts: return "Too many tries. Please wait a little and try again";
+    case ErrorCode::InvalidCredential: return "The sign-in was not accepted";
+    case ErrorCode::DocumentMismatch:
+    case ErrorCode::UnsupportedValue:
+    case ErrorCode::InvalidRequest:
+    case ErrorCode::ServerError: return "The server could not do this. Please try again later";
+    }
+    return "";
+}
+
+bool Within(engine::SceneObject* obj, engine::SceneObject& root) {
+    for (engine::Transform* t = obj ? &obj->transform : nullptr; t; t = t->Parent())
+        if (&t->Owner() == &root) return true;
+    return false;
+}
+
+std::string Title(const char* key, const char* english) { return ui::LocalText(key, english); }
+
 } // namespace
+
+std::string PlainMessage(const std::string& message) {
+    std::optional<services::ErrorCode> code = services::ErrorCodeNamed(message);
+    if (!code && message == CloudController::kCannotConnect) code = services::ErrorCode::Unreachable;
+    if (code) {
+        engine::Log::Info("shown to the player: " + std::string(services::ErrorName(*code)));
+        return ui::LocalText(std::string("error_") + services::ErrorName(*code), EnglishSentence(*code));
+    }
+    if (message == "Failure") return ui::LocalText("error_Failure", "The sign-in did not succeed. Please try again");
+    return message;
+}
 
 // ------------------------------------------------------------------ LoadingUI
 
@@ -41,7 +89,10 @@ engine::Routine LoadingUI::Dots() {
     while (true) {
         point += ".";
         if (point.size() >= 4) point.clear();
-        if (auto* t = loadingText.Get()) t->text = loadingMessage + point;
+        // "Loading" is the one message the flow sets; it reads in the language chosen.
+        const std::string shown =
+            loadingMessage == "Loading" ? ui::LocalText("loading_text", "Loading") : loadingMessage;
+        if (auto* t = loadingText.Get()) t->text = shown + point;
         co_await engine::WaitSeconds{1};
     }
 }
@@ -66,16 +117,25 @@ void LoadingUI::ShowSettingsUI() { Apply({0, 0, 0, 0, 0, 1}); }
 
 void LoadingUI::ShowRegisterFailedMessage(const std::string& message) {
     Apply({-1, 0, 0, 1, 0, 0});
-    if (auto* box = messageBox.Get()) box->ShowMessage("Register failed", message);
+    ShowMessage(Title("msg_register_failed_title", "Register failed"), PlainMessage(message));
 }
 
-void LoadingUI::ShowError(const std::string& error) {
+void LoadingUI::ShowGuestRegisterFailedMessage(const std::string& message) {
+    Apply({0, 0, 0, 0, 0, 1});
+    ShowMessage(Title("msg_register_failed_title", "Register failed"), PlainMessage(message));
+}
+
+void LoadingUI::ShowError(const std::string& error, std::vector<MessageAction> actions) {
     Apply({0, -1, -1, -1, -1, -1});
-    if (auto* box = messageBox.Get()) box->ShowMessage("Error", error);
+    ShowMessage(Title("msg_error_title", "Error"), PlainMessage(error), std::move(actions));
 }
 
 void LoadingUI::ShowLoginFailedMessage(const std::string& message) {
-    if (auto* box = messageBox.Get()) box->ShowMessage("Login failed", message);
+    ShowMessage(Title("msg_login_failed_title", "Login failed"), PlainMessage(message));
+}
+
+void LoadingUI::ShowMessage(const std::string& title, const std::string& message, std::vector<MessageAction> actions) {
+    if (auto* box = messageBox.Get()) box->ShowMessage(title, message, std::move(actions));
 }
 
 void LoadingUI::SetLoadingMessage(const std::string& message) {
@@ -91,9 +151,38 @@ void CredentialsPresenter::Start() {
         f->onValueChanged.Subscribe(this, [this](const std::string& t) { password = t; });
 }
 
+namespace {
+
+// An empty form is refused here, before anything is sent.
+bool Filled(const std::string& email, const std::string& password) { return !email.empty() && !password.empty(); }
+
+std::string EmptyFormMessage() {
+    return ui::LocalText("front_empty_form", "Please enter an e-mail address and a password");
+}
+
+LoadingUI* Screens() {
+    auto* gm = GameManager::Instance();
+    return gm ? gm->ui.Get() : nullptr;
+}
+
+} // namespace
+
 void LoginPresenter::Login() {
+    if (!Filled(email, password)) {
+        if (auto* u = Screens()) u->ShowLoginFailedMessage(EmptyFormMessage());
+        return;
+    }
     engine::Log::Info("email: " + email);
     engine::StartTask(LoginTask(email, password), this);
+}
+
+void LoginPresenter::Update() {
+    auto* cloud = CloudController::Instance();
+    bool google = cloud && cloud->OffersGoogle();
+    bool guests = !cloud || cloud->OffersGuests();
+    for (auto [obj, shown] : {std::pair{googleButton.Get(), google}, std::pair{guestButton.Get(), guests},
+                              std::pair{guestNote.Get(), guests}})
+        if (obj && obj->ActiveSelf() != shown) obj->SetActive(shown);
 }
 
 engine::Task<void> LoginPresenter::LoginTask(std::string address, std::string secret) {
@@ -111,16 +200,34 @@ void LoginPresenter::PlayWithoutAccount() {
 }
 
 void RegisterPresenter::Register() {
+    if (!Filled(email, password)) {
+        if (auto* u = Screens()) u->ShowRegisterFailedMessage(EmptyFormMessage());
+        return;
+    }
     engine::Log::Info("email: " + email);
     if (auto* cloud = CloudController::Instance()) engine::StartTask(cloud->Register(email, password), cloud);
 }
 
 void RegisterPresenter::RegisterGuest() {
+    if (!Filled(email, password)) {
+        if (auto* u = Screens()) u->ShowGuestRegisterFailedMessage(EmptyFormMessage());
+        return;
+    }
     engine::Log::Info("email: " + email);
     if (auto* cloud = CloudController::Instance()) engine::StartTask(cloud->RegisterGuest(email, password), cloud);
 }
 
-void MessagePresenter::ShowMessage(const std::string& title, const std::string& message) {
+void MessagePresenter::ShowMessage(const std::string& title, const std::string& message,
+                                   std::vector<MessageAction> actions) {
+    actions_ = std::move(actions);
+    if (actions_.size() > actionButtons.size()) actions_.resize(actionButtons.size());
+    for (size_t i = 0; i < actionButtons.size(); ++i) {
+        auto* button = actionButtons[i].Get();
+        if (!button) continue;
+        button->Owner().SetActive(i < actions_.size());
+        if (i < actions_.size()) ui::Localise(button->Owner(), actions_[i].key, actions_[i].english);
+    }
+    if (auto* ok = closeButton.Get()) ok->SetActive(actions_.empty());
     if (auto* c = canvas.Get()) {
         c->SetAlpha(1);
         c->interactable = true;
@@ -130,8 +237,17 @@ void MessagePresenter::ShowMessage(const std::string& title, const std::string& 
     if (auto* m = messageUI.Get()) m->text = message;
     if (auto* keys = FocusAbove(Owner())) {
         keys->modal = engine::Ref<engine::SceneObject>(&Owner());
-        if (auto* button = closeButton.Get()) keys->SetFocus(button);
+        engine::SceneObject* first = closeButton.Get();
+        if (!actions_.empty() && actionButtons[0].Get()) first = &actionButtons[0].Get()->Owner();
+        if (first) keys->SetFocus(first);
     }
+}
+
+void MessagePresenter::Choose(size_t index) {
+    if (index >= actions_.size()) return;
+    std::function<void()> run = actions_[index].run;
+    Close();
+    if (run) run();
 }
 
 void MessagePresenter::Close() {
@@ -142,8 +258,9 @@ void MessagePresenter::Close() {
     }
     if (auto* keys = FocusAbove(Owner())) {
         if (keys->modal.Get() == &Owner()) keys->modal = {};
-        if (keys->Focused() == closeButton.Get()) keys->SetFocus(nullptr);
+        if (Within(keys->Focused(), Owner())) keys->SetFocus(nullptr);
     }
+    actions_.clear();
 }
 
 bool MessagePresenter::IsOpen() const {
@@ -152,7 +269,10 @@ bool MessagePresenter::IsOpen() const {
 }
 
 void MessagePresenter::Update() {
-    if (IsOpen() && engine::Engine::Current().GetKeyDown("escape")) Close();
+    if (!IsOpen() || !engine::Engine::Current().GetKeyDown("escape")) return;
+    if (actions_.empty()) return Close();
+    for (size_t i = 0; i < actions_.size(); ++i)
+        if (actions_[i].cancels) return Choose(i);
 }
 
 void SettingPresenter::Start() {
@@ -162,15 +282,34 @@ void SettingPresenter::Start() {
 
 void SettingPresenter::OnEnable() { Refresh(); }
 
-void SettingPresenter::Refresh() {
+std::string PlayerName() {
     auto* cloud = CloudController::Instance();
-    if (!cloud || !cloud->user) return;
+    if (!cloud || !cloud->user) return {};
     const services::User& u = *cloud->user;
     // The local accounts have no display name of their own: the address
     // stands in, and a guest is a guest.
-    std::string name = !u.displayName.empty() ? u.displayName : !u.email.empty() ? u.email : "Guest";
-    if (auto* label = userName.Get()) label->text = name;
-    if (auto* g = guestSection.Get()) g->SetActive(u.isAnonymous);
+    return !u.displayName.empty() ? u.displayName
+           : !u.email.empty()     ? u.email
+                                  : ui::LocalText("front_guest_name", "Guest");
+}
+
+void PlayerLabel::Update() {
+    auto* t = label.Get();
+    if (!t) return;
+    std::string name = PlayerName();
+    std::string text;
+    if (!name.empty()) text = ui::LocalText("front_playing_as", "Playing as:") + " " + name;
+    auto* cloud = CloudController::Instance();
+    if (cloud && cloud->KeepsNothing())
+        text += "\r\n" + ui::LocalText("front_nothing_kept", "Nothing will be kept after this session.");
+    if (t->text != text) t->text = text;
+}
+
+void SettingPresenter::Refresh() {
+    auto* cloud = CloudController::Instance();
+    if (!cloud || !cloud->user) return;
+    if (auto* label = userName.Get()) label->text = PlayerName();
+    if (auto* g = guestSection.Get()) g->SetActive(cloud->user->isAnonymous && !cloud->KeepsNothing());
 }
 
 } // namespace account

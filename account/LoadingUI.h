@@ -9,9 +9,25 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Widgets.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace account {
+
+// A choice the message box offers instead of OK: its label (a key of the
+// language table and its English) and what it does once the box has closed.
+struct MessageAction {
+    std::string key;
+    std::string english;
+    std::function<void()> run;
+    bool cancels = false; // Escape chooses it
+};
+
+// The sentence a student reads for what the account services answered: an
+// error code's name ("UserNotFound") or "Cannot connect to server..." becomes
+// words of the current language; any other text is shown as it is.
+std::string PlainMessage(const std::string& message);
 
 class LoginPresenter;
 class RegisterPresenter;
@@ -35,8 +51,13 @@ public:
     void ShowSceneSelection();
     void ShowSettingsUI();
     void ShowRegisterFailedMessage(const std::string& message);
-    void ShowError(const std::string& error);
+    // A guest's "Register address" refused: back on the settings panel, still
+    // the same guest.
+    void ShowGuestRegisterFailedMessage(const std::string& message);
+    void ShowError(const std::string& error, std::vector<MessageAction> actions = {});
     void ShowLoginFailedMessage(const std::string& message);
+    // Any other question or note, over the screen shown now.
+    void ShowMessage(const std::string& title, const std::string& message, std::vector<MessageAction> actions = {});
     void SetLoadingMessage(const std::string& message);
 
 protected:
@@ -70,10 +91,19 @@ protected:
 
 class LoginPresenter : public CredentialsPresenter {
 public:
+    // Shown only where they can work: the Google sign-in with a client
+    // configured, guests with the embedded store.
+    engine::Ref<engine::SceneObject> googleButton;
+    engine::Ref<engine::SceneObject> guestButton;
+    engine::Ref<engine::SceneObject> guestNote;
+
     void Login();
     void LoginWithGoogle();
     // "Play without an account": a guest who plays at once.
     void PlayWithoutAccount();
+
+protected:
+    void Update() override;
 
 private:
     engine::Task<void> LoginTask(std::string email, std::string password);
@@ -95,15 +125,37 @@ public:
     engine::Ref<engine::ui::CanvasGroup> canvas;
     // Takes the keyboard focus while the box is open.
     engine::Ref<engine::SceneObject> closeButton;
+    // The buttons of the choices a message may offer instead of OK.
+    std::vector<engine::Ref<engine::ui::Button>> actionButtons;
 
-    void ShowMessage(const std::string& title, const std::string& message);
+    void ShowMessage(const std::string& title, const std::string& message, std::vector<MessageAction> actions = {});
     void Close();
     bool IsOpen() const;
+    // Closes the box and does the choice (wired to the action buttons).
+    void Choose(size_t index);
 
 protected:
-    // Escape closes the box, as its button does.
+    // Escape closes the box, as its button does (or makes the choice that
+    // cancels; a box of choices without one stays).
+    void Update() override;
+
+private:
+    std::vector<MessageAction> actions_;
+};
+
+// Who plays: "Playing as: ..." on the choice of mode, with a note when
+// nothing is kept after this run.
+class PlayerLabel : public engine::Component {
+public:
+    engine::Ref<engine::ui::Text> label;
+
+protected:
     void Update() override;
 };
+
+// The signed-in player's name as the screens show it: the display name, the
+// address, or "Guest"; empty when nobody is signed in.
+std::string PlayerName();
 
 class SettingPresenter : public engine::Component {
 public:

@@ -6,6 +6,7 @@
 #include "engine/SettingsStore.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace account {
 
@@ -33,13 +34,28 @@ void SavingSystem::Start() {
 
 // The task runs at once up to its first wait, so what is captured is what
 // the components hold when Save is called.
-void SavingSystem::Save() { engine::StartTask(SaveTask()); }
+void SavingSystem::Save() {
+    if (!loaded_) {
+        if (!saveWaiting_) engine::Log::Info("the save waits for the load");
+        saveWaiting_ = true;
+        return;
+    }
+    engine::StartTask(SaveTask());
+}
 
-void SavingSystem::Load() { engine::StartTask(LoadTask(), this); }
+void SavingSystem::Load() {
+    loaded_ = false;
+    engine::StartTask(LoadTask(), this);
+}
 
 engine::Task<void> SavingSystem::SaveTask() {
     StateMap all;
     for (auto* entity : engine::FindObjectsOfType<SaveableEntity>()) MergeState(all, entity->CaptureState());
+    if (all.empty()) {
+        // Nobody to save for: an empty document must never go over a full one.
+        engine::Log::Warning("nothing to save: no participant in the loaded scenes");
+        co_return;
+    }
     engine::SettingsStore& settings = engine::Engine::Current().Settings();
     for (const auto& [key, value] : all) settings.SetString(key, value.ToText());
     if (auto* cloud = CloudController::Instance()) {
@@ -58,6 +74,8 @@ engine::Task<void> SavingSystem::LoadTask() {
     if (auto* cloud = CloudController::Instance()) read = co_await cloud->ReadKeyValueData();
     const StateMap state = read ? *read : StateMap{};
     for (auto* entity : engine::FindObjectsOfType<SaveableEntity>()) entity->RestoreState(state);
+    loaded_ = true;
+    if (std::exchange(saveWaiting_, false)) Save();
 }
 
 } // namespace account

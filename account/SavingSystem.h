@@ -29,9 +29,12 @@ public:
 
 class SavingSystem : public engine::Component {
 public:
-    // Start the save or the load and return at once.
+    // Start the save or the load and return at once. A save asked for before
+    // the load has restored every participant waits for it: written earlier,
+    // it would put the participants' defaults over the player's document.
     void Save();
     void Load();
+    bool Loaded() const { return loaded_; }
 
 protected:
     void Awake() override;
@@ -40,6 +43,8 @@ protected:
 private:
     engine::Task<void> SaveTask();
     engine::Task<void> LoadTask();
+    bool loaded_ = false;
+    bool saveWaiting_ = false;
 };
 
 // Adds every entry of `from` to `into`; throws when a key is there already.

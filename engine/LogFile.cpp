@@ -1,5 +1,7 @@
 #include "engine/LogFile.h"
 
+#include "engine/PrivateFiles.h"
+
 #include "engine/Log.h"
 
 #include <chrono>
@@ -46,11 +48,12 @@ std::filesystem::path LogFile::DefaultFolder() {
 bool LogFile::Open(const std::filesystem::path& path, std::string& error) {
     Close();
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    MakePrivateFolder(path.parent_path());
     if (std::filesystem::file_size(path, ec) > kMaxBytes && !ec) {
         std::filesystem::rename(path, path.string() + ".1", ec);
         if (ec) std::filesystem::remove(path, ec);
     }
+    MakePrivateFile(path);
     std::FILE* file = std::fopen(path.c_str(), "a");
     if (!file) {
         error = "cannot write the log file " + path.string();

@@ -2,6 +2,7 @@
 
 #include "engine/BadFile.h"
 #include "engine/Log.h"
+#include "engine/PrivateFiles.h"
 
 #include <sqlite3.h>
 
@@ -116,7 +117,7 @@ std::unique_ptr<SettingsStore> SettingsStore::InMemory() {
 std::unique_ptr<SettingsStore> SettingsStore::OpenFile(const fs::path& file) {
     std::error_code ec;
     // A failure here shows up as the open failing, with SQLite's reason.
-    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    MakePrivateFile(file);
 
     bool badFile = false;
     std::string error;

@@ -169,15 +169,19 @@ protected:
         Show();
     }
     void Update() override {
-        if (shown_ != engine::Quality::Level()) Show();
+        if (shown_ != engine::Quality::Level() || language_ != ui::LocalText("settings_quality_level", "Quality")) Show();
     }
 
 private:
     int shown_ = -1;
+    std::string language_;
     void Show() {
         static const char* const kNames[] = {"lowest", "low", "medium", "high", "higher", "highest"};
         int level = shown_ = engine::Quality::Level();
-        if (auto* t = label.Get()) t->text = "Quality " + std::to_string(level) + " (" + kNames[level] + ")";
+        language_ = ui::LocalText("settings_quality_level", "Quality");
+        if (auto* t = label.Get())
+            t->text = language_ + " " + std::to_string(level) + " (" +
+                      ui::LocalText(std::string("quality_") + kNames[level], kNames[level]) + ")";
     }
 };
 
@@ -217,11 +221,14 @@ void Build(engine::Scene&) {
         ->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->Login(); });
     Key(GlassButton(&signIn->transform, kOpenRegisterButton, "Register", RowMin(3, 7, 0.51f), RowMax(3, 7), kQuietButtonColour), "register_button")
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowRegisterUI(); });
-    GlassButton(&signIn->transform, kGoogleButton, "Google", RowMin(4, 7), RowMax(4, 7), Color{0.85f, 0.3f, 0.25f, 1})
-        ->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->LoginWithGoogle(); });
-    Key(GlassButton(&signIn->transform, kGuestButton, "Play without an account", RowMin(5, 7), RowMax(5, 7), kGuestButtonColour), "front_guest")
-        ->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->PlayWithoutAccount(); });
-    Key(Label(&signIn->transform, "Note", "Your progress is kept on this computer.", RowMin(6, 7), RowMax(6, 7), 22, kNoteColour), "front_note");
+    auto* google = Key(GlassButton(&signIn->transform, kGoogleButton, "Sign in with Google", RowMin(4, 7), RowMax(4, 7), Color{0.85f, 0.3f, 0.25f, 1}), "login_google");
+    google->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->LoginWithGoogle(); });
+    auto* guestPlay = Key(GlassButton(&signIn->transform, kGuestButton, "Play without an account", RowMin(5, 7), RowMax(5, 7), kGuestButtonColour), "front_guest");
+    guestPlay->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->PlayWithoutAccount(); });
+    auto* guestNote = Key(Label(&signIn->transform, "Note", "Your progress is kept on this computer.", RowMin(6, 7), RowMax(6, 7), 22, kNoteColour), "front_note");
+    login->googleButton = &google->Owner();
+    login->guestButton = &guestPlay->Owner();
+    login->guestNote = &guestNote->Owner();
     focusFirst(signIn, &login->emailText->Owner());
 
     // Registration.
@@ -257,6 +264,8 @@ void Build(engine::Scene&) {
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSettingsUI(); });
     Key(GlassButton(&selection->transform, kSignOutButton, "Sign out", RowMin(3, 5, 0.51f), RowMax(3, 5), kQuietButtonColour), "front_sign_out")
         ->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->ChangeAccount(); });
+    selection->AddComponent<account::PlayerLabel>()->label =
+        Label(&selection->transform, kPlayerLabel, "", RowMin(4, 5), RowMax(4, 5), 22, kNoteColour);
     focusFirst(selection, &lab->Owner());
 
     // Settings: the player, the quality level, and an address for a guest.
@@ -310,6 +319,14 @@ void Build(engine::Scene&) {
     auto* ok = Key(GlassButton(&box->transform, kCloseMessageButton, "OK", {0.3f, 0.08f}, {0.7f, 0.3f}), "front_ok");
     ok->onClick.Subscribe(message, [messageRef] { if (auto* m = messageRef.Get()) m->Close(); });
     message->closeButton = &ok->Owner();
+    // The choices a message may offer instead of OK, side by side.
+    for (size_t i = 0; i < 2; ++i) {
+        float x0 = i == 0 ? 0.04f : 0.52f;
+        auto* choice = ui::LabelledButton(e, kMessageChoiceButtons[i], &box->transform, {x0, 0.08f}, {x0 + 0.44f, 0.3f}, "",
+                                          i == 0 ? kButtonColour : kQuietButtonColour, 22);
+        choice->onClick.Subscribe(message, [messageRef, i] { if (auto* m = messageRef.Get()) m->Choose(i); });
+        message->actionButtons.emplace_back(choice);
+    }
     message->Close();
 
     // The reminders' question, asked once, over the way in; while it waits,

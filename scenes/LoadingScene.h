@@ -27,6 +27,8 @@ inline constexpr const char* kHigherQualityButton = "Higher quality"; // reads "
 inline constexpr const char* kRegisterGuestButton = "Register address";
 inline constexpr const char* kBackToMenuButton = "Back to menu";      // reads "Back"
 inline constexpr const char* kCloseMessageButton = "OK";
+// The message box's choices instead of OK ("Try again", "Sign out", ...).
+inline constexpr const char* kMessageChoiceButtons[2] = {"Message choice 1", "Message choice 2"};
 
 // Panels, by object name.
 inline constexpr const char* kSignInPanel = "Sign-in panel";
@@ -38,6 +40,7 @@ inline constexpr const char* kSettingsPanel = "Settings panel";
 inline constexpr const char* kMessageBox = "Message box";
 inline constexpr const char* kQualityLabel = "Quality level";
 inline constexpr const char* kPlayerName = "Player name";
+inline constexpr const char* kPlayerLabel = "Playing as"; // on the choice of mode
 
 // Registers the builder of "Loading Scene".
 void RegisterLoadingScene();

@@ -1,8 +1,8 @@
 #include "server/Server.h"
 
-#include "server/Merge.h"
 #include "services/Errors.h"
 #include "services/LocalAuth.h"
+#include "services/Merge.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -289,9 +289,13 @@ struct CloudServer::Impl {
         }
         bool merged = false;
         Json result;
+        // Progress only grows: whatever order two devices' writes arrive in,
+        // and whatever revision they were made from, no pass, opened
+        // substance or stage is dropped. The answer carries the merged
+        // document, which the device takes as its own.
         StoredDocument written = store->WriteDocument("user", user, [&](const std::optional<StoredDocument>& current) {
-            merged = current && current->revision > base;
-            result = merged ? MergeProgress(Json::parse(current->body), fields) : fields;
+            result = current ? services::MergeProgress(Json::parse(current->body), fields) : fields;
+            merged = current && (current->revision > base || result != fields);
             return result.dump();
         });
         return Json{{"revision", written.revision}, {"fields", result}, {"merged", merged}};

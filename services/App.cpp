@@ -14,6 +14,13 @@ namespace {
 
 engine::ProcessLocal<std::shared_ptr<App>> defaultApp;
 engine::ProcessLocal<AppOptions> configured;
+engine::ProcessLocal<std::string> lastFailure;
+
+std::string ServerUrl(const AppOptions& options) {
+    if (options.embeddedOnly || options.inMemory) return {};
+    if (!options.serverUrl.empty()) return options.serverUrl;
+    return engine::Engine::Current().Settings().GetString(kCloudServerSetting);
+}
 
 struct Opened {
     std::shared_ptr<LocalStore> store;
@@ -66,7 +73,8 @@ engine::Task<DependencyStatus> App::ConnectToServer(AppOptions options, fs::path
     auto connection = OpenRemoteConnection(remote);
     bool answers = co_await RemoteAnswers(connection);
     if (!answers) {
-        engine::Log::Error("The cloud server " + options.serverUrl + " does not answer");
+        lastFailure.Get() = "The cloud server " + options.serverUrl + " does not answer";
+        engine::Log::Error(lastFailure.Get());
         co_return DependencyStatus::Unavailable;
     }
     std::function<std::shared_ptr<CredentialStore>()> open = [use = options.useSecretService] {
@@ -86,8 +94,11 @@ const char* ToString(DependencyStatus status) {
 App::App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> credentials, const AppOptions& options)
     : store_(std::move(store)), storePath_(store_->Path()), credentials_(std::move(credentials)),
       google_(std::make_unique<UnavailableGoogleSignIn>()), gameServices_(std::make_unique<UnavailableGameServices>()) {
-    fs::path sessionFile = store_->Path();
-    sessionFile.replace_extension(".session");
+    fs::path sessionFile;
+    if (store_->Path() != fs::path(LocalStore::kInMemory)) {
+        sessionFile = store_->Path();
+        sessionFile.replace_extension(".session");
+    }
     auth_ = std::make_unique<LocalAuthService>(store_, sessionFile, options.passwordCost);
     database_ = std::make_unique<LocalDocumentDatabase>(store_, *auth_);
 }
@@ -108,6 +119,12 @@ App* App::DefaultInstance() { return defaultApp.Get().get(); }
 
 void App::Configure(AppOptions options) { configured.Get() = std::move(options); }
 
+AppOptions App::Configured() { return configured.Get(); }
+
+std::string App::LastFailure() { return lastFailure.Get(); }
+
+bool App::ServerConfigured() { return !ServerUrl(configured.Get()).empty(); }
+
 engine::Task<DependencyStatus> App::CheckAndFixDependencies() { return CheckAndFixDependencies(configured.Get()); }
 
 engine::Task<void> App::Initialize() {
@@ -119,13 +136,20 @@ engine::Task<void> App::Initialize() {
 engine::Task<DependencyStatus> App::CheckAndFixDependencies(AppOptions options) {
     if (DefaultInstance()) co_return DependencyStatus::Available;
     fs::path path = options.storePath.empty() ? LocalStore::DefaultPath() : options.storePath;
-    if (options.serverUrl.empty()) options.serverUrl = engine::Engine::Current().Settings().GetString(kCloudServerSetting);
-    if (!options.serverUrl.empty()) co_return co_await ConnectToServer(options, path);
-    std::shared_ptr<Opened> opened = co_await OpenInBackground(path, options.useSecretService);
+    options.serverUrl = ServerUrl(options);
+    if (!options.serverUrl.empty()) {
+        DependencyStatus status = co_await ConnectToServer(options, path);
+        if (status == DependencyStatus::Available) lastFailure.Get().clear();
+        co_return status;
+    }
+    if (options.inMemory) path = LocalStore::kInMemory;
+    std::shared_ptr<Opened> opened = co_await OpenInBackground(path, options.useSecretService && !options.inMemory);
     if (!opened->store) {
-        engine::Log::Error("The account store " + path.string() + " cannot be opened (" + opened->error + ")");
+        lastFailure.Get() = "The account store " + path.string() + " cannot be opened (" + opened->error + ")";
+        engine::Log::Error(lastFailure.Get());
         co_return DependencyStatus::Unavailable;
     }
+    lastFailure.Get().clear();
     // Two checks at once: the first to finish makes the application.
     if (DefaultInstance()) co_return DependencyStatus::Available;
     try {

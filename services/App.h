@@ -30,6 +30,12 @@ struct AppOptions {
     std::string serverUrl;
     std::chrono::milliseconds serverTimeout{10000};
     std::filesystem::path serverCaFile; // a private server's certificate authority
+    // The embedded store even when a cloud server is set (the player chose to
+    // play on this computer while the server is away).
+    bool embeddedOnly = false;
+    // The embedded store in memory: for a run whose data folder cannot be
+    // written; nothing is kept after it.
+    bool inMemory = false;
 };
 
 // The setting that names the cloud server.
@@ -39,6 +45,13 @@ class App {
 public:
     // The options later checks use when given none; for this run of the game.
     static void Configure(AppOptions options);
+    static AppOptions Configured();
+    // Why the last check answered Unavailable ("The account store ... cannot
+    // be opened (...)", "The cloud server ... does not answer"); empty after
+    // an Available one.
+    static std::string LastFailure();
+    // Whether a check made now would use a cloud server.
+    static bool ServerConfigured();
 
     // The services initialiser awaited at start-up: the same opening as the
     // check below, but a failure is raised (ServiceError StoreUnavailable).

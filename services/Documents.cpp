@@ -7,6 +7,11 @@
 
 namespace services {
 
+engine::Task<Document> DocumentDatabase::WriteMerged(std::string collection, std::string id, Document fields) {
+    co_await Write(std::move(collection), std::move(id), fields);
+    co_return fields;
+}
+
 using engine::Value;
 using Json = nlohmann::json;
 

@@ -42,6 +42,11 @@ public:
     // Replaces the document (creating it). NotSignedIn, PermissionDenied,
     // UnsupportedValue. Once Write is called, reads give the new content.
     virtual engine::Task<void> Write(std::string collection, std::string id, Document fields) = 0;
+    // A player's progress: the write is merged with what is stored (the
+    // union of the progress lists, services/Merge.h), so a save from another
+    // device or another copy of the game is never undone; gives back the
+    // document as it now stands. By default a plain Write.
+    virtual engine::Task<Document> WriteMerged(std::string collection, std::string id, Document fields);
 
     template <DocumentRecord R> engine::Task<std::optional<R>> ReadAs(std::string collection, std::string id) {
         std::optional<Document> document = co_await Read(std::move(collection), std::move(id));

@@ -31,6 +31,7 @@ public:
     ~OidcGoogleSignIn() override;
 
     void Configure(std::string webClientId) override { clientId_ = std::move(webClientId); }
+    bool Available() const override { return !clientId_.empty(); }
     // Fails with NotAvailable (the browser cannot be opened, the player
     // refused, the time ran out) or Unreachable (the token endpoint).
     engine::Task<GoogleAccount> SignIn() override;

@@ -60,6 +60,7 @@ std::string HashPassword(const PasswordCost& cost, std::string& password) {
 }
 
 bool WriteSessionFile(const fs::path& file, const std::string& secret) {
+    if (file.empty()) return false; // a store in memory remembers nobody
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
     fs::path temp = file.string() + ".new";
@@ -197,9 +198,15 @@ engine::Task<User> LocalAuthService::CreateUserWithEmail(std::string email, std:
 engine::Task<User> LocalAuthService::SignInAnonymously() {
     if (current_ && current_->isAnonymous) co_return *current_;
     std::function<SignedIn()> work = [shared = shared_] {
+        // This computer's guest comes back with their progress, until they
+        // have registered an address (then they sign in with it instead).
+        if (auto known = shared->store->DeviceGuest())
+            if (auto row = shared->store->AccountById(*known); row && row->email.empty())
+                return SignedIn{*row, Remember(*shared, row->userId)};
         AccountRow row{RandomHex(16), "", "", ""};
         if (!shared->store->InsertAccount(row))
             throw ServiceError(ErrorCode::StoreUnavailable, "Cannot add a guest player");
+        shared->store->SetDeviceGuest(row.userId);
         return SignedIn{row, Remember(*shared, row.userId)};
     };
     engine::Task<User> finish = Finish(engine::RunInBackground<SignedIn>(std::move(work)));

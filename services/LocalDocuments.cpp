@@ -1,5 +1,9 @@
 #include "services/LocalDocuments.h"
 
+#include "services/Merge.h"
+
+#include <nlohmann/json.hpp>
+
 #include <exception>
 
 namespace services {
@@ -31,28 +35,51 @@ engine::Task<std::optional<Document>> LocalDocumentDatabase::Read(std::string co
 }
 
 engine::Task<void> LocalDocumentDatabase::Write(std::string collection, std::string id, Document fields) {
+    co_await Store(std::move(collection), std::move(id), std::move(fields), false);
+}
+
+engine::Task<Document> LocalDocumentDatabase::WriteMerged(std::string collection, std::string id, Document fields) {
+    co_return co_await Store(std::move(collection), std::move(id), std::move(fields), true);
+}
+
+engine::Task<Document> LocalDocumentDatabase::Store(std::string collection, std::string id, Document fields,
+                                                    bool merge) {
     CheckOwnDocument(auth_, id);
     std::string body = EncodeDocument(fields); // refuses what a document cannot hold, before anything lands
     Key key{collection, id};
     uint64_t sequence = nextSequence_++;
-    pending_[key] = Pending{sequence, std::move(fields)};
+    pending_[key] = Pending{sequence, fields};
 
-    std::function<bool()> write = [store = store_, landed = landed_, key, sequence, body = std::move(body)] {
+    using Json = nlohmann::json;
+    std::function<std::string()> write = [store = store_, landed = landed_, key, sequence, merge,
+                                          body = std::move(body)]() -> std::string {
         std::lock_guard lock(landed->mutex);
         uint64_t& newest = landed->sequence[key];
-        if (newest > sequence) return false; // a later write is already in
-        store->ReplaceDocument(key.first, key.second, body);
+        if (newest > sequence) return {}; // a later write is already in
+        std::string stored = body;
+        if (!merge) {
+            store->ReplaceDocument(key.first, key.second, body);
+        } else {
+            stored = store->UpdateDocument(key.first, key.second, [&](const std::optional<std::string>& old) {
+                if (!old) return body;
+                Json before = Json::parse(*old, nullptr, false);
+                if (before.is_discarded()) return body; // unreadable: this save stands alone
+                return MergeProgress(before, Json::parse(body)).dump();
+            });
+        }
         newest = sequence;
-        return true;
+        return stored;
     };
     std::exception_ptr error;
+    std::string stored;
     try {
-        co_await engine::RunInBackground<bool>(std::move(write));
+        stored = co_await engine::RunInBackground<std::string>(std::move(write));
     } catch (...) {
         error = std::current_exception();
     }
     if (auto it = pending_.find(key); it != pending_.end() && it->second.sequence == sequence) pending_.erase(it);
     if (error) std::rethrow_exception(error);
+    co_return stored.empty() ? fields : DecodeDocument(stored);
 }
 
 } // namespace services

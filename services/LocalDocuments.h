@@ -22,8 +22,12 @@ public:
 
     engine::Task<std::optional<Document>> Read(std::string collection, std::string id) override;
     engine::Task<void> Write(std::string collection, std::string id, Document fields) override;
+    // Read, merged and replaced in one transaction of the store, so two
+    // copies of the game saving into one file never undo each other.
+    engine::Task<Document> WriteMerged(std::string collection, std::string id, Document fields) override;
 
 private:
+    engine::Task<Document> Store(std::string collection, std::string id, Document fields, bool merge);
     using Key = std::pair<std::string, std::string>;
     struct Pending {
         uint64_t sequence;

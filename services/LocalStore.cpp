@@ -2,6 +2,7 @@
 
 #include "engine/BadFile.h"
 #include "engine/Log.h"
+#include "engine/PrivateFiles.h"
 #include "services/Errors.h"
 
 #include <sqlite3.h>
@@ -84,12 +85,14 @@ std::unique_ptr<LocalStore> LocalStore::TryOpen(const fs::path& file, bool& badF
         "CREATE TABLE IF NOT EXISTS session(slot INTEGER PRIMARY KEY CHECK (slot = 1), user_id TEXT NOT NULL,"
         " secret_hash TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS documents(collection TEXT NOT NULL, id TEXT NOT NULL, body TEXT NOT NULL,"
-        " PRIMARY KEY(collection, id));";
+        " PRIMARY KEY(collection, id));"
+        "CREATE TABLE IF NOT EXISTS device_guest(slot INTEGER PRIMARY KEY CHECK (slot = 1), user_id TEXT NOT NULL);";
     if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
     if (!engine::SqliteTablesMatch(db,
                                    {"SELECT user_id, email, password_hash, display_name FROM accounts LIMIT 0",
                                     "SELECT user_id, secret_hash FROM session LIMIT 0",
-                                    "SELECT collection, id, body FROM documents LIMIT 0"},
+                                    "SELECT collection, id, body FROM documents LIMIT 0",
+                                    "SELECT user_id FROM device_guest LIMIT 0"},
                                    error)) {
         badFile = true;
         return nullptr;
@@ -99,7 +102,8 @@ std::unique_ptr<LocalStore> LocalStore::TryOpen(const fs::path& file, bool& badF
 
 std::unique_ptr<LocalStore> LocalStore::Open(const fs::path& file, std::string& error) {
     std::error_code ec;
-    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    // A failure here shows up as the open failing, with SQLite's reason.
+    if (file != fs::path(kInMemory)) engine::MakePrivateFile(file);
     bool badFile = false;
     if (auto store = TryOpen(file, badFile, error)) return store;
     if (!badFile || !fs::is_regular_file(file, ec)) return nullptr;
@@ -211,6 +215,21 @@ void LocalStore::ClearSession(std::string_view secretHash) {
     });
 }
 
+std::optional<std::string> LocalStore::DeviceGuest() {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT user_id FROM device_guest WHERE slot = 1");
+    if (!s.Step()) return std::nullopt;
+    return s.Text(0);
+}
+
+void LocalStore::SetDeviceGuest(std::string_view userId) {
+    Transaction([&] {
+        Statement s(db_, "INSERT OR REPLACE INTO device_guest(slot, user_id) VALUES(1, ?1)");
+        s.Bind(1, userId);
+        if (s.Run() != SQLITE_DONE) Fail("store: keep the guest");
+    });
+}
+
 std::optional<std::string> LocalStore::ReadDocument(std::string_view collection, std::string_view id) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT body FROM documents WHERE collection = ?1 AND id = ?2");
@@ -225,6 +244,24 @@ void LocalStore::ReplaceDocument(std::string_view collection, std::string_view i
         s.Bind(1, collection).Bind(2, id).Bind(3, body);
         if (s.Run() != SQLITE_DONE) Fail("store: write document");
     });
+}
+
+std::string LocalStore::UpdateDocument(std::string_view collection, std::string_view id,
+                                       const std::function<std::string(const std::optional<std::string>&)>& change) {
+    std::string body;
+    Transaction([&] {
+        std::optional<std::string> stored;
+        {
+            Statement s(db_, "SELECT body FROM documents WHERE collection = ?1 AND id = ?2");
+            s.Bind(1, collection).Bind(2, id);
+            if (s.Step()) stored = s.Text(0);
+        }
+        body = change(stored);
+        Statement s(db_, "INSERT OR REPLACE INTO documents(collection, id, body) VALUES(?1, ?2, ?3)");
+        s.Bind(1, collection).Bind(2, id).Bind(3, body);
+        if (s.Run() != SQLITE_DONE) Fail("store: write document");
+    });
+    return body;
 }
 
 } // namespace services

@@ -28,7 +28,10 @@ public:
     // Opens or creates the file and its folders. A file SQLite cannot read is
     // moved aside as "<name>.bad-<unix ms>" and a new one started. Null when
     // even that fails (the services are then unavailable); `error` says why.
+    // The file and its folder are made owner-only. kInMemory opens a store
+    // that lives as long as this run (nothing written to disk).
     static std::unique_ptr<LocalStore> Open(const std::filesystem::path& file, std::string& error);
+    static constexpr const char* kInMemory = ":memory:";
     static std::filesystem::path DefaultPath();
 
     ~LocalStore();
@@ -56,9 +59,19 @@ public:
     // one started meanwhile stays.
     void ClearSession(std::string_view secretHash = {});
 
+    // The guest of this computer: "Play without an account" comes back to
+    // them until they register an address.
+    std::optional<std::string> DeviceGuest();
+    void SetDeviceGuest(std::string_view userId);
+
     // Documents: the encoded body, replaced whole.
     std::optional<std::string> ReadDocument(std::string_view collection, std::string_view id);
     void ReplaceDocument(std::string_view collection, std::string_view id, std::string_view body);
+    // Reads and replaces in one transaction, so another program writing the
+    // same file cannot slip in between; `change` gets the stored body (none
+    // when there is none) and gives the new one, which is returned.
+    std::string UpdateDocument(std::string_view collection, std::string_view id,
+                               const std::function<std::string(const std::optional<std::string>&)>& change);
 
 private:
     LocalStore(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}

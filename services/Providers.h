@@ -25,6 +25,8 @@ public:
     // Interactive sign-in; fails with a ServiceError the player can read.
     virtual engine::Task<GoogleAccount> SignIn() = 0;
     virtual void SignOut() = 0;
+    // Whether a sign-in can be offered at all (a client is configured).
+    virtual bool Available() const { return true; }
 };
 
 enum class GameServicesStatus { Success, Canceled, InternalError, NotAvailable };
@@ -47,6 +49,7 @@ public:
     void Configure(std::string webClientId) override { webClientId_ = std::move(webClientId); }
     engine::Task<GoogleAccount> SignIn() override;
     void SignOut() override {}
+    bool Available() const override { return false; }
 
 private:
     std::string webClientId_;

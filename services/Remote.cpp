@@ -367,28 +367,37 @@ engine::Task<std::optional<Document>> RemoteDocumentDatabase::Read(std::string c
 }
 
 engine::Task<void> RemoteDocumentDatabase::Write(std::string collection, std::string id, Document fields) {
+    co_await WriteMerged(std::move(collection), std::move(id), std::move(fields));
+}
+
+engine::Task<Document> RemoteDocumentDatabase::WriteMerged(std::string collection, std::string id, Document fields) {
     CheckOwnDocument(auth_, id);
     Json content = Json::parse(EncodeDocument(fields)); // refuses what a document cannot hold, before sending
     std::pair<std::string, std::string> key{collection, id};
     uint64_t sequence = nextSequence_++;
     pending_[key] = Pending{sequence, std::move(fields)};
     RemoteConnection* c = connection_.get();
-    std::function<bool()> write = [c, collection, id, content] {
+    std::function<Document()> write = [c, collection, id, content] {
         int64_t& revision = c->Revision(collection, id);
         Json body{{"fields", content}, {"baseRevision", revision}};
         Json answer = c->Send("PUT", "/v1/documents/" + collection + "/" + id, &body, true);
         if (answer.contains("revision") && answer["revision"].is_number_integer())
             revision = answer["revision"].get<int64_t>();
-        return true;
+        // The server answers with the document as it now stands (merged with
+        // what other devices saved); an older server sends only the revision.
+        if (answer.contains("fields") && answer["fields"].is_object()) return DecodeDocument(answer["fields"].dump());
+        return DecodeDocument(content.dump());
     };
     std::exception_ptr error;
+    Document stored;
     try {
-        co_await c->Call<bool>(std::move(write));
+        stored = co_await c->Call<Document>(std::move(write));
     } catch (...) {
         error = std::current_exception();
     }
     if (auto it = pending_.find(key); it != pending_.end() && it->second.sequence == sequence) pending_.erase(it);
     if (error) Failed(error);
+    co_return stored;
 }
 
 } // namespace services

@@ -69,6 +69,8 @@ public:
     // Sent with the revision this device last saw, so the server merges a
     // save made over another device's newer one instead of losing it.
     engine::Task<void> Write(std::string collection, std::string id, Document fields) override;
+    // The server merges every write with what it holds; this gives back its answer.
+    engine::Task<Document> WriteMerged(std::string collection, std::string id, Document fields) override;
 
 private:
     struct Pending {

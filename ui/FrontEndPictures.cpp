@@ -2,6 +2,7 @@
 
 #include "engine/Quality.h"
 #include "engine/ui/Widgets.h"
+#include "ui/LanguageElement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,8 +150,9 @@ void FrontEndBackdrop::Draw(Canvas& canvas, const DrawContext& context) {
     canvas.DrawText("Molarion", size, Rgba(0, 0, 0, 0.35f), at.x - need.x / 2 + 3 * u, at.y + 4 * u);
     canvas.DrawText("Molarion", size, Rgba(0.96f, 0.98f, 1, 1), at.x - need.x / 2, at.y);
     const float sub = 30 * u;
-    engine::Vec2 subNeed = canvas.MeasureText("The chemistry lab", sub);
-    canvas.DrawText("The chemistry lab", sub, Rgba(0.7f, 0.85f, 1, 0.9f), at.x - subNeed.x / 2, at.y + need.y + 2 * u);
+    const std::string subtitle = LocalText("front_subtitle", "The chemistry lab");
+    engine::Vec2 subNeed = canvas.MeasureText(subtitle, sub);
+    canvas.DrawText(subtitle, sub, Rgba(0.7f, 0.85f, 1, 0.9f), at.x - subNeed.x / 2, at.y + need.y + 2 * u);
 }
 
 void GlassPanelPicture::Draw(Canvas& canvas, const DrawContext& context) {

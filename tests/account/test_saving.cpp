@@ -136,14 +136,16 @@ TEST_F(Saving, ASaveReplacesTheDocumentAndCopiesEachKeyToTheSettings) {
     EXPECT_EQ(E().Settings().GetString("Hints"), "7");
     EXPECT_TRUE(log.Contains(LogLevel::Info, "end save"));
 
-    // Without the participants the next save leaves an empty document.
+    // Without the participants there is nothing to save: an empty document
+    // never goes over the player's progress.
     for (auto* c : E().FindObjectsOfType<account::SaveableEntity>()) E().Destroy(&c->Owner());
     Runner().Frames(1);
     saver->Save();
     Runner().RunFor(0.5);
     doc = Document();
     ASSERT_TRUE(doc);
-    EXPECT_TRUE(doc->empty());
+    EXPECT_EQ(doc->at("Hints"), Value("7"));
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Warning, "nothing to save"));
 }
 
 TEST_F(Saving, TwoParticipantsWithOneKeyEndTheSaveWithNothingWritten) {

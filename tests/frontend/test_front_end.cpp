@@ -6,6 +6,8 @@
 #include "account/QualityController.h"
 #include "account/SavingSystem.h"
 #include "core/Mediator.h"
+#include "core/Utils.h"
+#include "services/LocalDocuments.h"
 #include "engine/Log.h"
 #include "engine/Quality.h"
 #include "engine/SettingsStore.h"
@@ -17,10 +19,12 @@
 #include "ui/LanguageController.h"
 #include "ui/NotificationPermissionPanel.h"
 #include "support/AccountWorld.h"
+#include "support/RealTime.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 using account::CloudController;
 using account::GameManager;
@@ -55,6 +59,12 @@ protected:
         }
     }
     void Wait(double seconds = 0.6) { Runner().RunFor(seconds); }
+    // Frames until `done` holds, in real time: for requests on the network.
+    bool Until(const std::function<bool()>& done, double seconds = 20) {
+        if (!support::FramesUntil(Runner(), done, seconds)) return false;
+        Wait(0.2);
+        return true;
+    }
     void Click(const std::string& name) {
         ASSERT_TRUE(engine::ui::UiDriver(E()).Click(name)) << "no control '" << name << "' takes a click";
         Wait();
@@ -90,14 +100,14 @@ protected:
     }
     // Saves the progress lists as the quiz does after a pass.
     void SaveProgress(std::vector<int32_t> passes, std::vector<int32_t> opened) {
-        auto* gm = GameManager::Instance();
-        gm->passes = std::move(passes);
-        gm->opened = std::move(opened);
         auto* obj = E().CreateObject("Quiz progress");
         obj->AddComponent<account::SaveableEntity>();
         obj->AddComponent<ProgressLists>();
         auto* saver = obj->AddComponent<account::SavingSystem>();
-        Runner().Frames(1);
+        Wait(); // the quiz scene's load first
+        auto* gm = GameManager::Instance();
+        gm->passes = std::move(passes);
+        gm->opened = std::move(opened);
         saver->Save();
         Wait();
         E().Destroy(obj);
@@ -114,6 +124,11 @@ using List = std::vector<int32_t>;
 
 engine::Task<void> ReadDocument(std::string id, std::shared_ptr<std::optional<services::Document>> out) {
     *out = co_await services::App::DefaultInstance()->Database().Read("user", id);
+}
+
+engine::Task<void> WriteMergedInto(services::DocumentDatabase* db, std::string id, services::Document fields,
+                                   std::shared_ptr<std::optional<services::Document>> out) {
+    *out = co_await db->WriteMerged("user", std::move(id), std::move(fields));
 }
 
 TEST_F(FrontEnd, NobodySignedInLandsOnTheSignInPanelAfterTheWait) {
@@ -152,6 +167,147 @@ TEST_F(FrontEnd, AGuestPlaysAtOnceThenRegistersAndKeepsTheProgress) {
     EXPECT_EQ(Player().userId, guestId);
     EXPECT_EQ(Passes(), (List{1, 2}));
     EXPECT_EQ(Opened(), (List{11}));
+}
+
+// The guest of this computer through a sign-out, a refused registration and
+// a switch to another player: what they earned always comes back to them,
+// and nobody else's lists leak in.
+TEST_F(FrontEnd, AGuestKeepsTheirProgressAcrossSignOutsRefusalsAndOtherPlayers) {
+    Register("ana@example.com", "secret12");
+    SaveProgress({8}, {40});
+    Click(scenes::kSignOutButton); // a registered player signs out at once
+    ASSERT_TRUE(Shown(scenes::kSignInPanel));
+    EXPECT_FALSE(Shown(scenes::kGoogleButton)) << "no Google client is configured";
+    EXPECT_TRUE(Shown(scenes::kGuestButton));
+
+    Click(scenes::kGuestButton);
+    const std::string guestId = Player().userId;
+    EXPECT_TRUE(Passes().empty()) << "a new guest starts from nothing";
+    auto* who = E().Find(scenes::kPlayerLabel)->GetComponent<engine::ui::Text>();
+    EXPECT_EQ(who->text, "Playing as: Guest");
+    SaveProgress({1, 2}, {11});
+
+    // Signing out, the guest is told first where the progress stays;
+    // Cancel keeps them signed in.
+    Click(scenes::kSignOutButton);
+    ASSERT_TRUE(Box()->IsOpen());
+    EXPECT_NE(BoxText().find("stays on this computer"), std::string::npos) << BoxText();
+    Key("escape");
+    EXPECT_FALSE(Box()->IsOpen());
+    ASSERT_TRUE(CloudController::Instance()->user);
+    Click(scenes::kSignOutButton);
+    Click(scenes::kMessageChoiceButtons[0]);
+    ASSERT_TRUE(Shown(scenes::kSignInPanel));
+    EXPECT_TRUE(Passes().empty());
+
+    // Playing without an account again is the same guest, with their lists.
+    Click(scenes::kGuestButton);
+    ASSERT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    EXPECT_EQ(Player().userId, guestId);
+    EXPECT_EQ(Passes(), (List{1, 2}));
+    EXPECT_EQ(Opened(), (List{11}));
+
+    // A refused "Register address" leaves them on the settings, the same guest.
+    Click(scenes::kSettingsButton);
+    for (auto [email, password, message] :
+         {std::tuple{"ana@example.com", "another1", "An account already uses this address"},
+          std::tuple{"pupil@example.com", "abc", "The password must have at least 6 characters"}}) {
+        Type(scenes::kGuestEmailField, email);
+        Type(scenes::kGuestPasswordField, password);
+        Click(scenes::kRegisterGuestButton);
+        ASSERT_TRUE(Box()->IsOpen());
+        EXPECT_EQ(BoxTitle(), "Register failed");
+        EXPECT_EQ(BoxText(), message);
+        EXPECT_TRUE(Shown(scenes::kSettingsPanel));
+        EXPECT_FALSE(Shown(scenes::kRegisterPanel));
+        EXPECT_EQ(Player().userId, guestId);
+        EXPECT_TRUE(Player().isAnonymous);
+        Click(scenes::kCloseMessageButton);
+    }
+    EXPECT_EQ(Passes(), (List{1, 2}));
+
+    // Another player signs in over the guest (no sign-out between): the
+    // guest's lists are gone before that player's document is read.
+    auto* cloud = CloudController::Instance();
+    engine::StartTask(cloud->Register("new@example.com", "secret12"), cloud);
+    Wait(1);
+    ASSERT_EQ(Player().email, "new@example.com");
+    EXPECT_TRUE(Passes().empty());
+    EXPECT_TRUE(Opened().empty());
+    engine::StartTask(cloud->LoginWithEmail("ana@example.com", "secret12"), cloud);
+    Wait(1);
+    EXPECT_EQ(Passes(), (List{8}));
+    EXPECT_EQ(Opened(), (List{40}));
+    EXPECT_EQ(who->text, "Playing as: ana@example.com");
+}
+
+// Two copies of the game on one computer save into one store: neither
+// undoes the other's passes.
+TEST_F(FrontEnd, TwoCopiesSavingIntoOneStoreKeepEveryPass) {
+    Register("ana@example.com", "secret12");
+    SaveProgress({1, 2, 3, 4, 5, 6, 7, 8}, {40});
+    // The other copy, which read the document before those passes.
+    std::string error;
+    auto otherStore = std::shared_ptr<services::LocalStore>(services::LocalStore::Open(StorePath(), error));
+    ASSERT_TRUE(otherStore) << error;
+    auto& auth = services::App::DefaultInstance()->Auth();
+    services::LocalDocumentDatabase other(otherStore, auth);
+    auto written = std::make_shared<std::optional<services::Document>>();
+    services::Document saved{{"Passed", engine::Value::FromList(std::vector<int32_t>{9})}, {"Hints", engine::Value("3")}};
+    engine::StartTask(WriteMergedInto(&other, Player().userId, saved, written));
+    Wait();
+    ASSERT_TRUE(*written);
+    EXPECT_EQ(core::Utils::ObjectToListInt((*written)->at("Passed")), (List{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(core::Utils::ObjectToListInt((*written)->at("Opened")), (List{40}));
+    // And this copy's next save keeps the other's pass.
+    SaveProgress({1, 2, 3, 4, 5, 6, 7, 8, 10}, {40});
+    auto doc = std::make_shared<std::optional<services::Document>>();
+    engine::StartTask(ReadDocument(Player().userId, doc));
+    Wait();
+    ASSERT_TRUE(*doc);
+    EXPECT_EQ(core::Utils::ObjectToListInt((*doc)->at("Passed")), (List{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(Passes(), (List{1, 2, 3, 4, 5, 6, 7, 8, 10, 9})) << "the lists in play follow the merged document";
+}
+
+// The player's files are the player's: owner-only files in an owner-only folder.
+TEST_F(FrontEnd, TheStoreAndItsFolderAreTheOwnersOnly) {
+    Click(scenes::kGuestButton);
+    SaveProgress({1}, {});
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(StorePath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(StorePath().parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    // A store an older version left open to everyone is tightened at start.
+    fs::permissions(StorePath(), fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+    fs::permissions(StorePath().parent_path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    Restart();
+    Launch();
+    EXPECT_EQ(fs::status(StorePath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(StorePath().parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// The server is away: the box offers to try again or to play on this
+// computer, never a screen with nothing to press.
+TEST_F(FrontEnd, AServerThatDoesNotAnswerOffersTryAgainAndPlayingOnThisComputer) {
+    options.serverUrl = "http://127.0.0.1:9"; // nothing listens there
+    options.serverTimeout = std::chrono::milliseconds(300);
+    Restart();
+    Launch();
+    ASSERT_TRUE(Until([&] { return Box()->IsOpen(); }));
+    EXPECT_EQ(BoxText(), CloudController::kCannotConnect);
+    EXPECT_TRUE(Shown(scenes::kMessageChoiceButtons[0]));
+    EXPECT_TRUE(Shown(scenes::kMessageChoiceButtons[1]));
+    EXPECT_FALSE(Shown(scenes::kCloseMessageButton));
+    Click(scenes::kMessageChoiceButtons[0]);
+    EXPECT_TRUE(Shown(scenes::kProgressText)) << "the wait while it tries";
+    ASSERT_TRUE(Until([&] { return Box()->IsOpen(); })) << "still away: asked again";
+    Click(scenes::kMessageChoiceButtons[1]);
+    ASSERT_TRUE(Until([&] { return Shown(scenes::kSignInPanel); }));
+    EXPECT_FALSE(Box()->IsOpen());
+    EXPECT_TRUE(Shown(scenes::kSignInPanel));
+    EXPECT_TRUE(Shown(scenes::kGuestButton));
+    Click(scenes::kGuestButton);
+    EXPECT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    EXPECT_TRUE(std::filesystem::exists(StorePath()));
 }
 
 TEST_F(FrontEnd, RegisterSignOutAndSignInAgainWithTheDocumentFillingTheLists) {
@@ -226,21 +382,32 @@ TEST_F(FrontEnd, BadInputIsToldUnderItsTitleAndNoPasswordIsWrittenAnywhere) {
         const char* title;
         const char* message;
         const char* panel;
+        const char* code; // kept in the log; null: refused before anything is sent
     };
     const Case cases[] = {
-        {false, "ana@example.com", "wrong-pass1", "Login failed", "WrongPassword", scenes::kSignInPanel},
-        {false, "nobody@example.com", "secret99", "Login failed", "UserNotFound", scenes::kSignInPanel},
-        {false, "not an address", "secret99", "Login failed", "InvalidEmail", scenes::kSignInPanel},
-        {true, "ana@example.com", "another1", "Register failed", "EmailAlreadyInUse", scenes::kRegisterPanel},
-        {true, "ana@", "another1", "Register failed", "InvalidEmail", scenes::kRegisterPanel},
-        {true, "", "another1", "Register failed", "InvalidEmail", scenes::kRegisterPanel},
-        {true, "cy@example.com", "abc", "Register failed", "WeakPassword", scenes::kRegisterPanel},
+        {false, "ana@example.com", "wrong-pass1", "Login failed", "The password is not right", scenes::kSignInPanel, "WrongPassword"},
+        {false, "nobody@example.com", "secret99", "Login failed", "No account uses this address", scenes::kSignInPanel, "UserNotFound"},
+        {false, "not an address", "secret99", "Login failed", "This is not an e-mail address", scenes::kSignInPanel, "InvalidEmail"},
+        {false, "ana@example.com", "", "Login failed", "Please enter an e-mail address and a password", scenes::kSignInPanel, nullptr},
+        {true, "ana@example.com", "another1", "Register failed", "An account already uses this address", scenes::kRegisterPanel, "EmailAlreadyInUse"},
+        {true, "ana@", "another1", "Register failed", "This is not an e-mail address", scenes::kRegisterPanel, "InvalidEmail"},
+        {true, "", "another1", "Register failed", "Please enter an e-mail address and a password", scenes::kRegisterPanel, nullptr},
+        {true, "cy@example.com", "abc", "Register failed", "The password must have at least 6 characters", scenes::kRegisterPanel, "WeakPassword"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.email) + " / " + c.message);
+        const size_t before = log.Lines().size();
         if (c.registering) Register(c.email, c.password);
         else SignIn(c.email, c.password);
         ASSERT_TRUE(Box()->IsOpen());
+        std::vector<std::string> said;
+        for (size_t i = before; i < log.Lines().size(); ++i) said.push_back(log.Lines()[i].text);
+        auto saidLine = [&](const std::string& prefix) {
+            return std::any_of(said.begin(), said.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        };
+        // The code stays in the log; an empty form never reaches the services.
+        if (c.code) EXPECT_TRUE(saidLine(std::string("shown to the player: ") + c.code));
+        else EXPECT_FALSE(saidLine("email: "));
         // The keys stay in the box until it closes.
         auto* keys = E().FindObjectOfType<engine::ui::KeyboardFocus>();
         EXPECT_EQ(keys->Focused()->Name(), scenes::kCloseMessageButton);
@@ -337,8 +504,30 @@ TEST_F(FrontEnd, AStoreThatCannotBeOpenedShowsTheErrorBox) {
     Launch();
     ASSERT_TRUE(Box()->IsOpen());
     EXPECT_EQ(BoxTitle(), "Error");
-    EXPECT_EQ(BoxText(), CloudController::kCannotConnect);
+    // What failed, with the folder and the reason, and a way on.
+    EXPECT_NE(BoxText().find((dir.Path() / "blocked").string()), std::string::npos) << BoxText();
     EXPECT_FALSE(Shown(scenes::kProgressText));
+    EXPECT_FALSE(Shown(scenes::kCloseMessageButton));
+    auto* keys = E().FindObjectOfType<engine::ui::KeyboardFocus>();
+    EXPECT_EQ(keys->Focused()->Name(), scenes::kMessageChoiceButtons[0]) << "Try again";
+    Key("escape");
+    EXPECT_TRUE(Box()->IsOpen()) << "a box with no way back stays";
+
+    // Trying again fails the same way; playing for this session makes a guest
+    // whose progress lives in memory, and says nothing is kept.
+    Click(scenes::kMessageChoiceButtons[0]);
+    ASSERT_TRUE(Box()->IsOpen());
+    Click(scenes::kMessageChoiceButtons[1]);
+    Wait(1);
+    ASSERT_TRUE(CloudController::Instance()->user) << "the guest plays";
+    EXPECT_TRUE(Player().isAnonymous);
+    EXPECT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    Wait();
+    auto* note = E().Find(scenes::kPlayerLabel)->GetComponent<engine::ui::Text>();
+    EXPECT_NE(note->text.find("Nothing will be kept after this session."), std::string::npos) << note->text;
+    SaveProgress({1, 2}, {55});
+    EXPECT_EQ(Passes(), (List{1, 2}));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "blocked.session"));
 }
 
 TEST_F(FrontEnd, ACorruptStoreIsMovedAsideAndTheGameGoesOn) {

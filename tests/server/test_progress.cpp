@@ -4,6 +4,7 @@
 // server answers again.
 #include "CloudFixture.h"
 #include "support/AccountWorld.h"
+#include "support/RealTime.h"
 
 #include "account/CloudController.h"
 #include "account/SavingSystem.h"
@@ -52,13 +53,7 @@ protected:
     // Real time, generous: a loaded machine steps the game slowly, and the
     // retry waits 15 s of game time.
     bool Until(const std::function<bool()>& done, double seconds = 90) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Runner().Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return support::FramesUntil(Runner(), done, seconds);
     }
     std::string StoredHints(const std::string& userId) {
         auto stored = CloudTest::store->ReadDocument("user", userId);
@@ -92,7 +87,10 @@ TEST_P(ProgressTest, ProgressSurvivesTheServerGoingAwayAndIsWrittenWhenItIsBack)
 
     Counter* hints = Progress(5);
     auto* saver = E().CreateObject("saver")->AddComponent<account::SavingSystem>();
-    Runner().Frames(2);
+    // The load restores the new player's defaults first; the count earned
+    // after it is what the save writes.
+    ASSERT_TRUE(Until([&] { return saver->Loaded(); }));
+    hints->value = 5;
     saver->Save();
     ASSERT_TRUE(Until([&] { return StoredHints(userId) == "5"; }));
 

@@ -110,9 +110,10 @@ TEST_P(RemoteTest, ASaveOverAnotherDevicesNewerSaveMerges) {
     Await(phone.documents->Write("user", user.userId, Progress({1, 2}, "2"))); // the laptop has not seen this
     Await(laptop.documents->Write("user", user.userId, Progress({1, 5}, "1")));
     EXPECT_EQ(Await(phone.documents->Read("user", user.userId)), Progress({1, 2, 5}, "1"));
-    // The laptop is now current, so its next save replaces.
-    Await(laptop.documents->Write("user", user.userId, Progress({1}, "1")));
-    EXPECT_EQ(Await(phone.documents->Read("user", user.userId)), Progress({1}, "1"));
+    // Current or not, a save never takes a pass away: the merged document
+    // comes back to the laptop.
+    EXPECT_EQ(Await(laptop.documents->WriteMerged("user", user.userId, Progress({1}, "0"))), Progress({1, 2, 5}, "0"));
+    EXPECT_EQ(Await(phone.documents->Read("user", user.userId)), Progress({1, 2, 5}, "0"));
 }
 
 TEST_P(RemoteTest, ThePlayerStaysSignedInAcrossRestartsUntilSignOut) {

@@ -67,10 +67,15 @@ protected:
 };
 
 // Write n: "Hints" is n and "Passed" is 0..n-1, so a torn document shows.
+// The n-th save of a player: every earlier one's progress and one more.
 Json Progress(int n) {
     Json passed = Json::array();
-    for (int i = 0; i < n; ++i) passed.push_back(i);
-    return Json{{"Hints", std::to_string(n)}, {"Passed", passed}, {"passed", std::string(static_cast<size_t>(n), 'x')}};
+    std::string stages;
+    for (int i = 0; i < n; ++i) {
+        passed.push_back(i);
+        stages += std::to_string(i) + "-";
+    }
+    return Json{{"Hints", std::to_string(n)}, {"Passed", passed}, {"passed", stages}};
 }
 
 TEST_P(RestartTest, KilledDuringWritesKeepsEveryAcknowledgedWrite) {

@@ -2,7 +2,7 @@
 #include "CloudFixture.h"
 #include "TestProvider.h"
 
-#include "server/Merge.h"
+#include "services/Merge.h"
 
 namespace server_test {
 namespace {
@@ -191,10 +191,14 @@ TEST_P(CloudTest, WriteFromAnOlderRevisionMerges) {
     EXPECT_EQ(merged.body["fields"], want);
     EXPECT_EQ(http.Get(doc, p.access).body["fields"], want);
 
-    // From the current revision a write replaces: a smaller list stays small.
-    Reply replaced = put({{"Passed", {1}}}, 3);
-    EXPECT_FALSE(replaced.body["merged"]);
-    EXPECT_EQ(http.Get(doc, p.access).body["fields"], Json({{"Passed", {1}}}));
+    // Progress only grows, whatever revision a write comes from: a smaller
+    // list from the current revision keeps what was saved, and a field only
+    // the stored copy has stays.
+    Reply current = put({{"Passed", {1}}, {"Hints", "1"}}, 3);
+    EXPECT_TRUE(current.body["merged"]);
+    want["Hints"] = "1";
+    EXPECT_EQ(current.body["fields"], want);
+    EXPECT_EQ(http.Get(doc, p.access).body["fields"], want);
 }
 
 TEST_P(CloudTest, ConcurrentStaleWritesAllSurvive) {
@@ -333,8 +337,8 @@ TEST(MergeProgress, UnionsListsAndStagesAndTakesTheLaterHints) {
     Json stored{{"Passed", {1, 2}}, {"Opened", {5}}, {"Hints", "3"}, {"passed", "1-2-"}, {"Level", 2}};
     Json incoming{{"Passed", {2, 4}}, {"Hints", "0"}, {"passed", "2-8-"}};
     Json want{{"Passed", {1, 2, 4}}, {"Opened", {5}}, {"Hints", "0"}, {"passed", "1-2-8-"}, {"Level", 2}};
-    EXPECT_EQ(server::MergeProgress(stored, incoming), want);
-    EXPECT_EQ(server::MergeProgress(Json::object(), incoming), incoming);
+    EXPECT_EQ(services::MergeProgress(stored, incoming), want);
+    EXPECT_EQ(services::MergeProgress(Json::object(), incoming), incoming);
 }
 
 } // namespace

@@ -232,11 +232,14 @@ TEST_F(Auth, AGuestPlaysAtOnceAndKeepsItsIdWhenRegistering) {
     ASSERT_TRUE(auth->CurrentUser()) << "a guest is remembered too";
     EXPECT_EQ(auth->CurrentUser()->userId, guest.userId);
 
+    // The computer keeps its guest: after another player, and after a
+    // restart, playing without an account comes back to the same guest.
     Await(auth->CreateUserWithEmail("bob@example.com", "secret-1"));
     auth->SignOut();
+    Restart();
     Await(auth->SignInAnonymously());
     User second = *auth->CurrentUser();
-    EXPECT_NE(second.userId, guest.userId);
+    EXPECT_EQ(second.userId, guest.userId);
     EXPECT_EQ(AwaitError(auth->LinkWithEmail("bob@example.com", "secret-2")), ErrorCode::EmailAlreadyInUse);
     EXPECT_EQ(AwaitError(auth->LinkWithEmail("ana@example.com", "12345")), ErrorCode::WeakPassword);
 
@@ -248,6 +251,8 @@ TEST_F(Auth, AGuestPlaysAtOnceAndKeepsItsIdWhenRegistering) {
 
     auth->SignOut();
     EXPECT_EQ(AwaitError(auth->LinkWithEmail("cat@example.com", "secret-3")), ErrorCode::NotSignedIn);
+    // Registered, the guest signs in with the address; a new guest plays now.
+    EXPECT_NE(Await(auth->SignInAnonymously()).userId, guest.userId);
     auto back = Await(auth->SignInWithEmail("ana@example.com", "secret-2"));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->userId, second.userId);

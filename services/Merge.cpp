@@ -1,4 +1,4 @@
-#include "server/Merge.h"
+#include "services/Merge.h"
 
 #include <algorithm>
 #include <set>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace server {
+namespace services {
 
 using Json = nlohmann::json;
 
@@ -53,4 +53,4 @@ Json MergeProgress(const Json& stored, const Json& incoming) {
     return out;
 }
 
-} // namespace server
+} // namespace services
