@@ -123,9 +123,10 @@ engine::Task<void> CloudController::LoginWithEmail(std::string email, std::strin
     } catch (const services::ServiceError& e) {
         refused = e.Name();
     } catch (const std::exception& e) {
-        // Anything else (an answer the game cannot read) still ends in a message.
+        // Anything else (an answer the game cannot read) still ends in a
+        // message; what it was stays in the log.
         engine::Log::Error(e.what());
-        refused = e.what();
+        refused = services::ErrorName(services::ErrorCode::ServerError);
     }
     if (refused) {
         OnLoginFailed.Raise(*refused);
@@ -158,7 +159,7 @@ engine::Task<void> CloudController::Register(std::string email, std::string pass
         refused = e.Name();
     } catch (const std::exception& e) {
         engine::Log::Error(e.what());
-        refused = e.what();
+        refused = services::ErrorName(services::ErrorCode::ServerError);
     }
     if (refused) OnRegisterFailed.Raise(*refused);
 }
@@ -253,7 +254,7 @@ engine::Task<void> CloudController::PlayWithoutAccount() {
         refused = e.Name();
     } catch (const std::exception& e) {
         engine::Log::Error(e.what());
-        refused = e.what();
+        refused = services::ErrorName(services::ErrorCode::ServerError);
     }
     if (refused) OnLoginFailed.Raise(*refused);
 }
@@ -270,7 +271,7 @@ engine::Task<void> CloudController::RegisterGuest(std::string email, std::string
         refused = e.Name();
     } catch (const std::exception& e) {
         engine::Log::Error(e.what());
-        refused = e.what();
+        refused = services::ErrorName(services::ErrorCode::ServerError);
     }
     if (refused) {
         OnRegisterFailed.Raise(*refused);

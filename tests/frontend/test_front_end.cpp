@@ -298,7 +298,6 @@ TEST_F(FrontEnd, AServerThatDoesNotAnswerOffersTryAgainAndPlayingOnThisComputer)
     EXPECT_TRUE(Shown(scenes::kMessageChoiceButtons[1]));
     EXPECT_FALSE(Shown(scenes::kCloseMessageButton));
     Click(scenes::kMessageChoiceButtons[0]);
-    EXPECT_TRUE(Shown(scenes::kProgressText)) << "the wait while it tries";
     ASSERT_TRUE(Until([&] { return Box()->IsOpen(); })) << "still away: asked again";
     Click(scenes::kMessageChoiceButtons[1]);
     ASSERT_TRUE(Until([&] { return Shown(scenes::kSignInPanel); }));

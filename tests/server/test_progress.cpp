@@ -12,12 +12,14 @@
 #include "engine/SettingsStore.h"
 #include "services/Remote.h"
 
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <thread>
 
 namespace server_test {
 namespace {
@@ -147,6 +149,46 @@ TEST_P(ProgressTest, ProgressSurvivesTheServerGoingAwayAndIsWrittenWhenItIsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ProgressTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+// A server whose answers the game cannot read (a field of the wrong type, no
+// JSON at all): every sign-in and registration still ends in its message.
+class OddServerTest : public ::testing::Test, public support::AccountWorld {
+protected:
+    OddServerTest() {
+        http_.Get("/v1/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+        http_.Post("/v1/sessions", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"userId": 5, "accessToken": ["x"]})", "application/json");
+        });
+        http_.Post("/v1/accounts", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html>a proxy's page</html>", "text/html");
+        });
+        int port = http_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { http_.listen_after_bind(); });
+        options.serverUrl = "http://127.0.0.1:" + std::to_string(port);
+        options.serverTimeout = std::chrono::milliseconds(2000);
+        Restart();
+    }
+    ~OddServerTest() override {
+        Stop();
+        http_.stop();
+        thread_.join();
+    }
+    httplib::Server http_;
+    std::thread thread_;
+};
+
+TEST_F(OddServerTest, AnAnswerTheGameCannotReadEndsInTheMessageNotAnEndlessWait) {
+    CloudController* cloud = CloudController::Instance();
+    std::vector<std::string> loginFailed, registerFailed;
+    cloud->OnLoginFailed.Subscribe([&](const std::string& m) { loginFailed.push_back(m); });
+    cloud->OnRegisterFailed.Subscribe([&](const std::string& m) { registerFailed.push_back(m); });
+    engine::StartTask(cloud->LoginWithEmail("ann@example.com", "secret12"));
+    ASSERT_TRUE(support::FramesUntil(Runner(), [&] { return !loginFailed.empty(); }, 20));
+    engine::StartTask(cloud->Register("ann@example.com", "secret12"));
+    ASSERT_TRUE(support::FramesUntil(Runner(), [&] { return !registerFailed.empty(); }, 20));
+    EXPECT_FALSE(cloud->user);
+    EXPECT_EQ(loginFailed[0], "ServerError") << "shown as the server's failure, in words";
+}
 
 } // namespace
 } // namespace server_test

@@ -116,6 +116,50 @@ TEST_P(RemoteTest, ASaveOverAnotherDevicesNewerSaveMerges) {
     EXPECT_EQ(Await(phone.documents->Read("user", user.userId)), Progress({1, 2, 5}, "0"));
 }
 
+// Two devices of one player, saving in turns and at once, each from the
+// lists it holds: no pass, opened substance or stage of either is lost.
+TEST_P(RemoteTest, TwoDevicesSavingInTurnsAndAtOnceLoseNothing) {
+    int port = StartServer();
+    Device a = Open(Url(port), "a"), b = Open(Url(port), "b");
+    services::User user = Await(a.auth->CreateUserWithEmail("ann@example.com", "secret1"));
+    Await(b.auth->SignInWithEmail("ann@example.com", "secret1"));
+    auto save = [](std::vector<int> passed, std::vector<int> opened, std::string stages) {
+        Document d = Progress(std::move(passed), "3");
+        d["Opened"] = engine::Value::FromList(opened);
+        d["passed"] = engine::Value(std::move(stages));
+        return d;
+    };
+    auto has = [](const Document& d, const char* key, int item) {
+        for (const auto& v : d.at(key).AsList())
+            if (v.AsInt() == item) return true;
+        return false;
+    };
+    // In turns: A saves 24; B, which never saw it, saves 22 and then 22 and 30.
+    Await(a.documents->Write("user", user.userId, save({24}, {5}, "7-")));
+    Await(b.documents->Write("user", user.userId, save({22}, {6}, "8-")));
+    Await(b.documents->Write("user", user.userId, save({22, 30}, {6}, "8-")));
+    Document stored = *Await(a.documents->Read("user", user.userId));
+    for (int pass : {24, 22, 30}) EXPECT_TRUE(has(stored, "Passed", pass)) << pass;
+    for (int id : {5, 6}) EXPECT_TRUE(has(stored, "Opened", id)) << id;
+    EXPECT_EQ(stored.at("passed"), engine::Value("7-8-"));
+
+    // At once: each device sends its saves without waiting for the answers.
+    std::vector<int> fromA{24}, fromB{22, 30};
+    for (int i = 0; i < 8; ++i) {
+        fromA.push_back(100 + i);
+        fromB.push_back(200 + i);
+        engine::StartTask(a.documents->Write("user", user.userId, save(fromA, {5}, "7-")));
+        engine::StartTask(b.documents->Write("user", user.userId, save(fromB, {6, 9}, "8-9-")));
+    }
+    Await(a.documents->Write("user", user.userId, save(fromA, {5}, "7-")));
+    Await(b.documents->Write("user", user.userId, save(fromB, {6, 9}, "8-9-")));
+    stored = *Await(a.documents->Read("user", user.userId));
+    for (int pass : fromA) EXPECT_TRUE(has(stored, "Passed", pass)) << pass;
+    for (int pass : fromB) EXPECT_TRUE(has(stored, "Passed", pass)) << pass;
+    for (int id : {5, 6, 9}) EXPECT_TRUE(has(stored, "Opened", id)) << id;
+    EXPECT_EQ(stored.at("passed"), engine::Value("7-8-9-"));
+}
+
 TEST_P(RemoteTest, ThePlayerStaysSignedInAcrossRestartsUntilSignOut) {
     int port = StartServer();
     std::string userId;
