@@ -6,7 +6,11 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 
+#include "ui/LanguageElement.h"
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace account {
 
@@ -31,9 +35,9 @@ engine::Task<void> CloudController::Initialized() {
         initialized = false;
         // The server away is the message every player knows; a store on
         // this computer that cannot be opened says which and why.
-        OnError.Raise(services::App::ServerConfigured() || services::App::LastFailure().empty()
+        OnError.Raise(services::App::ServerConfigured() || services::App::LastFailureFolder().empty()
                           ? std::string(kCannotConnect)
-                          : services::App::LastFailure());
+                          : StoreFailureMessage());
         co_return;
     }
     // A check that ran beside this one has set everything up already.
@@ -47,6 +51,15 @@ engine::Task<void> CloudController::Initialized() {
     });
     app->Google().Configure(engine::Engine::Current().Settings().GetString(kGoogleClientSetting));
     initialized = true;
+}
+
+std::string CloudController::StoreFailureMessage() {
+    std::string folder = services::App::LastFailureFolder().string();
+    const char* home = std::getenv("HOME");
+    if (home && *home && folder.rfind(home, 0) == 0 && folder.size() > std::strlen(home))
+        folder = "~" + folder.substr(std::strlen(home));
+    return ui::LocalText("front_store_failed", "Your progress cannot be kept in this folder:") + "\r\n" + folder +
+           "\r\n(" + services::App::LastFailureReason() + ")";
 }
 
 engine::Task<void> CloudController::TryAgain() { co_await Reconnect(services::App::Configured()); }

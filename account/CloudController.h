@@ -110,6 +110,8 @@ private:
     engine::Task<bool> TryWrite(std::string userId, StateMap data);
     // The check and the report of a failure, by what failed.
     engine::Task<void> Reconnect(services::AppOptions options);
+    // What failed, for a store on this computer: the folder and the reason.
+    static std::string StoreFailureMessage();
     void ApplyLists(const StateMap& document);
     // Adds what the stored document has and the lists in play lack (a save
     // merged with another device's).

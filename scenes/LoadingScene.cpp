@@ -315,7 +315,8 @@ void Build(engine::Scene&) {
     engine::Ref<account::MessagePresenter> messageRef(message);
     message->canvas = group;
     message->titleUI = Label(&box->transform, "Title", "", {0.06f, 0.68f}, {0.94f, 0.94f}, 34, Color{1, 0.78f, 0.5f, 1});
-    message->messageUI = Label(&box->transform, "Text", "", {0.06f, 0.36f}, {0.94f, 0.68f}, 26, kTitleColour);
+    message->messageUI = Label(&box->transform, "Text", "", {0.06f, 0.34f}, {0.94f, 0.7f}, 24, kTitleColour);
+    message->messageUI->wrap = true; // a note of two sentences reads at its size, on lines
     auto* ok = Key(GlassButton(&box->transform, kCloseMessageButton, "OK", {0.3f, 0.08f}, {0.7f, 0.3f}), "front_ok");
     ok->onClick.Subscribe(message, [messageRef] { if (auto* m = messageRef.Get()) m->Close(); });
     message->closeButton = &ok->Owner();

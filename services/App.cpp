@@ -15,6 +15,7 @@ namespace {
 engine::ProcessLocal<std::shared_ptr<App>> defaultApp;
 engine::ProcessLocal<AppOptions> configured;
 engine::ProcessLocal<std::string> lastFailure;
+engine::ProcessLocal<std::pair<fs::path, std::string>> lastStoreFailure;
 
 std::string ServerUrl(const AppOptions& options) {
     if (options.embeddedOnly || options.inMemory) return {};
@@ -123,6 +124,10 @@ AppOptions App::Configured() { return configured.Get(); }
 
 std::string App::LastFailure() { return lastFailure.Get(); }
 
+fs::path App::LastFailureFolder() { return lastStoreFailure.Get().first; }
+
+std::string App::LastFailureReason() { return lastStoreFailure.Get().second; }
+
 bool App::ServerConfigured() { return !ServerUrl(configured.Get()).empty(); }
 
 engine::Task<DependencyStatus> App::CheckAndFixDependencies() { return CheckAndFixDependencies(configured.Get()); }
@@ -146,10 +151,12 @@ engine::Task<DependencyStatus> App::CheckAndFixDependencies(AppOptions options) 
     std::shared_ptr<Opened> opened = co_await OpenInBackground(path, options.useSecretService && !options.inMemory);
     if (!opened->store) {
         lastFailure.Get() = "The account store " + path.string() + " cannot be opened (" + opened->error + ")";
+        lastStoreFailure.Get() = {path.parent_path(), opened->error};
         engine::Log::Error(lastFailure.Get());
         co_return DependencyStatus::Unavailable;
     }
     lastFailure.Get().clear();
+    lastStoreFailure.Get() = {};
     // Two checks at once: the first to finish makes the application.
     if (DefaultInstance()) co_return DependencyStatus::Available;
     try {

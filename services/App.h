@@ -50,6 +50,9 @@ public:
     // be opened (...)", "The cloud server ... does not answer"); empty after
     // an Available one.
     static std::string LastFailure();
+    // For a store that cannot be opened: its folder and SQLite's reason.
+    static std::filesystem::path LastFailureFolder();
+    static std::string LastFailureReason();
     // Whether a check made now would use a cloud server.
     static bool ServerConfigured();
 

@@ -24,7 +24,8 @@ public:
     float fontSize = 28;
     Color color = Color::Black();
     // Laid out in a row or column with a width to keep to (the content of a
-    // scroll view), a line too wide for it breaks at its spaces.
+    // scroll view), or drawn in a rectangle of its own, a line too wide for
+    // it breaks at its spaces.
     bool wrap = false;
 
     // Lines of the text as drawn: markup removed, split at CR LF.

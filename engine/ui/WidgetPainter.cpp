@@ -116,10 +116,13 @@ void WidgetPass::Draw(SceneObject& root) {
             float size = text->fontSize * scale;
             float pad = 4 * scale;
             Rect box{r.x + pad, r.y + pad, r.width - 2 * pad, r.height - 2 * pad};
+            // A wrapping label breaks its lines at the box's width before it
+            // would shrink to fit.
+            const std::string shown = text->wrap ? FlowText(*text, size, box.width) : text->text;
             // Light text gets a soft shadow so it reads over the lab.
             if (Luminance(c) > 0.6f)
-                canvas_.DrawTextInBox(text->text, size, Rgba(0, 0, 0, 0.45f * c.a), Shift(box, 0, 1.5f * scale));
-            canvas_.DrawTextInBox(text->text, size, c, box);
+                canvas_.DrawTextInBox(shown, size, Rgba(0, 0, 0, 0.45f * c.a), Shift(box, 0, 1.5f * scale));
+            canvas_.DrawTextInBox(shown, size, c, box);
         }
         DrawFlowChildren(obj, r, scale, item.alpha);
         if (focused_.count(&obj)) DrawFocusRing(r, item.alpha, scale);
