@@ -442,15 +442,21 @@ size_t ChangedPercent(const RgbImage& a, const RgbImage& b, const Region& r) {
     return Changed(a, b, r) * 100 / std::max<size_t>(1, Area(a, r));
 }
 
+// Loads n shots; false (with a failed check) unless they have one size.
+bool LoadSameSize(char** paths, RgbImage* shots, int n) {
+    for (int i = 0; i < n; ++i) shots[i] = Load(paths[i]);
+    for (int i = 1; i < n; ++i)
+        if (!SameSize(shots[0], shots[i])) {
+            Check(false, "the shots have one size");
+            return false;
+        }
+    return true;
+}
+
 void FrontEnd(char** paths) {
     const char* names[6] = {"sign-in", "registration", "scene selection", "wrong password", "lab", "back to the menu"};
     RgbImage shots[6];
-    for (int i = 0; i < 6; ++i) shots[i] = Load(paths[i]);
-    for (int i = 1; i < 6; ++i)
-        if (!SameSize(shots[0], shots[i])) {
-            Check(false, "the shots have one size");
-            return;
-        }
+    if (!LoadSameSize(paths, shots, 6)) return;
     Check(shots[0].width > shots[0].height, "the window lies (" + N(static_cast<size_t>(shots[0].width)) + " x " +
                                                 N(static_cast<size_t>(shots[0].height)) + ")");
     for (int i = 0; i < 6; ++i) Drawn(shots[i], names[i]);
@@ -476,12 +482,7 @@ void FrontEnd(char** paths) {
 void FrontEndNotes(char** paths) {
     const char* names[5] = {"guest's selection", "sign-out note", "guest back", "store error", "session only"};
     RgbImage shots[5];
-    for (int i = 0; i < 5; ++i) shots[i] = Load(paths[i]);
-    for (int i = 1; i < 5; ++i)
-        if (!SameSize(shots[0], shots[i])) {
-            Check(false, "the shots have one size");
-            return;
-        }
+    if (!LoadSameSize(paths, shots, 5)) return;
     for (int i = 0; i < 5; ++i) Drawn(shots[i], names[i]);
     size_t note = ChangedPercent(shots[0], shots[1], kMessage);
     Check(note >= 30, "the sign-out note stands over the selection (" + N(note) + "% changed)");
@@ -532,12 +533,7 @@ bool Green(const uint8_t* p) { return p[1] > 150 && p[0] < 110 && p[2] < 130; }
 void Quiz(char** paths) {
     const char* names[5] = {"question", "celebration", "rewards", "hint", "map"};
     RgbImage shots[5];
-    for (int i = 0; i < 5; ++i) shots[i] = Load(paths[i]);
-    for (int i = 1; i < 5; ++i)
-        if (!SameSize(shots[0], shots[i])) {
-            Check(false, "the shots have one size");
-            return;
-        }
+    if (!LoadSameSize(paths, shots, 5)) return;
     Check(shots[0].width > shots[0].height, "the window lies");
     for (int i = 0; i < 5; ++i) Drawn(shots[i], names[i]);
     size_t header = Ink(shots[0], kQuizHeader);
