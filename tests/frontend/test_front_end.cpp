@@ -608,6 +608,20 @@ TEST_F(FrontEnd, TheLabelsAndHintsFollowTheLanguage) {
     EXPECT_EQ(label(scenes::kSignOutButton), "Đăng xuất") << "a hidden panel switches too";
     EXPECT_EQ(hint(scenes::kEmailField), "Địa chỉ email");
     EXPECT_EQ(hint(scenes::kRegisterPasswordField), "Mật khẩu (từ 6 ký tự)");
+    // What the game writes itself: the wait, the boxes, the quality, the guest.
+    Click(scenes::kGuestButton);
+    EXPECT_EQ(E().Find(scenes::kPlayerLabel)->GetComponent<engine::ui::Text>()->text, "Người chơi: Khách");
+    Click(scenes::kSettingsButton);
+    EXPECT_EQ(E().Find(scenes::kQualityLabel)->GetComponent<engine::ui::Text>()->text, "Chất lượng 2 (trung bình)");
+    Type(scenes::kGuestEmailField, "not an address");
+    Type(scenes::kGuestPasswordField, "secret12");
+    Click(scenes::kRegisterGuestButton);
+    EXPECT_EQ(BoxTitle(), "Đăng ký thất bại");
+    EXPECT_EQ(BoxText(), "Đây không phải là địa chỉ email");
+    Click(scenes::kCloseMessageButton);
+    GameManager::Instance()->ui->SetLoadingMessage("Loading");
+    Wait(1.1);
+    EXPECT_EQ(label(scenes::kProgressText).rfind("Đang tải", 0), 0u) << label(scenes::kProgressText);
     language->ChangeLanguage("en-US");
     EXPECT_EQ(label(scenes::kGuestButton), "Play without an account");
     EXPECT_EQ(label(scenes::kSignOutButton), "Sign out");

@@ -148,6 +148,44 @@ TEST_P(ProgressTest, ProgressSurvivesTheServerGoingAwayAndIsWrittenWhenItIsBack)
     ASSERT_TRUE(Until([&] { return !CloudController::LocalCopy(userId)->unsynced; }));
 }
 
+// A server that was away at start is used once it answers, without a
+// restart: "Try again" checks again.
+TEST_P(ProgressTest, AServerBackAfterTheStartIsUsedOnTryAgain) {
+    // Taken by a socket that never answers, so nobody else gets the port.
+    int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 16), 0);
+    socklen_t length = sizeof address;
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    int port = ntohs(address.sin_port);
+    options.serverUrl = "http://127.0.0.1:" + std::to_string(port);
+    options.serverTimeout = std::chrono::milliseconds(300);
+    Restart();
+    CloudController* cloud = CloudController::Instance();
+    int errors = 0, signInScreens = 0;
+    cloud->OnError.Subscribe([&](const std::string&) { ++errors; });
+    cloud->OnLogout.Subscribe([&] { ++signInScreens; });
+    engine::StartTask(cloud->Initialized());
+    ASSERT_TRUE(Until([&] { return errors == 1; }, 20));
+    EXPECT_FALSE(cloud->initialized);
+
+    close(silent);
+    auto serverOptions = Options();
+    serverOptions.port = port;
+    StartServer(serverOptions);
+    engine::StartTask(cloud->TryAgain());
+    ASSERT_TRUE(Until([&] { return signInScreens > 0; }, 20)) << "the first state report: the sign-in";
+    EXPECT_TRUE(cloud->initialized);
+    EXPECT_EQ(errors, 1);
+    int signedIn = 0;
+    cloud->OnLoginSuccessful.Subscribe([&] { ++signedIn; });
+    engine::StartTask(cloud->Register("ann@example.com", "secret12"));
+    ASSERT_TRUE(Until([&] { return signedIn == 1; }, 20));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ProgressTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 // A server whose answers the game cannot read (a field of the wrong type, no
