@@ -2,12 +2,14 @@
 
 #include "engine/Log.h"
 #include "engine/LogFile.h"
+#include "engine/SettingsStore.h"
 #include "support/EnvVar.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -154,4 +156,30 @@ TEST(LogFile, KeepsEveryLineAndMovesABigFileAside) {
     EXPECT_TRUE(std::filesystem::exists(path.string() + ".1"));
     EXPECT_LT(std::filesystem::file_size(path), 200u);
     EXPECT_FALSE(engine::LogFile::Open(folder.Path() / "state" / "molarion.log" / "x", error)) << "a path under a file";
+}
+
+// The log and the settings are the player's: owner-only files in an
+// owner-only folder, also when an older version left them open.
+TEST(PrivateFiles, TheLogAndTheSettingsAreTheOwnersOnly) {
+    namespace fs = std::filesystem;
+    support::TempFolder folder{"molarion-private"};
+    const fs::path log = folder.Path() / "state" / "molarion.log";
+    const fs::path settings = folder.Path() / "config" / "settings.sqlite";
+    fs::create_directories(settings.parent_path());
+    { std::ofstream(settings.string()); }
+    fs::permissions(settings, fs::perms::all, fs::perm_options::replace);
+    fs::permissions(settings.parent_path(), fs::perms::all, fs::perm_options::replace);
+    std::string error;
+    ASSERT_TRUE(engine::LogFile::Open(log, error)) << error;
+    engine::Log::Info("a line");
+    engine::LogFile::Close();
+    {
+        auto store = engine::SettingsStore::OpenFile(settings);
+        store->SetInt("Quality", 3);
+    }
+    for (const fs::path& file : {log, settings}) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
 }
