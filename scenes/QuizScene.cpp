@@ -131,7 +131,7 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     savingObj->SetActive(false); // loads once the participants stand
     q.saving = savingObj->AddComponent<account::SavingSystem>();
 
-    // The question header over the equations: "测验 N" and start → wanted.
+    // The question header over the equations: "Question N" and start → wanted.
     auto* header = ui::Widget(e, kQuizHeaderName, area, {0.14f, 0.85f}, {0.53f, 0.98f});
     header->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.16f, 0.12f, 0.3f, 1}; });
     header->AddComponent<ui::GlassPanelPicture>();
@@ -165,9 +165,6 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
         h.hintNumber = count;
     });
     engine::Ref<quiz::HintController> hintsRef(q.hints);
-    hint->onClick.Subscribe(q.hints, [hintsRef] {
-        if (auto* h = hintsRef.Get()) h->UseHint();
-    });
 
     // The hint panel: the equation of the question's reaction.
     auto* hintPanel = Panel(e, kHintPanelName, area, {0.02f, 0.6f}, {0.45f, 0.84f});
@@ -320,6 +317,27 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     closeMap->onClick.Subscribe(q.quiz, [mapRef, keysRef, mapButtonRef] {
         if (auto* m = mapRef.Get()) m->Close();
         if (auto* k = keysRef.Get()) k->SetFocus(mapButtonRef.Get());
+    });
+    // A hint is spent only on a question on show.
+    hint->onClick.Subscribe(q.hints, [hintsRef, quizRef] {
+        auto* c = quizRef.Get();
+        if (auto* h = hintsRef.Get(); h && c && c->QuestionOnShow()) h->UseHint();
+    });
+    // The Goal box is about the question on show: a pass closes it.
+    engine::Ref<account::MessagePresenter> helpBoxRef(q.helpBox);
+    q.quiz->OnPass.Subscribe(q.quiz, [helpBoxRef] {
+        if (auto* b = helpBoxRef.Get()) b->Close();
+    });
+    // No question left to show: the header says why and the map is offered.
+    engine::Ref<quiz::CurrentQuestionUI> headerRef(q.header);
+    engine::Ref<quiz::HelpController> helpCtlRef(q.help);
+    q.quiz->OnNoQuestion.Subscribe(q.quiz, [headerRef, helpCtlRef, helpBoxRef, mapRef, keysRef,
+                                            closeMapRef](const quiz::QuestionController::Stop& stop) {
+        if (auto* h = headerRef.Get()) h->ShowStop(stop.waiting, stop.missing);
+        if (auto* h = helpCtlRef.Get()) h->Forget();
+        if (auto* b = helpBoxRef.Get()) b->Close();
+        if (auto* m = mapRef.Get()) m->Open();
+        if (auto* k = keysRef.Get()) k->SetFocus(closeMapRef.Get());
     });
     // Pressing a stage shows its question, passed or not.
     q.map->OnSelectQuiz.Subscribe(q.quiz, [quizRef, mapRef](core::QuestionPtr selected) {

@@ -79,7 +79,7 @@ TEST_F(QuizFlow, ANewPlayerAnswersTheFirstQuestionAndFindsItAfterARestart) {
     ASSERT_NE(quiz, nullptr) << "the quiz scene is loaded";
     auto q1 = core::Datas::Instance()->allQuestions.front();
     ASSERT_EQ(quiz->CurrentQuestion(), q1);
-    EXPECT_EQ(E().Find("Quiz title")->GetComponent<engine::ui::Text>()->text, "测验 1");
+    EXPECT_EQ(E().Find("Quiz title")->GetComponent<engine::ui::Text>()->text, "Question 1");
 
     // The player answers in the vessel through the menu.
     auto* room = E().FindObjectOfType<lab::ElementListController>();
