@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Widgets.h"
 
 #include <algorithm>
@@ -68,8 +69,19 @@ bool QuestionController::Check() const {
     return false;
 }
 
+engine::WaitUntil QuestionController::PassWait(double seconds) {
+    // As a wait of seconds ends: a clock that sums frame times lands a hair short.
+    const double end = engine::Time::Now() + seconds - 1e-9;
+    return engine::WaitUntil{[this, end] { return skip_ || engine::Time::Now() >= end; }};
+}
+
+void QuestionController::SkipCelebration() {
+    if (celebrating_) skip_ = true;
+}
+
 engine::Routine QuestionController::PassRoutine() {
     celebrating_ = true;
+    skip_ = false;
     engine::Log::Info("pass");
     auto question = CurrentQuestion();
     auto* game = account::GameManager::Instance();
@@ -77,19 +89,19 @@ engine::Routine QuestionController::PassRoutine() {
     if (OnPass.HasSubscribers()) OnPass.Raise();
     // Saved now: leaving during the celebration must not lose the pass.
     SaveProgress();
-    co_await engine::WaitSeconds{kPassWait};
+    co_await PassWait(kPassWait);
     if (auto* effect = passEffect.Get()) {
         effect->Owner().SetActive(true);
         effect->SetTrigger("pass");
     }
-    co_await engine::WaitSeconds{kCelebration};
+    co_await PassWait(kCelebration);
     if (auto* effect = passEffect.Get()) {
         effect->ResetTrigger("pass");
         effect->SetTrigger("close");
     }
     Send(MediatorMessage::HideHint, engine::Value(std::string()));
     if (auto* h = hintEffect.Get()) h->Stop();
-    co_await engine::WaitSeconds{kClose};
+    co_await PassWait(kClose);
     if (auto* effect = passEffect.Get()) {
         effect->ResetTrigger("close");
         effect->Owner().SetActive(false);
@@ -200,8 +212,11 @@ void QuestionController::SaveProgress() {
 }
 
 void QuestionController::Update() {
+    engine::Engine& e = engine::Engine::Current();
+    // Enter skips the celebration, unless it presses a focused button.
+    if (celebrating_ && e.GetKeyDown("return") && !engine::ui::FocusedButtonTakesPresses(e)) SkipCelebration();
     // A development shortcut; a Q typed into a text field is only a letter.
-    if (!engine::Engine::Current().GetKeyDown("q")) return;
+    if (!e.GetKeyDown("q")) return;
     for (auto* field : engine::FindObjectsOfType<engine::ui::TextField>())
         if (field->HasKeyboard()) return;
     GetRewards();

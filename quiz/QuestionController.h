@@ -55,6 +55,8 @@ public:
     void PlayTimeEffect() {}
     // Shows this question now, passed or not (a stage of the map was pressed).
     void SelectQuestion(core::QuestionPtr question);
+    // Straight to the rewards: the rest of a running celebration is skipped.
+    void SkipCelebration();
 
     bool Check() const;
     std::vector<core::ElementPtr> GetRewards();
@@ -83,10 +85,13 @@ private:
     engine::Routine PassRoutine();
     engine::Routine NextRoutine();
     engine::Routine HintRoutine();
+    // Waits this long, or less once the celebration is skipped.
+    engine::WaitUntil PassWait(double seconds);
 
     bool celebrating_ = false;
     bool passedThisShowing_ = false;
     bool onShow_ = false;
+    bool skip_ = false;
     std::vector<core::ElementPtr> lastRewards_;
 };
 

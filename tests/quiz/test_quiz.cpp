@@ -639,3 +639,117 @@ TEST_F(Quiz, AHintIsNeverSpentOnAQuestionBeforeOneIsShown) {
 }
 
 } // namespace
+
+namespace {
+
+bool IsUnder(const engine::SceneObject& obj, const engine::SceneObject& root) {
+    for (const engine::Transform* t = &obj.transform; t; t = t->Parent())
+        if (&t->Owner() == &root) return true;
+    return false;
+}
+
+engine::Vec2 Centre(const engine::SceneObject& widget) {
+    auto r = widget.GetComponent<engine::ui::RectTransform>()->ScreenRect();
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
+
+// Each panel of the quiz as a dialog: it takes the focus, keeps Tab inside,
+// takes the pointer and the typing from the lab behind it, and Escape closes it.
+TEST_F(Quiz, EachPanelIsADialogThatEscapeCloses) {
+    Build();
+    struct Case {
+        const char* what;
+        const char* root;  // the dialog's object
+        const char* first; // the control that takes the focus
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const Case cases[] = {
+        {"the Goal box", scenes::kHelpBoxName, "OK",
+         [&] { ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kQuizHelpName)); },
+         [&] { return room.helpBox->IsOpen(); }},
+        {"the hint panel", scenes::kHintPanelName, scenes::kCloseHintName,
+         [&] {
+             room.hints->AddHint(1);
+             ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kHintButtonName));
+             Runner().RunFor(quiz::QuestionController::kHintWait + 0.2);
+         },
+         [&] { return room.hintPanel->show; }},
+        {"the map", scenes::kMapPanelName, scenes::kCloseMapName,
+         [&] { ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kMapButtonName)); },
+         [&] { return room.mapPanel->show; }},
+        {"the rewards", scenes::kRewardsPanelName, scenes::kNextQuestionName, [&] { Solve("Aa", "Bb"); },
+         [&] { return room.rewardsPanel->show; }},
+    };
+    auto* keys = room.bench.keys;
+    auto* menu = room.bench.menuPanel->GetComponent<ui::UIOpenClose_Alpha>();
+    engine::ui::UiDriver driver(E());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys->SetFocus(E().Find(scenes::kBurnerButtonName));
+        c.open();
+        Runner().RunFor(0.4);
+        ASSERT_TRUE(c.isOpen());
+        auto* root = E().Find(c.root);
+        ASSERT_NE(keys->Focused(), nullptr);
+        EXPECT_EQ(keys->Focused()->Name(), c.first);
+        for (int i = 0; i < 6; ++i) {
+            E().PressKey("tab");
+            Runner().Frame();
+            ASSERT_NE(keys->Focused(), nullptr);
+            EXPECT_TRUE(IsUnder(*keys->Focused(), *root)) << keys->Focused()->Name() << " after " << i + 1 << " tabs";
+        }
+        // The pointer on the controls behind finds the dialog's veil.
+        for (const char* behind : {scenes::kBurnerButtonName, scenes::kHintButtonName, scenes::kBackToMenuName}) {
+            auto* hit = driver.ButtonAt(Centre(*E().Find(behind)));
+            EXPECT_TRUE(hit && hit->Owner().Name() != behind) << behind;
+        }
+        E().PressKey("n"); // would open the substance menu
+        Runner().Frame();
+        EXPECT_FALSE(menu->show) << "typing goes nowhere behind a dialog";
+        E().PressKey("escape");
+        Runner().RunFor(0.4);
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_EQ(keys->modal.Get(), nullptr);
+    }
+    // Escape on the rewards went on to the next question.
+    Runner().RunFor(quiz::QuestionController::kNextWait);
+    EXPECT_NE(Q().CurrentQuestion(), Question(1));
+}
+
+TEST_F(Quiz, EnterSkipsTheCelebrationToTheRewards) {
+    Build();
+    Add("Aa");
+    Add("Bb");
+    Runner().RunFor(4);
+    ASSERT_TRUE(Q().Celebrating());
+    EXPECT_EQ(room.bench.keys->Focused(), nullptr) << "the pass lets the focus go";
+    E().PressKey("return");
+    Runner().RunFor(0.3);
+    EXPECT_FALSE(Q().Celebrating());
+    EXPECT_TRUE(room.rewardsPanel->show);
+    EXPECT_FALSE(Q().LastRewards().empty());
+    Runner().RunFor(0.3);
+    EXPECT_EQ(room.map->passed, "10-");
+    EXPECT_EQ(room.bench.keys->Focused(), E().Find(scenes::kNextQuestionName));
+}
+
+TEST_F(Quiz, SpaceOnAFocusedButtonPressesItAndShowsNoAd) {
+    Build();
+    Runner().RunFor(1); // the house ads load
+    ASSERT_TRUE(room.adOffer->Owner().ActiveInHierarchy());
+    room.bench.keys->SetFocus(E().Find(scenes::kMapButtonName));
+    E().PressKey("space");
+    Runner().RunFor(0.3);
+    EXPECT_TRUE(room.mapPanel->show);
+    EXPECT_FALSE(room.adPanel->Showing());
+    E().PressKey("escape");
+    Runner().RunFor(0.3);
+    // With no button focused, Space is the ad's key.
+    room.bench.keys->SetFocus(nullptr);
+    E().PressKey("space");
+    Runner().RunFor(0.3);
+    EXPECT_TRUE(room.adPanel->Showing());
+}
+
+} // namespace
