@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "services/HouseAds.h"
 
 #include <charconv>
@@ -109,7 +110,9 @@ void AdsController::ShowAds() {
 }
 
 void AdsController::Update() {
-    if (engine::Engine::Current().GetKeyDown("space")) ShowRewardAds();
+    // Space presses a focused button; only with none focused is it the ad's key.
+    engine::Engine& e = engine::Engine::Current();
+    if (e.GetKeyDown("space") && !engine::ui::FocusedButtonTakesPresses(e)) ShowRewardAds();
 }
 
 } // namespace ads

@@ -174,6 +174,7 @@ engine::Task<void> ReactController::RealReact(ElementList src, ReactionList reac
         UpdateElementsState(src, result, backup);
         state = core::ReactionState::Done;
         UpdateResult(src, result);
+        if (active > 0 && OnReactionsDone.HasSubscribers()) OnReactionsDone.Raise();
     } catch (const std::exception& e) {
         RunFailed("run", e);
         co_return;

@@ -43,6 +43,10 @@ public:
     // The reactions whose phenomena are about to play (those that react), so
     // that the lab can stage each effect where its substance is.
     engine::Event<const ReactionList&> OnPhenomena;
+    // A run's reactions have taken place and the vessel has their result,
+    // whether or not it brought a substance the vessel did not hold (the
+    // vessel's OnUpdateResult comes only then).
+    engine::Event<> OnReactionsDone;
 
     // --- what the run and its phenomena have come to (read by the lab, tests
     // and benchmarks; set by the engine itself)
@@ -171,8 +175,8 @@ private:
     bool isExplosive = false;
 
     int dissolveWaits_ = 0;
-    int runs_ = 0;             // RealReact tasks under way
-    uint64_t dropped_ = 0;     // DropRuns calls so far
+    int runs_ = 0;         // RealReact tasks under way
+    uint64_t dropped_ = 0; // DropRuns calls so far
     int failedRuns_ = 0;
     // A run failed: logged, and the vessel idle again.
     void RunFailed(const char* where, const std::exception& e);

@@ -3,35 +3,31 @@
 #include "account/GameManager.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
+#include "core/QuizProgress.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Widgets.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace quiz {
 
 using core::MediatorMessage;
 
 namespace {
-bool Has(const std::vector<int32_t>& list, int32_t v) { return std::find(list.begin(), list.end(), v) != list.end(); }
-
 void Send(MediatorMessage message, engine::Value args) {
     if (auto* bus = core::Mediator::Instance()) bus->Notify(message, std::move(args));
-}
-
-// A uniform draw in [0, 1] as a position among n (exactly 1 gives the last).
-size_t Position(float r, size_t n) {
-    auto k = static_cast<size_t>(std::floor(static_cast<double>(r) * static_cast<double>(n)));
-    return k >= n ? n - 1 : k;
 }
 } // namespace
 
 void QuestionController::Awake() {
     CreateQuestion();
     if (auto* c = mainContainer.Get()) c->OnUpdateResult.Subscribe(this, [this] { MainContainer_OnUpdateResult(); });
+    // The vessel reports a result only when it brings a new substance; a
+    // question whose product is already in the vessel passes on the reaction.
+    if (auto* r = mainReactor.Get()) r->OnReactionsDone.Subscribe(this, [this] { MainContainer_OnUpdateResult(); });
     if (auto* h = hintController.Get()) h->OnUseHint.Subscribe(this, [this] { UseHint(); });
 }
 
@@ -48,7 +44,7 @@ core::QuestionPtr QuestionController::CurrentQuestion() const {
 void QuestionController::MainContainer_OnUpdateResult() {
     // One pass per question per showing: later results of the same showing
     // (a second drop, the products reacting on) do not pass it again.
-    if (passedThisShowing_ || !Check()) return;
+    if (!onShow_ || passedThisShowing_ || !Check()) return;
     passedThisShowing_ = true;
     StartRoutine(PassRoutine());
 }
@@ -73,25 +69,39 @@ bool QuestionController::Check() const {
     return false;
 }
 
+engine::WaitUntil QuestionController::PassWait(double seconds) {
+    // As a wait of seconds ends: a clock that sums frame times lands a hair short.
+    const double end = engine::Time::Now() + seconds - 1e-9;
+    return engine::WaitUntil{[this, end] { return skip_ || engine::Time::Now() >= end; }};
+}
+
+void QuestionController::SkipCelebration() {
+    if (celebrating_) skip_ = true;
+}
+
 engine::Routine QuestionController::PassRoutine() {
     celebrating_ = true;
+    skip_ = false;
     engine::Log::Info("pass");
     auto question = CurrentQuestion();
     auto* game = account::GameManager::Instance();
     if (question && game) game->passes.push_back(question->Number);
-    co_await engine::WaitSeconds{kPassWait};
+    if (OnPass.HasSubscribers()) OnPass.Raise();
+    // Saved now: leaving during the celebration must not lose the pass.
+    SaveProgress();
+    co_await PassWait(kPassWait);
     if (auto* effect = passEffect.Get()) {
         effect->Owner().SetActive(true);
         effect->SetTrigger("pass");
     }
-    co_await engine::WaitSeconds{kCelebration};
+    co_await PassWait(kCelebration);
     if (auto* effect = passEffect.Get()) {
         effect->ResetTrigger("pass");
         effect->SetTrigger("close");
     }
     Send(MediatorMessage::HideHint, engine::Value(std::string()));
     if (auto* h = hintEffect.Get()) h->Stop();
-    co_await engine::WaitSeconds{kClose};
+    co_await PassWait(kClose);
     if (auto* effect = passEffect.Get()) {
         effect->ResetTrigger("close");
         effect->Owner().SetActive(false);
@@ -105,19 +115,11 @@ std::vector<core::ElementPtr> QuestionController::GetRewards() {
     std::vector<core::ElementPtr> rewards;
     auto* datas = core::Datas::Instance();
     auto* game = account::GameManager::Instance();
-    const size_t n = datas ? datas->allElements.size() : 0;
-    if (n > 0) {
-        // The count's draw is not clamped: r = 1 gives k = N.
-        const double r = engine::Random::Value();
-        const auto k = static_cast<size_t>(std::floor(r * static_cast<double>(n)));
-        const int count = k % 2 == 0 ? 2 : 1;
-        for (int i = 0; i < count; ++i) {
-            const auto& s = datas->allElements[Position(engine::Random::Value(), n)];
-            if (!s) continue;
-            if (game && !Has(game->opened, s->ID)) game->opened.push_back(s->ID);
-            rewards.push_back(s);
-            engine::Log::Info("get reward: " + s->Symbol);
-        }
+    if (datas) {
+        std::vector<int32_t> none, unsaved;
+        rewards = core::DrawRewards(datas->allQuestions, datas->allElements, game ? game->passes : none,
+                                    game ? game->opened : unsaved, [] { return engine::Random::Value(); });
+        for (const auto& s : rewards) engine::Log::Info("get reward: " + s->Symbol);
     }
     lastRewards_ = rewards;
     SaveProgress();
@@ -130,23 +132,13 @@ core::QuestionPtr QuestionController::FindNextAvaiableQuestion() {
     auto* datas = core::Datas::Instance();
     auto* game = account::GameManager::Instance();
     if (!datas || !game) return nullptr;
-    for (const auto& q : datas->allQuestions) {
-        if (!q || !q->Reaction || Has(game->passes, q->Number)) continue;
-        bool open = true;
-        for (const auto& input : q->Reaction->Inputs)
-            if (input && input->Element && !input->Element->IsFree && !Has(game->opened, input->Element->ID)) {
-                open = false;
-                break;
-            }
-        if (!open) continue;
-        engine::Log::Info("found question: " + std::to_string(q->Number));
-        auto it = std::find(questions.begin(), questions.end(), q);
-        if (it != questions.end()) currentQuestionIndex = static_cast<int32_t>(it - questions.begin());
-        return q;
-    }
-    return nullptr;
+    auto q = core::FirstOpenQuestion(datas->allQuestions, game->passes, game->opened);
+    if (!q) return nullptr;
+    engine::Log::Info("found question: " + std::to_string(q->Number));
+    auto it = std::find(questions.begin(), questions.end(), q);
+    if (it != questions.end()) currentQuestionIndex = static_cast<int32_t>(it - questions.begin());
+    return q;
 }
-
 void QuestionController::RefreshContainer() {
     if (auto* r = mainReactor.Get()) r->Refresh();
     if (auto* c = mainContainer.Get()) c->Refresh();
@@ -161,12 +153,36 @@ engine::Routine QuestionController::NextRoutine() {
     RefreshContainer();
     Send(MediatorMessage::HideEquation, engine::Value(std::string()));
     co_await engine::WaitSeconds{kNextWait};
-    if (auto q = FindNextAvaiableQuestion()) Show(q);
+    if (auto q = FindNextAvaiableQuestion())
+        Show(q);
+    else
+        ShowNoQuestion();
 }
 
 void QuestionController::Show(const core::QuestionPtr& question) {
     passedThisShowing_ = false;
+    onShow_ = true;
     Send(MediatorMessage::ShowQuestion, QuestionArgument(question));
+}
+
+void QuestionController::ShowNoQuestion() {
+    onShow_ = false;
+    if (questions.empty()) return; // the scene says the table is empty
+    Stop stop;
+    auto* datas = core::Datas::Instance();
+    auto* game = account::GameManager::Instance();
+    if (datas && game) {
+        stop.waiting = core::FirstUnpassedQuestion(datas->allQuestions, game->passes);
+        if (stop.waiting) {
+            auto missing = core::MissingSubstances(*stop.waiting, game->opened);
+            if (!missing.empty()) stop.missing = missing.front();
+            engine::Log::Warning("question " + std::to_string(stop.waiting->Number) + " waits for " +
+                                 (stop.missing ? stop.missing->Symbol : std::string("a substance")));
+        } else {
+            engine::Log::Info("all questions passed");
+        }
+    }
+    if (OnNoQuestion.HasSubscribers()) OnNoQuestion.Raise(stop);
 }
 
 void QuestionController::SelectQuestion(core::QuestionPtr question) {
@@ -185,7 +201,9 @@ void QuestionController::UseHint() { StartRoutine(HintRoutine()); }
 engine::Routine QuestionController::HintRoutine() {
     if (auto* h = hintEffect.Get()) h->Play();
     co_await engine::WaitSeconds{kHintWait};
-    if (auto q = CurrentQuestion(); q && q->Reaction)
+    // Only the question on show: at the end of the table the index still
+    // points at the last one.
+    if (auto q = CurrentQuestion(); onShow_ && q && q->Reaction)
         Send(MediatorMessage::ShowHint, engine::Value::FromObject(q->Reaction, std::to_string(q->Reaction->ID)));
 }
 
@@ -194,8 +212,11 @@ void QuestionController::SaveProgress() {
 }
 
 void QuestionController::Update() {
+    engine::Engine& e = engine::Engine::Current();
+    // Enter skips the celebration, unless it presses a focused button.
+    if (celebrating_ && e.GetKeyDown("return") && !engine::ui::FocusedButtonTakesPresses(e)) SkipCelebration();
     // A development shortcut; a Q typed into a text field is only a letter.
-    if (!engine::Engine::Current().GetKeyDown("q")) return;
+    if (!e.GetKeyDown("q")) return;
     for (auto* field : engine::FindObjectsOfType<engine::ui::TextField>())
         if (field->HasKeyboard()) return;
     GetRewards();
@@ -215,6 +236,8 @@ void QuestionController::RestoreState(const account::StateMap&) {
             RefreshContainer();
             auto it = std::find(questions.begin(), questions.end(), q);
             if (it != questions.end()) currentQuestionIndex = static_cast<int32_t>(it - questions.begin());
+        } else {
+            ShowNoQuestion();
         }
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("restore quiz: ") + e.what());

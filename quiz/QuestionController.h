@@ -30,6 +30,16 @@ public:
     engine::Ref<HintController> hintController;
     // Raised once the rewards panel shows the rewards of a pass.
     engine::Event<> OnRewardsShown;
+    // Raised at the moment a question is passed, before the celebration.
+    engine::Event<> OnPass;
+    // Why no question is on show: every question passed (`waiting` null), or
+    // the first question left waits for `missing`, which no reward opened.
+    struct Stop {
+        core::QuestionPtr waiting;
+        core::ElementPtr missing;
+    };
+    // Raised when Next or the load finds no question to show.
+    engine::Event<const Stop&> OnNoQuestion;
     std::vector<core::QuestionPtr> questions;
     int32_t currentQuestionIndex = 0;
 
@@ -45,10 +55,14 @@ public:
     void PlayTimeEffect() {}
     // Shows this question now, passed or not (a stage of the map was pressed).
     void SelectQuestion(core::QuestionPtr question);
+    // Straight to the rewards: the rest of a running celebration is skipped.
+    void SkipCelebration();
 
     bool Check() const;
     std::vector<core::ElementPtr> GetRewards();
     core::QuestionPtr CurrentQuestion() const;
+    // A question is on show (not the end of the table nor a question that waits).
+    bool QuestionOnShow() const { return onShow_; }
     // A pass routine is running (from the pass until the rewards are shown).
     bool Celebrating() const { return celebrating_; }
     // The question on show has been passed while on show.
@@ -67,12 +81,17 @@ private:
     void CreateQuestion();
     void MainContainer_OnUpdateResult();
     void Show(const core::QuestionPtr& question);
+    void ShowNoQuestion();
     engine::Routine PassRoutine();
     engine::Routine NextRoutine();
     engine::Routine HintRoutine();
+    // Waits this long, or less once the celebration is skipped.
+    engine::WaitUntil PassWait(double seconds);
 
     bool celebrating_ = false;
     bool passedThisShowing_ = false;
+    bool onShow_ = false;
+    bool skip_ = false;
     std::vector<core::ElementPtr> lastRewards_;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/Random.h"
 #include "lab/ElementAvatar.h"
 #include "ui/IToggleBehaviour.h"
+#include "ui/LanguageElement.h"
 
 #include <stdexcept>
 
@@ -52,11 +53,65 @@ void CurrentQuestionUI::OnDestroy() {
         bus->Unregister(MediatorMessage::ShowQuestion, core::MediatorHandler(this, &CurrentQuestionUI::OnShowQuestion));
 }
 
+std::string QuestionTitle(int32_t number) {
+    return ui::LocalText("quiz_question_title", "Question") + " " + std::to_string(number);
+}
+
+namespace {
+// A table text with {0} and {1} in it.
+std::string Fill(std::string text, const std::string& first, const std::string& second = {}) {
+    for (auto [mark, value] : {std::pair<const char*, const std::string*>{"{0}", &first}, {"{1}", &second}})
+        if (auto at = text.find(mark); at != std::string::npos) text.replace(at, 3, *value);
+    return text;
+}
+} // namespace
+
+std::string GoalText(const core::Element& wanted, const core::Element& start) {
+    return Fill(ui::LocalText("quiz_make_from", "Make {0} from {1}"), core::Utils::GetElementSymbol(wanted.Symbol),
+                core::Utils::GetElementSymbol(start.Symbol));
+}
+
+std::string AllPassedText() { return ui::LocalText("quiz_all_passed", "All questions passed"); }
+
+std::string ReplayText() { return ui::LocalText("quiz_replay", "Press a stage of the map to play it again"); }
+
+std::string WaitingText(const core::Element* missing) {
+    return Fill(ui::LocalText("quiz_waiting", "Needs {0}: no reward has opened it yet"),
+                missing ? core::Utils::GetElementSymbol(missing->Symbol) : std::string("?"));
+}
+
 void CurrentQuestionUI::OnShowQuestion(const engine::Value& args) {
     auto question = QuestionOf(args);
     if (!question) return;
-    if (auto* t = text.Get()) t->ProcessQuestion(*question);
-    if (auto* title = quizTitle.Get()) title->text = "测验 " + std::to_string(question->Number);
+    question_ = question;
+    stopped_ = false;
+    Write();
+}
+
+void CurrentQuestionUI::ShowStop(const core::QuestionPtr& waiting, const core::ElementPtr& missing) {
+    stopped_ = true;
+    waiting_ = waiting;
+    missing_ = missing;
+    Write();
+}
+
+void CurrentQuestionUI::OnLanguageChanged(const ui::LanguageController&) { Write(); }
+
+void CurrentQuestionUI::Write() {
+    auto* title = quizTitle.Get();
+    if (!stopped_) {
+        if (!question_) return;
+        // Again on a language change: the symbols' words are translated.
+        if (auto* t = text.Get()) t->ProcessQuestion(*question_);
+        if (title) title->text = QuestionTitle(question_->Number);
+        return;
+    }
+    // No question on show: the title says why, the equation row what to do.
+    if (title) title->text = waiting_ ? QuestionTitle(waiting_->Number) : AllPassedText();
+    if (auto* t = text.Get()) {
+        if (auto* in = t->inputsText.Get()) in->text = waiting_ ? WaitingText(missing_.get()) : ReplayText();
+        if (auto* out = t->outputText.Get()) out->text = "";
+    }
 }
 
 void HelpController::Awake() {
@@ -82,11 +137,9 @@ void HelpController::ShowHelp() {
         const auto& output = r.Outputs[static_cast<size_t>(dst)];
         if (!input || !input->Element || !output || !output->Element)
             throw std::runtime_error("help: question " + std::to_string(question->Number) + " has no substance");
-        const std::string message = "得到: " + core::Utils::GetElementSymbol(output->Element->Symbol) +
-                                    " 需要用到: " + core::Utils::GetElementSymbol(input->Element->Symbol);
         auto* box = helpBox.Get();
         if (!box) throw std::runtime_error("help: no message box");
-        box->ShowMessage("得到方式", message);
+        box->ShowMessage(ui::LocalText("quiz_goal", "Goal"), GoalText(*output->Element, *input->Element));
     } catch (const std::exception& e) {
         engine::Log::Error(e.what());
     }

@@ -9,7 +9,9 @@
 #include "engine/Templates.h"
 #include "engine/Value.h"
 #include "engine/ui/Text.h"
+#include "ui/LanguageController.h"
 
+#include <string>
 #include <vector>
 
 namespace quiz {
@@ -22,10 +24,16 @@ public:
     void Show(const std::vector<core::ElementPtr>& rewards);
 };
 
-class CurrentQuestionUI : public engine::Component {
+// The header: "Question N" and the question's start → wanted, in the
+// player's language; or, with no question on show, why (ShowStop).
+class CurrentQuestionUI : public engine::Component, public ui::ILanguageListener {
 public:
     engine::Ref<chemistry::ReactEquationText> text;
     engine::Ref<engine::ui::Text> quizTitle;
+
+    // The end of the table (`waiting` null) or the question that waits for `missing`.
+    void ShowStop(const core::QuestionPtr& waiting, const core::ElementPtr& missing);
+    void OnLanguageChanged(const ui::LanguageController& language) override;
 
 protected:
     void Awake() override;
@@ -33,6 +41,12 @@ protected:
 
 private:
     void OnShowQuestion(const engine::Value& args);
+    void Write();
+
+    core::QuestionPtr question_;
+    bool stopped_ = false;
+    core::QuestionPtr waiting_;
+    core::ElementPtr missing_;
 };
 
 class HelpController : public engine::Component {
@@ -41,6 +55,8 @@ public:
     core::QuestionPtr question;
 
     void ShowHelp();
+    // No question is on show any more: the box no longer tells the last one.
+    void Forget() { question = nullptr; }
 
 protected:
     void Awake() override;
@@ -48,6 +64,13 @@ protected:
 private:
     void OnShowQuestion(const engine::Value& args);
 };
+
+// The texts, in the language chosen last.
+std::string QuestionTitle(int32_t number);                                     // "Question 7"
+std::string GoalText(const core::Element& wanted, const core::Element& start); // "Make H2 from Zn"
+std::string AllPassedText();                                                   // "All questions passed"
+std::string WaitingText(const core::Element* missing); // "Needs Na2O: no reward has opened it yet"
+std::string ReplayText();                              // what the map offers at the end
 
 // A question as a bus argument, and back.
 engine::Value QuestionArgument(const core::QuestionPtr& question);

@@ -3,6 +3,7 @@
 #include "chemistry/ReactEquationText.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
+#include "core/QuizProgress.h"
 #include "account/GameManager.h"
 #include "core/Utils.h"
 #include "engine/HeadlessRunner.h"
@@ -314,8 +315,14 @@ QuizRun RunQuiz(engine::Engine& engine, QuizRoom& room, int upTo) {
     std::vector<int> passed;
     while (true) {
         auto q = room.help->question; // the question on show
-        if (!q) {
-            run.failure = "no question is shown";
+        if (!quiz->QuestionOnShow() || !q) {
+            // The end of the table, or a question that waits for a substance.
+            auto* datas = core::Datas::Instance();
+            auto* game = account::GameManager::Instance();
+            if (auto waiting = datas && game ? core::FirstUnpassedQuestion(datas->allQuestions, game->passes) : nullptr)
+                run.failure = Unanswerable(*waiting);
+            if (run.failure.empty() && !quiz->QuestionOnShow()) break; // every question passed
+            if (run.failure.empty()) run.failure = "no question is shown";
             break;
         }
         if (std::count(passed.begin(), passed.end(), q->Number) > 0 || q->Number > upTo) {

@@ -69,6 +69,8 @@ protected:
     void Update() override {
         auto* m = menu.Get();
         if (!m) return;
+        // A dialog over the lab has the keys.
+        if (auto* k = keys.Get(); k && k->modal.Get() && k->modal->ActiveInHierarchy()) return;
         engine::Engine& e = engine::Engine::Current();
         if (m->show) {
             if (e.GetKeyDown("escape")) {

@@ -7,6 +7,7 @@
 #include "engine/Templates.h"
 #include "engine/ui/Text.h"
 #include "lab/draw/LabDrawables.h"
+#include "ui/Dialog.h"
 #include "ui/FrontEndPictures.h"
 #include "ui/LanguageElement.h"
 #include "ui/Pictures.h"
@@ -40,7 +41,7 @@ struct Texts {
 constexpr Color kQuizColour{0.55f, 0.35f, 0.85f, 1};
 constexpr Color kQuietColour{0.3f, 0.36f, 0.48f, 1};
 constexpr Color kHintColour{0.95f, 0.65f, 0.15f, 1};
-constexpr Color kPanelColour{0.1f, 0.13f, 0.21f, 0.94f};
+constexpr Color kPanelColour{0.1f, 0.13f, 0.21f, 1}; // opaque: the text behind never shows through
 constexpr Color kTitleColour{1, 0.85f, 0.55f, 1};
 
 SceneObject* Panel(engine::Engine& e, const char* name, engine::Transform* parent, Vec2 min, Vec2 max) {
@@ -54,6 +55,20 @@ SceneObject* Panel(engine::Engine& e, const char* name, engine::Transform* paren
 ui::UIOpenClose_Alpha* Fading(SceneObject* panel) {
     panel->AddComponent<engine::ui::CanvasGroup>()->SetAlpha(0);
     return panel->AddComponent<ui::UIOpenClose_Alpha>([](ui::UIOpenClose_Alpha& f) { f.fadeTime = 0.25f; });
+}
+
+// A fading panel that is a dialog while open, over a veil of its own.
+ui::UIOpenClose_Alpha* FadingDialog(engine::Engine& e, SceneObject* panel, engine::ui::KeyboardFocus* keys,
+                                    SceneObject* first = nullptr) {
+    auto* fading = Fading(panel);
+    auto* veil = ui::DialogVeil(e, (panel->Name() + " veil").c_str(), panel->transform.Parent());
+    panel->AddComponent<ui::Dialog>([&](ui::Dialog& d) {
+        d.panel = fading;
+        d.veil = veil;
+        d.keys = keys;
+        d.firstFocus = first;
+    });
+    return fading;
 }
 
 // One stage of the map: a numbered round button, ticked once passed.
@@ -131,7 +146,7 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     savingObj->SetActive(false); // loads once the participants stand
     q.saving = savingObj->AddComponent<account::SavingSystem>();
 
-    // The question header over the equations: "测验 N" and start → wanted.
+    // The question header over the equations: "Question N" and start → wanted.
     auto* header = ui::Widget(e, kQuizHeaderName, area, {0.14f, 0.85f}, {0.53f, 0.98f});
     header->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.16f, 0.12f, 0.3f, 1}; });
     header->AddComponent<ui::GlassPanelPicture>();
@@ -165,16 +180,20 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
         h.hintNumber = count;
     });
     engine::Ref<quiz::HintController> hintsRef(q.hints);
-    hint->onClick.Subscribe(q.hints, [hintsRef] {
-        if (auto* h = hintsRef.Get()) h->UseHint();
-    });
 
     // The hint panel: the equation of the question's reaction.
     auto* hintPanel = Panel(e, kHintPanelName, area, {0.02f, 0.6f}, {0.45f, 0.84f});
-    q.hintPanel = Fading(hintPanel);
-    ui::Localise(*ui::Label(e, "Hint title", &hintPanel->transform, {0.04f, 0.66f}, {0.96f, 0.96f}, Texts::HintTitle, 24,
+    ui::Localise(*ui::Label(e, "Hint title", &hintPanel->transform, {0.04f, 0.66f}, {0.72f, 0.96f}, Texts::HintTitle, 24,
                             kTitleColour),
                  "quiz_hint_title");
+    auto* closeHint = ui::LabelledButton(e, kCloseHintName, &hintPanel->transform, {0.74f, 0.7f}, {0.96f, 0.94f},
+                                         Texts::Close, kQuietColour);
+    ui::Localise(closeHint->Owner(), "ad_close");
+    q.hintPanel = FadingDialog(e, hintPanel, q.bench.keys, &closeHint->Owner());
+    engine::Ref<ui::UIOpenClose_Alpha> hintPanelRef(q.hintPanel);
+    closeHint->onClick.Subscribe(q.hintPanel, [hintPanelRef] {
+        if (auto* p = hintPanelRef.Get()) p->Close();
+    });
     auto* hintEquation = Equation(hintPanel, {0.04f, 0.06f}, {0.96f, 0.66f});
     area->Owner().AddComponent<QuizLayout>([&](QuizLayout& l) {
         l.hintPanel = hintPanel;
@@ -201,7 +220,7 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     auto* group = boxRoot->AddComponent<engine::ui::CanvasGroup>();
     auto* veil = ui::Widget(e, "Veil", &boxRoot->transform, {-0.1f, -0.1f}, {1.1f, 1.1f});
     veil->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.02f, 0.03f, 0.06f, 0.55f}; });
-    veil->AddComponent<engine::ui::Button>();
+    veil->AddComponent<engine::ui::Button>([](engine::ui::Button& b) { b.takesFocus = false; });
     auto* box = Panel(e, "Message", &boxRoot->transform, {0.3f, 0.32f}, {0.7f, 0.68f});
     q.helpBox = boxRoot->AddComponent<account::MessagePresenter>();
     q.helpBox->canvas = group;
@@ -223,7 +242,6 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
 
     // The rewards: the cards handed out and the way on.
     auto* rewards = Panel(e, kRewardsPanelName, area, {0.2f, 0.18f}, {0.8f, 0.82f});
-    q.rewardsPanel = Fading(rewards);
     ui::Localise(*ui::Label(e, "Rewards title", &rewards->transform, {0.05f, 0.82f}, {0.95f, 0.96f}, Texts::RewardsTitle,
                             32, kTitleColour),
                  "quiz_rewards_title");
@@ -239,16 +257,18 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     auto* next = ui::LabelledButton(e, kNextQuestionName, &rewards->transform, {0.3f, 0.05f}, {0.7f, 0.2f}, Texts::Next,
                                     kQuizColour);
     ui::Localise(next->Owner(), "quiz_next");
+    // Return presses Next, whatever the language: it has the focus.
+    q.rewardsPanel = FadingDialog(e, rewards, q.bench.keys, &next->Owner());
 
     // The progress map: a scrolling grid of numbered stages.
     auto* mapPanel = Panel(e, kMapPanelName, area, {0.12f, 0.06f}, {0.88f, 0.94f});
-    q.mapPanel = Fading(mapPanel);
     ui::Localise(*ui::Label(e, "Map title", &mapPanel->transform, {0.04f, 0.88f}, {0.7f, 0.98f}, Texts::MapTitle, 34,
                             kTitleColour),
                  "quiz_map_title");
     auto* closeMap = ui::LabelledButton(e, kCloseMapName, &mapPanel->transform, {0.74f, 0.885f}, {0.96f, 0.975f},
                                         Texts::Close, kQuietColour);
     ui::Localise(closeMap->Owner(), "ad_close");
+    q.mapPanel = FadingDialog(e, mapPanel, q.bench.keys, &closeMap->Owner());
     auto* stageView = ui::Widget(e, "Stages", &mapPanel->transform, {0.03f, 0.03f}, {0.97f, 0.86f});
     auto* stages = ui::Widget(e, "Stage grid", &stageView->transform, {0, 0}, {1, 1});
     stages->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& g) {
@@ -304,31 +324,49 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     engine::Ref<quiz::QuestionController> quizRef(q.quiz);
     engine::Ref<ui::UIOpenClose_Alpha> rewardsRef(q.rewardsPanel), mapRef(q.mapPanel);
     engine::Ref<engine::ui::KeyboardFocus> keysRef(q.bench.keys);
-    engine::Ref<SceneObject> mapButtonRef(&map->Owner()), closeMapRef(&closeMap->Owner()), nextRef(&next->Owner());
     next->onClick.Subscribe(q.quiz, [quizRef, rewardsRef] {
         auto* c = quizRef.Get();
         if (!c || c->Celebrating()) return;
         if (auto* r = rewardsRef.Get()) r->Close();
         c->NextQuestion();
     });
-    map->onClick.Subscribe(q.quiz, [mapRef, keysRef, closeMapRef] {
-        auto* m = mapRef.Get();
-        if (!m) return;
-        m->Open();
-        if (auto* k = keysRef.Get()) k->SetFocus(closeMapRef.Get());
+    // Escape on the rewards goes on as Next does: closing them is moving on.
+    engine::Ref<engine::ui::Button> nextRef(next);
+    rewards->GetComponent<ui::Dialog>()->OnEscape.Subscribe(q.quiz, [nextRef] {
+        if (auto* n = nextRef.Get()) n->Press();
     });
-    closeMap->onClick.Subscribe(q.quiz, [mapRef, keysRef, mapButtonRef] {
+    map->onClick.Subscribe(q.quiz, [mapRef] {
+        if (auto* m = mapRef.Get()) m->Open();
+    });
+    closeMap->onClick.Subscribe(q.quiz, [mapRef] {
         if (auto* m = mapRef.Get()) m->Close();
-        if (auto* k = keysRef.Get()) k->SetFocus(mapButtonRef.Get());
     });
+    // A hint is spent only on a question on show.
+    hint->onClick.Subscribe(q.hints, [hintsRef, quizRef] {
+        auto* c = quizRef.Get();
+        if (auto* h = hintsRef.Get(); h && c && c->QuestionOnShow()) h->UseHint();
+    });
+    // The Goal box is about the question on show: a pass closes it.
+    engine::Ref<account::MessagePresenter> helpBoxRef(q.helpBox);
+    // The focus lets go too, so that Enter skips the celebration.
+    q.quiz->OnPass.Subscribe(q.quiz, [helpBoxRef, keysRef] {
+        if (auto* b = helpBoxRef.Get()) b->Close();
+        if (auto* k = keysRef.Get()) k->SetFocus(nullptr);
+    });
+    // No question left to show: the header says why and the map is offered.
+    engine::Ref<quiz::CurrentQuestionUI> headerRef(q.header);
+    engine::Ref<quiz::HelpController> helpCtlRef(q.help);
+    q.quiz->OnNoQuestion.Subscribe(
+        q.quiz, [headerRef, helpCtlRef, helpBoxRef, mapRef](const quiz::QuestionController::Stop& stop) {
+            if (auto* h = headerRef.Get()) h->ShowStop(stop.waiting, stop.missing);
+            if (auto* h = helpCtlRef.Get()) h->Forget();
+            if (auto* b = helpBoxRef.Get()) b->Close();
+            if (auto* m = mapRef.Get()) m->Open();
+        });
     // Pressing a stage shows its question, passed or not.
     q.map->OnSelectQuiz.Subscribe(q.quiz, [quizRef, mapRef](core::QuestionPtr selected) {
         if (auto* m = mapRef.Get()) m->Close();
         if (auto* c = quizRef.Get()) c->SelectQuestion(std::move(selected));
-    });
-    // The rewards take the focus when they show, so Enter asks for the next question.
-    q.quiz->OnRewardsShown.Subscribe(q.quiz, [keysRef, nextRef] {
-        if (auto* k = keysRef.Get()) k->SetFocus(nextRef.Get());
     });
 
     // An empty question table: say so instead of a question.

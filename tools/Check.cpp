@@ -1,6 +1,7 @@
 #include "tools/Check.h"
 
 #include "core/CustomEffects.h"
+#include "core/QuizProgress.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
 #include "engine/Resources.h"
@@ -323,6 +324,16 @@ void CheckCatalysts(const core::Datas& store, std::vector<std::string>& failures
     }
 }
 
+void CheckReachability(const core::Datas& store, std::vector<std::string>& failures) {
+    std::set<std::pair<int32_t, int32_t>> said; // a question and its substance, once whatever the seed
+    for (uint32_t seed = 1; seed <= kReachabilitySeeds; ++seed) {
+        const core::TablePlay play = core::PlayTable(store, seed);
+        if (play.Complete()) continue;
+        if (!said.emplace(play.stalled->Number, play.missing ? play.missing->ID : 0).second) continue;
+        failures.push_back(play.Failure() + " (the play with seed " + std::to_string(seed) + ")");
+    }
+}
+
 void CheckBurnerReach(const core::Datas& store, std::vector<std::string>& failures) {
     for (const auto& r : store.allReactions) {
         // An open lower bound (-infinity) or the plain "heat" (+infinity) asks for no particular heat.
@@ -441,6 +452,8 @@ CheckReport CheckStore(const core::Datas& store, const std::vector<engine::LogLi
                            " outside the " + std::to_string(q->Reaction->Outputs.size()) + " outputs of " +
                            Label(q->Reaction->ID));
     }
+
+    CheckReachability(store, fail);
 
     // The lab and the quiz refer to these substances by ID.
     for (int32_t id : {367, 80, 3, 11, 19, 20, 56})

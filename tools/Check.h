@@ -74,6 +74,13 @@ CheckReport CheckFolder(const std::filesystem::path& dir);
 // so that is the one way a catalyst can matter.
 void CheckCatalysts(const core::Datas& store, std::vector<std::string>& failures);
 
+// Every question is reached by a player who passes each question shown and
+// takes its rewards (core::PlayTable), played once for each seed from 1 to
+// kReachabilitySeeds; a play that stops names the question and the substance
+// it waits for.
+constexpr uint32_t kReachabilitySeeds = 16;
+void CheckReachability(const core::Datas& store, std::vector<std::string>& failures);
+
 // Heat conditions beyond what a lab burner reaches (kBurnerReachC).
 void CheckBurnerReach(const core::Datas& store, std::vector<std::string>& failures);
 

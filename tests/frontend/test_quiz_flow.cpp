@@ -5,6 +5,7 @@
 #include "account/CloudController.h"
 #include "account/GameManager.h"
 #include "core/Datas.h"
+#include "core/Utils.h"
 #include "engine/Log.h"
 #include "scenes/HeadlessLab.h"
 #include "scenes/LabScene.h"
@@ -79,7 +80,7 @@ TEST_F(QuizFlow, ANewPlayerAnswersTheFirstQuestionAndFindsItAfterARestart) {
     ASSERT_NE(quiz, nullptr) << "the quiz scene is loaded";
     auto q1 = core::Datas::Instance()->allQuestions.front();
     ASSERT_EQ(quiz->CurrentQuestion(), q1);
-    EXPECT_EQ(E().Find("Quiz title")->GetComponent<engine::ui::Text>()->text, "测验 1");
+    EXPECT_EQ(E().Find("Quiz title")->GetComponent<engine::ui::Text>()->text, "Question 1");
 
     // The player answers in the vessel through the menu.
     auto* room = E().FindObjectOfType<lab::ElementListController>();
@@ -157,11 +158,35 @@ TEST_F(QuizFlow, TheQuizLabelsFollowTheLanguage) {
     auto label = [&](const char* name) { return E().Find(name)->GetComponentInChildren<engine::ui::Text>()->text; };
     auto* language = ui::LanguageController::Instance();
     ASSERT_NE(language, nullptr);
+    // The header and the Goal box of question 1, whatever its substances.
+    auto q1 = core::Datas::Instance()->allQuestions.front();
+    const std::string start = core::Utils::GetElementSymbol(q1->Reaction->Inputs[q1->SourceElement]->Element->Symbol);
+    const std::string wanted =
+        core::Utils::GetElementSymbol(q1->Reaction->Outputs[q1->DestinationElement]->Element->Symbol);
+    auto* box = E().FindObjectOfType<quiz::HelpController>()->helpBox.Get();
+    auto goal = [&] {
+        Click(scenes::kQuizHelpName, 0.3);
+        EXPECT_TRUE(box->IsOpen());
+        std::string text = box->titleUI->text + " / " + box->messageUI->text;
+        box->Close();
+        return text;
+    };
+    struct Case {
+        const char* code;
+        std::string map, help, title, goal;
+    };
+    const Case cases[] = {
+        {"vi-VN", "Bản đồ", "Mục tiêu", "Câu hỏi 1", "Mục tiêu / Điều chế " + wanted + " từ " + start},
+        {"en-US", "Map", "Goal", "Question 1", "Goal / Make " + wanted + " from " + start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        language->ChangeLanguage(c.code);
+        EXPECT_EQ(label(scenes::kMapButtonName), c.map);
+        EXPECT_EQ(label(scenes::kQuizHelpName), c.help);
+        EXPECT_EQ(E().Find("Quiz title")->GetComponent<engine::ui::Text>()->text, c.title);
+        EXPECT_EQ(goal(), c.goal);
+    }
     language->ChangeLanguage("vi-VN");
-    EXPECT_EQ(label(scenes::kMapButtonName), "Bản đồ");
-    EXPECT_EQ(label(scenes::kQuizHelpName), "Mục tiêu");
     EXPECT_EQ(label(scenes::kBurnerButtonName), "Đèn cồn") << "the bench it shares with the lab too";
-    language->ChangeLanguage("en-US");
-    EXPECT_EQ(label(scenes::kMapButtonName), "Map");
-    EXPECT_EQ(label(scenes::kQuizHelpName), "Goal");
 }

@@ -6,6 +6,7 @@
 #include "core/Mediator.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/SettingsStore.h"
 #include "lab/ElementAvatar.h"
 #include "quiz/TestScript.h"
 #include "scenes/AdsScene.h"
@@ -86,7 +87,7 @@ TEST_F(Quiz, ANewPlayerGetsTheFirstQuestionAndItsHeader) {
     EXPECT_EQ(room.help->question, Question(1));
     auto* title = room.header->quizTitle.Get();
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text, "测验 1");
+    EXPECT_EQ(title->text, "Question 1");
     EXPECT_EQ(room.hints->hintNumber->text, "0");
 }
 
@@ -158,7 +159,7 @@ TEST_F(Quiz, TheNextQuestionWaitsForTheCelebrationToEnd) {
     // Question 2 needs Cc, neither free nor opened by the rewards of this seed unless drawn.
     const bool cOpened = std::count(Game().opened.begin(), Game().opened.end(), 3) > 0;
     EXPECT_EQ(room.help->question, Question(cOpened ? 2 : 3));
-    EXPECT_EQ(room.header->quizTitle->text, "测验 " + std::to_string(cOpened ? 2 : 3));
+    EXPECT_EQ(room.header->quizTitle->text, "Question " + std::to_string(cOpened ? 2 : 3));
 }
 
 TEST_F(Quiz, TheNextQuestionIsTheFirstOpenOneInTableOrder) {
@@ -278,7 +279,7 @@ TEST_F(Quiz, PressingAStageShowsThatQuestionPassedOrNot) {
     Runner().RunFor(0.5);
     EXPECT_FALSE(room.mapPanel->show);
     EXPECT_EQ(Q().CurrentQuestion(), Question(3));
-    EXPECT_EQ(room.header->quizTitle->text, "测验 3");
+    EXPECT_EQ(room.header->quizTitle->text, "Question 3");
     EXPECT_TRUE(room.bench.container->elements.empty());
     // A passed stage shows its question again, to be passed again.
     ASSERT_TRUE(driver.Click(scenes::kMapButtonName));
@@ -428,8 +429,8 @@ TEST_F(Quiz, HelpNamesTheSubstancesOrLogsAnError) {
     engine::ui::UiDriver driver(E());
     ASSERT_TRUE(driver.Click(scenes::kQuizHelpName));
     EXPECT_TRUE(room.helpBox->IsOpen());
-    EXPECT_EQ(room.helpBox->titleUI->text, "得到方式");
-    EXPECT_EQ(room.helpBox->messageUI->text, "得到: Pp 需要用到: Aa");
+    EXPECT_EQ(room.helpBox->titleUI->text, "Goal");
+    EXPECT_EQ(room.helpBox->messageUI->text, "Make Pp from Aa");
 }
 
 TEST_F(Quiz, TheAuditCountsFreeQuestionsAndFreesAtMostTwoAStep) {
@@ -510,6 +511,245 @@ TEST_F(Quiz, TheKeyboardReachesEveryQuizControlAndTheRewardsTakeTheFocus) {
     E().PressKey("return");
     Runner().RunFor(quiz::QuestionController::kNextWait + 0.5);
     EXPECT_NE(Q().CurrentQuestion(), Question(1)) << "Enter asked for the next question";
+}
+
+} // namespace
+
+namespace {
+
+// Two free substances and three locked ones: question 1 (Aa + Bb → Pp) is
+// open, question 2 (Cc + Dd + Ee → Qq) needs three substances, more than the
+// rewards of one pass can open.
+void ShortTable(chemtest::ChemFixture& f, bool withLockedQuestion) {
+    f.Substance(1, "Aa", {L}, false, true);
+    f.Substance(2, "Bb", {L}, false, true);
+    f.Substance(3, "Cc", {L});
+    f.Substance(4, "Dd", {L});
+    f.Substance(5, "Ee", {L});
+    f.Substance(6, "Pp", {L});
+    f.Substance(7, "Qq", {L});
+    f.Reaction(10, {{1, L}, {2, L}}, {{6, L}});
+    f.Reaction(11, {{3, L}, {4, L}, {5, L}}, {{7, L}});
+    f.Question(10, 0, 0);
+    if (withLockedQuestion) f.Question(11, 0, 0);
+    f.Install();
+}
+
+class QuizStop : public Quiz {
+protected:
+    void BuildShort(bool withLockedQuestion) {
+        ShortTable(db, withLockedQuestion);
+        room = scenes::BuildQuizScene(E());
+        Runner().RunFor(0.5);
+    }
+    void Next() {
+        ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kNextQuestionName));
+        Runner().RunFor(quiz::QuestionController::kNextWait + 0.5);
+    }
+    // What the screen says once no question is left: the header, the map,
+    // the focus, and a hint that is not spent.
+    void ExpectStopShown(const std::string& title, const std::string& note) {
+        auto* header = E().FindObjectOfType<quiz::CurrentQuestionUI>();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->quizTitle->text, title);
+        EXPECT_EQ(core::Utils::StripTags(header->text->inputsText->text), note);
+        EXPECT_EQ(header->text->outputText->text, "");
+        auto* quiz = E().FindObjectOfType<quiz::QuestionController>();
+        EXPECT_FALSE(quiz->QuestionOnShow());
+        EXPECT_EQ(E().FindObjectOfType<quiz::HelpController>()->question, nullptr) << "the Goal box forgets";
+        auto* map = E().Find(scenes::kMapPanelName)->GetComponent<ui::UIOpenClose_Alpha>();
+        EXPECT_TRUE(map->show) << "the map is offered";
+        ASSERT_NE(room.bench.keys, nullptr);
+        auto* hints = E().FindObjectOfType<quiz::HintController>();
+        hints->AddHint(1);
+        ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kHintButtonName));
+        Runner().RunFor(quiz::QuestionController::kHintWait + 0.5);
+        EXPECT_EQ(hints->hint, 1) << "no hint spent on a question not shown";
+        EXPECT_FALSE(E().Find(scenes::kHintPanelName)->GetComponent<ui::UIOpenClose_Alpha>()->show);
+    }
+    // The quiz opened again: the same progress lists, a new scene.
+    void OpenAgain() {
+        scenes::RegisterQuizScene();
+        E().LoadScene(scenes::kQuizScene);
+        Runner().RunFor(0.6);
+    }
+};
+
+TEST_F(QuizStop, TheEndOfTheTableIsSaidAndOpeningTheQuizAgainSaysTheSame) {
+    BuildShort(false);
+    Solve("Aa", "Bb");
+    Next();
+    ExpectStopShown("All questions passed", "Press a stage of the map to play it again");
+    EXPECT_EQ(room.bench.keys->Focused(), E().Find(scenes::kCloseMapName)) << "the map takes the keys";
+    OpenAgain();
+    ExpectStopShown("All questions passed", "Press a stage of the map to play it again");
+}
+
+TEST_F(QuizStop, AQuestionThatWaitsNamesTheSubstanceItLacks) {
+    BuildShort(true);
+    Solve("Aa", "Bb");
+    const auto& opened = Game().opened;
+    ASSERT_FALSE(opened.empty());
+    for (int32_t id : opened) EXPECT_TRUE(id >= 3 && id <= 5) << "rewards go to what question 2 lacks: " << id;
+    ASSERT_LT(opened.size(), 3u);
+    // The first of Cc, Dd, Ee that no reward opened.
+    std::string missing;
+    for (auto [id, symbol] : {std::pair{3, "Cc"}, {4, "Dd"}, {5, "Ee"}})
+        if (missing.empty() && std::count(opened.begin(), opened.end(), id) == 0) missing = symbol;
+    Next();
+    ExpectStopShown("Question 2", "Needs " + missing + ": no reward has opened it yet");
+    OpenAgain();
+    ExpectStopShown("Question 2", "Needs " + missing + ": no reward has opened it yet");
+}
+
+TEST_F(Quiz, APassFollowsTheReactionWhenTheProductIsAlreadyThere) {
+    Build();
+    Game().opened.push_back(5); // Pp, question 1's product, in the menu
+    Add("Pp");
+    Runner().RunFor(3);
+    ASSERT_FALSE(Q().PassedThisShowing());
+    Add("Aa");
+    Add("Bb");
+    Runner().RunFor(4);
+    EXPECT_TRUE(Q().PassedThisShowing()) << "the vessel held Pp, the reaction still ran";
+    EXPECT_EQ(Game().passes, (std::vector<int32_t>{1}));
+}
+
+TEST_F(Quiz, APassIsSavedWhenItIsEarnedNotAfterTheCelebration) {
+    Build();
+    Add("Aa");
+    Add("Bb");
+    Runner().RunFor(4);
+    ASSERT_TRUE(Q().Celebrating());
+    EXPECT_EQ(E().Settings().GetString("Passed"), Value::FromList(std::vector<int32_t>{1}).ToText());
+    // Leaving for the menu now keeps it.
+    ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kBackToMenuName));
+    Runner().RunFor(1);
+    EXPECT_EQ(E().Settings().GetString("Passed"), Value::FromList(std::vector<int32_t>{1}).ToText());
+}
+
+TEST_F(Quiz, AHintIsNeverSpentOnAQuestionBeforeOneIsShown) {
+    QuizDatabase(db);
+    room = scenes::BuildQuizScene(E());
+    // Before the saving system has loaded, no question is on show.
+    room.hints->AddHint(1);
+    ASSERT_FALSE(Q().QuestionOnShow());
+    ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kHintButtonName));
+    EXPECT_EQ(room.hints->hint, 1);
+}
+
+} // namespace
+
+namespace {
+
+bool IsUnder(const engine::SceneObject& obj, const engine::SceneObject& root) {
+    for (const engine::Transform* t = &obj.transform; t; t = t->Parent())
+        if (&t->Owner() == &root) return true;
+    return false;
+}
+
+engine::Vec2 Centre(const engine::SceneObject& widget) {
+    auto r = widget.GetComponent<engine::ui::RectTransform>()->ScreenRect();
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
+
+// Each panel of the quiz as a dialog: it takes the focus, keeps Tab inside,
+// takes the pointer and the typing from the lab behind it, and Escape closes it.
+TEST_F(Quiz, EachPanelIsADialogThatEscapeCloses) {
+    Build();
+    struct Case {
+        const char* what;
+        const char* root;  // the dialog's object
+        const char* first; // the control that takes the focus
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const Case cases[] = {
+        {"the Goal box", scenes::kHelpBoxName, "OK",
+         [&] { ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kQuizHelpName)); },
+         [&] { return room.helpBox->IsOpen(); }},
+        {"the hint panel", scenes::kHintPanelName, scenes::kCloseHintName,
+         [&] {
+             room.hints->AddHint(1);
+             ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kHintButtonName));
+             Runner().RunFor(quiz::QuestionController::kHintWait + 0.2);
+         },
+         [&] { return room.hintPanel->show; }},
+        {"the map", scenes::kMapPanelName, scenes::kCloseMapName,
+         [&] { ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kMapButtonName)); },
+         [&] { return room.mapPanel->show; }},
+        {"the rewards", scenes::kRewardsPanelName, scenes::kNextQuestionName, [&] { Solve("Aa", "Bb"); },
+         [&] { return room.rewardsPanel->show; }},
+    };
+    auto* keys = room.bench.keys;
+    auto* menu = room.bench.menuPanel->GetComponent<ui::UIOpenClose_Alpha>();
+    engine::ui::UiDriver driver(E());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys->SetFocus(E().Find(scenes::kBurnerButtonName));
+        c.open();
+        Runner().RunFor(0.4);
+        ASSERT_TRUE(c.isOpen());
+        auto* root = E().Find(c.root);
+        ASSERT_NE(keys->Focused(), nullptr);
+        EXPECT_EQ(keys->Focused()->Name(), c.first);
+        for (int i = 0; i < 6; ++i) {
+            E().PressKey("tab");
+            Runner().Frame();
+            ASSERT_NE(keys->Focused(), nullptr);
+            EXPECT_TRUE(IsUnder(*keys->Focused(), *root)) << keys->Focused()->Name() << " after " << i + 1 << " tabs";
+        }
+        // The pointer on the controls behind finds the dialog's veil.
+        for (const char* behind : {scenes::kBurnerButtonName, scenes::kHintButtonName, scenes::kBackToMenuName}) {
+            auto* hit = driver.ButtonAt(Centre(*E().Find(behind)));
+            EXPECT_TRUE(hit && hit->Owner().Name() != behind) << behind;
+        }
+        E().PressKey("n"); // would open the substance menu
+        Runner().Frame();
+        EXPECT_FALSE(menu->show) << "typing goes nowhere behind a dialog";
+        E().PressKey("escape");
+        Runner().RunFor(0.4);
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_EQ(keys->modal.Get(), nullptr);
+    }
+    // Escape on the rewards went on to the next question.
+    Runner().RunFor(quiz::QuestionController::kNextWait);
+    EXPECT_NE(Q().CurrentQuestion(), Question(1));
+}
+
+TEST_F(Quiz, EnterSkipsTheCelebrationToTheRewards) {
+    Build();
+    Add("Aa");
+    Add("Bb");
+    Runner().RunFor(4);
+    ASSERT_TRUE(Q().Celebrating());
+    EXPECT_EQ(room.bench.keys->Focused(), nullptr) << "the pass lets the focus go";
+    E().PressKey("return");
+    Runner().RunFor(0.3);
+    EXPECT_FALSE(Q().Celebrating());
+    EXPECT_TRUE(room.rewardsPanel->show);
+    EXPECT_FALSE(Q().LastRewards().empty());
+    Runner().RunFor(0.3);
+    EXPECT_EQ(room.map->passed, "10-");
+    EXPECT_EQ(room.bench.keys->Focused(), E().Find(scenes::kNextQuestionName));
+}
+
+TEST_F(Quiz, SpaceOnAFocusedButtonPressesItAndShowsNoAd) {
+    Build();
+    Runner().RunFor(1); // the house ads load
+    ASSERT_TRUE(room.adOffer->Owner().ActiveInHierarchy());
+    room.bench.keys->SetFocus(E().Find(scenes::kMapButtonName));
+    E().PressKey("space");
+    Runner().RunFor(0.3);
+    EXPECT_TRUE(room.mapPanel->show);
+    EXPECT_FALSE(room.adPanel->Showing());
+    E().PressKey("escape");
+    Runner().RunFor(0.3);
+    // With no button focused, Space is the ad's key.
+    room.bench.keys->SetFocus(nullptr);
+    E().PressKey("space");
+    Runner().RunFor(0.3);
+    EXPECT_TRUE(room.adPanel->Showing());
 }
 
 } // namespace

@@ -180,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckFault{"question.txt", "\r\n4,0,1,", "\r\n4,0,2,", "question 3: destination position 2 outside the 2 outputs"},
         CheckFault{"question.txt", "\r\n4,0,1,", "\r\n4,-1,1,", "question 3: source position -1"},
         CheckFault{"question.txt", "\r\n4,0,1,", "\r\n99,0,1,", "question 3: no reaction"},
+        // Burning phosphorus in place of the one free question: nothing is open, no reward ever comes.
+        CheckFault{"question.txt", "\r\n4,0,1,", "\r\n3,0,0,",
+                   "question 1 needs Na, which no reward opened after 0 passes (the play with seed 1)"},
         CheckFault{"phan_ung.txt", "\r\n4,", "\r\n3,", "phan_ung row 5: duplicate ID 3 (first in row 4)"},
         CheckFault{"lang.txt", "\r\nred,", "\r\nwhite,", "lang row 4: duplicate ID white"},
         CheckFault{"lang.txt", "\r\npure,", "\r\npurer,", "language key pure: missing"},
