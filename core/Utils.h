@@ -80,6 +80,7 @@ public:
     static constexpr int State_Glue = 5;
     // Mercury is the one liquid the reaction engine treats apart.
     static constexpr int MercuryID = 80;
+    static constexpr int WaterID = 367;
 
     // Fill levels are fractions of the vessel's height; times are seconds,
     // except ReactTime, which is milliseconds.
@@ -190,6 +191,11 @@ public:
     static bool CheckCanReact(const std::vector<std::shared_ptr<Element>>& src);
     // Some output or input is a liquid other than mercury.
     static bool CheckReactionHasWater(const Reaction& reaction);
+    // A substance in state `stateID` is its solution in water, which brings
+    // its water with it: a dissolving substance in the liquid state, but not
+    // water, mercury, a concentrated acid or a pure organic liquid (ethanol,
+    // acetone; an organic solid or gas in the liquid state is its solution).
+    static bool IsDissolved(const Element& e, int stateID);
     // Some output is mercury in the liquid state.
     static bool CheckReactionCreateHg(const Reaction& reaction);
     // Some substance is liquid (mercury included).
