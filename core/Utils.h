@@ -163,8 +163,18 @@ public:
     // Coefficient (only from 2 up) and formula text of one side's term.
     static std::string TermText(int32_t factor, std::string_view symbol);
     // "2Na + 2H<sub>2</sub>O → 2NaOH + H<sub>2</sub>↑": gas outputs get the up
-    // arrow, solid outputs the down arrow.
+    // arrow, solid outputs that come out of a solution the down arrow; a
+    // catalyst stands on neither side (it is written over the arrow).
     static std::string GetReactionEquation(const Reaction& reaction);
+    // The substance is the reaction's catalyst: it is marked catalyst and
+    // has the substance as an input and as the same, unchanged output.
+    static bool IsCatalyst(const Reaction& reaction, const Element& substance);
+    // A solid (or glue) output is a precipitate, marked with the down arrow,
+    // when it comes out of a liquid: some input other than mercury is liquid.
+    // Magnesium oxide from burning magnesium is not.
+    static bool FormsPrecipitate(const Reaction& reaction);
+    // The catalysts' formulas, joined by ", "; empty when it has none.
+    static std::string CatalystText(const Reaction& reaction);
 
     // --- reaction matching
 

@@ -266,14 +266,8 @@ std::string QuizTurnJson(const QuizTurn& turn) {
 }
 
 std::string EquationLine(const core::Reaction& reaction) {
-    std::string left;
-    for (const auto& input : reaction.Inputs) {
-        if (!input || !input->Element) continue;
-        if (!left.empty()) left += " + ";
-        if (input->Factor > 1) left += std::to_string(input->Factor);
-        left += input->Element->Symbol;
-    }
-    return left + " → " + Plain(chemistry::ReactEquationText::OutputsLabel(reaction));
+    return Plain(chemistry::ReactEquationText::InputsLabel(reaction)) + " → " +
+           Plain(chemistry::ReactEquationText::OutputsLabel(reaction));
 }
 
 namespace {
