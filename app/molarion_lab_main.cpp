@@ -1,6 +1,7 @@
 // molarion-lab: the lab without a window. Each argument is a step:
 //   FORMULA | FORMULA@STATE   add a substance (solid, liquid, gas, wax, glue)
 //   --burner on|off           switch the burner
+//   --lamp on|off             switch the lamp over the vessel
 //   --wait SECONDS            let simulated time pass
 //   --empty                   press the lab's Empty control
 // or, with --quiz N, plays quiz questions 1 to N as a player would.
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
                      "  FORMULA or FORMULA@STATE  add a substance (solid, liquid, gas, wax, glue)\n"
                      "  --burner on|off           switch the burner\n"
                      "  --wait SECONDS            let simulated time pass\n"
+               "  --lamp on|off             switch the lamp over the vessel\n"
                      "  --empty                   press the lab's Empty control\n"
                      "  --quiz N                  play quiz questions 1 to N instead (exit 1 when one cannot be passed)\n";
         return 0;

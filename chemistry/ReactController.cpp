@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace chemistry {
@@ -18,7 +19,8 @@ using core::Utils;
 using engine::Log;
 
 namespace {
-constexpr int kWaterID = 367;
+constexpr int kWaterID = Utils::WaterID;
+constexpr double kBoilingWater = 100;
 
 // The metals that react with water whenever the vessel holds any liquid.
 constexpr std::array<std::pair<int, const char*>, 5> kWaterMetals{{
@@ -287,21 +289,29 @@ engine::Routine ReactController::WaitForThermal(ReactionList reactions, Action c
     if (callback) callback();
 }
 
-void ReactController::UseTemperature() {
-    if (useTemperature) return;
-    Log::Info("use temperature on " + Name());
-    useTemperature = true;
+void ReactController::UseTemperature() { SwitchOn(useTemperature, "use temperature on "); }
+
+void ReactController::UnusedTemperature() { SwitchOff(useTemperature, "not use temperature on "); }
+
+void ReactController::UseLight() { SwitchOn(useLight, "use light on "); }
+
+void ReactController::UnusedLight() { SwitchOff(useLight, "not use light on "); }
+
+void ReactController::SwitchOn(bool& gate, const char* line) {
+    if (gate) return;
+    Log::Info(line + Name());
+    gate = true;
     // While an add or a dissolve wait is pending, a run now would match the
     // contents before it and then run again with it: the pending run matches
-    // with the burner on instead. During a run only the flag changes.
+    // with the gate open instead. During a run only the flag changes.
     if (auto* vessel = container.Get(); state == core::ReactionState::Start && vessel && !Busy())
         React(vessel->Elements());
 }
 
-void ReactController::UnusedTemperature() {
-    if (!useTemperature) return;
-    Log::Info("not use temperature on " + Name());
-    useTemperature = false;
+void ReactController::SwitchOff(bool& gate, const char* line) {
+    if (!gate) return;
+    Log::Info(line + Name());
+    gate = false;
 }
 
 void ReactController::Refresh() {
@@ -317,6 +327,9 @@ void ReactController::Refresh() {
 ReactionList ReactController::FindAllAvaiableReact(const ElementList& eles) {
     ReactionList found = Utils::FindAllAvaiableReaction(eles);
     auto* datas = core::Datas::Instance();
+    core::ElementPtr water = datas ? FirstWithID(datas->allElements, kWaterID) : nullptr;
+    const bool brought = water && SolutionBringsWater(eles);
+    if (brought) AddReactionsWithSolutionWater(eles, water, found);
     const bool anyLiquid = std::any_of(eles.begin(), eles.end(), [](const core::ElementPtr& e) {
         return e && e->CurrentState && e->CurrentState->ID == Utils::State_Liquid;
     });
@@ -324,21 +337,91 @@ ReactionList ReactController::FindAllAvaiableReact(const ElementList& eles) {
         Log::Info("contain water");
         // The pair is matched in the states the table's shared records hold
         // now, not in the vessel's own states.
-        core::ElementPtr water = FirstWithID(datas->allElements, kWaterID);
         ReactionList extra;
         for (auto& [metalID, line] : kWaterMetals) {
             if (!FirstWithID(eles, metalID)) continue;
             Log::Info(line);
             core::ElementPtr metal = FirstWithID(datas->allElements, metalID);
             if (!metal || !water) continue; // a table without water or the metal has no such pair
+            // The metal already reacts with the solution's water (sodium
+            // into copper sulfate): the plain metal and water would take
+            // the same sodium twice.
+            if (std::any_of(found.begin(), found.end(),
+                            [&](const core::ReactionPtr& r) { return TakesWater(*r) && HasInput(*r, metalID); }))
+                continue;
             auto pairResult = Utils::FindAllAvaiableReaction({metal, water});
             extra.insert(extra.end(), pairResult.begin(), pairResult.end());
         }
         for (auto& r : extra)
             if (!core::Contains(found, r)) found.push_back(r);
     }
-    for (auto& r : found) r->CanReact = !r->UseThermal || useTemperature;
+    const bool wet = brought || HoldsLiquidWater(eles);
+    for (auto& r : found) r->CanReact = Gate(*r, wet);
     return found;
+}
+
+bool ReactController::Gate(const core::Reaction& r, bool wet) const {
+    // A reaction marked both for heat and for light runs by either (nitric
+    // acid decomposes when warmed or left in the light).
+    bool energy = true;
+    if (r.UseThermal && r.UseLight)
+        energy = useTemperature || useLight;
+    else if (r.UseThermal)
+        energy = useTemperature;
+    else if (r.UseLight)
+        energy = useLight;
+    // Water boils at 100 °C and holds a heated vessel there: what needs more
+    // waits until no water is left.
+    const bool beyondBoilingWater =
+        r.UseThermal && wet && std::isfinite(r.MinThermal) && r.MinThermal > kBoilingWater && !(r.UseLight && useLight);
+    return energy && !beyondBoilingWater;
+}
+
+bool ReactController::SolutionBringsWater(const ElementList& eles) {
+    if (ContainsID(eles, kWaterID)) return false; // water of its own, in whatever state
+    return std::any_of(eles.begin(), eles.end(), [](const core::ElementPtr& e) {
+        return e && e->CurrentState && Utils::IsDissolved(*e, e->CurrentState->ID);
+    });
+}
+
+bool ReactController::HoldsLiquidWater(const ElementList& eles) {
+    return std::any_of(eles.begin(), eles.end(), [](const core::ElementPtr& e) {
+        return e && e->ID == kWaterID && e->CurrentState && e->CurrentState->ID == Utils::State_Liquid;
+    });
+}
+
+bool ReactController::TakesWater(const core::Reaction& r) {
+    return std::any_of(r.Inputs.begin(), r.Inputs.end(), [](const core::ReactionInputPtr& in) {
+        return in && in->Element && in->Element->ID == kWaterID && in->State && in->State->ID == Utils::State_Liquid;
+    });
+}
+
+bool ReactController::HasInput(const core::Reaction& r, int id) {
+    return std::any_of(r.Inputs.begin(), r.Inputs.end(),
+                       [id](const core::ReactionInputPtr& in) { return in && in->Element && in->Element->ID == id; });
+}
+
+void ReactController::AddReactionsWithSolutionWater(const ElementList& eles, const core::ElementPtr& water,
+                                                    ReactionList& found) {
+    Log::Info("solution water");
+    // The vessel as if its solutions' water stood beside them: a private
+    // copy, liquid, so that matching changes no shared record.
+    auto liquid = core::Element::Copy(*water);
+    liquid->CurrentState = StateByID(Utils::State_Liquid);
+    ElementList withWater = eles;
+    withWater.push_back(liquid);
+    ReactionList merged = found;
+    for (auto& r : Utils::FindAllAvaiableReaction(withWater))
+        if (TakesWater(*r) && !core::Contains(merged, r)) merged.push_back(r);
+    // The water is no substance of the vessel: a reaction uses the whole
+    // vessel when it takes every substance but that water, and then the
+    // reactions of fewer substances give way as they do without it.
+    auto usesAll = [&](const core::ReactionPtr& r) {
+        return r->Inputs.size() - (TakesWater(*r) ? 1 : 0) == eles.size();
+    };
+    if (std::any_of(merged.begin(), merged.end(), usesAll))
+        std::erase_if(merged, [&](const auto& r) { return !usesAll(r); });
+    found = std::move(merged);
 }
 
 } // namespace chemistry

@@ -93,16 +93,35 @@ public:
     // A run is under way, an add waits for its second or dissolved contents
     // wait for their heaps: lighting the burner then starts no run of its own.
     bool Busy() const;
+    // A run or a dissolve wait is under way (adds waiting aside).
+    bool Running() const { return runs_ > 0 || dissolveWaits_ > 0; }
     // Runs that ended with an error (logged as an exception); the vessel is
     // left usable.
     int FailedRuns() const { return failedRuns_; }
     void SolidDissolve(int eleID, Action callback);
     engine::Routine WaitForThermal(ReactionList reactions, Action callback);
 
-    // The full search: subsets of the vessel, then the reactions of water with
-    // the five reactive metals whenever any liquid is present, without
-    // duplicates; sets each reaction's CanReact from the heat gate.
+    // The full search: subsets of the vessel, the reactions that take the
+    // water its solutions bring, then the reactions of water with the five
+    // reactive metals whenever any liquid is present, without duplicates;
+    // sets each reaction's CanReact from the gates of heat and light.
     ReactionList FindAllAvaiableReact(const ElementList& eles);
+    // Whether a reaction may run now: heat needs the burner, light the lamp,
+    // and while the vessel holds water (`wet`) nothing above 100 °C runs.
+    bool Gate(const core::Reaction& r, bool wet) const;
+
+    // The vessel has no water of its own but holds a solution.
+    static bool SolutionBringsWater(const ElementList& eles);
+    static bool HoldsLiquidWater(const ElementList& eles);
+    // The reaction takes liquid water.
+    static bool TakesWater(const core::Reaction& r);
+    static bool HasInput(const core::Reaction& r, int id);
+
+    // The lamp over the vessel, the gate of the reactions that need light:
+    // lit like the burner, it runs the vessel again when idle.
+    void UseLight();
+    void UnusedLight();
+    bool UsesLight() const { return useLight; }
 
     // --- phenomena and colours
     void ReactPhenomenom(const ReactionList& reactions);
@@ -159,6 +178,7 @@ private:
     // Set by the engine itself, never by a scene; read through the accessors.
     ReactionSoundController* sound = nullptr;
     bool useTemperature = false;
+    bool useLight = false;
     float temperature = 0;
     engine::Ref<IReactionVessel> container;
 
@@ -178,10 +198,16 @@ private:
     int runs_ = 0;         // RealReact tasks under way
     uint64_t dropped_ = 0; // DropRuns calls so far
     int failedRuns_ = 0;
+    // The burner or the lamp: switched on, it runs the vessel again when idle.
+    void SwitchOn(bool& gate, const char* line);
+    void SwitchOff(bool& gate, const char* line);
     // A run failed: logged, and the vessel idle again.
     void RunFailed(const char* where, const std::exception& e);
     // Whether the vessel still has a powder heap of any of these substances.
     bool HeapsLeft(const std::vector<int>& ids) const;
+    // Adds to `found` the reactions that take the water of the vessel's
+    // solutions, keeping the preference for reactions of the whole vessel.
+    void AddReactionsWithSolutionWater(const ElementList& eles, const core::ElementPtr& water, ReactionList& found);
     // Runs the dissolved contents once their last heap has gone.
     engine::Routine ProcessWhenDissolved(ElementList eles, std::vector<int> ids);
 

@@ -1,5 +1,7 @@
 #include "chemistry/ReactEquationText.h"
 
+#include "core/Datas.h"
+#include "core/Languages.h"
 #include "core/SubstanceNames.h"
 #include "core/Utils.h"
 
@@ -29,7 +31,34 @@ const std::string& SymbolOf(const core::ElementPtr& e) {
     static const std::string empty;
     return e ? e->Symbol : empty;
 }
+
+// The catalyst is written over the arrow, on neither side.
+template <class Term> bool Shown(const core::Reaction& r, const Term& term) {
+    return term && !(term->Element && Utils::IsCatalyst(r, *term->Element));
+}
+
+// A condition word under the arrow in the player's language, from the
+// language table; the school's own words when the table has none.
+std::string ConditionWord(const char* key, const char* english, const char* vietnamese) {
+    const bool vi = core::InVietnamese();
+    if (auto* datas = core::Datas::Instance())
+        if (auto it = datas->allLanguages.find(key); it != datas->allLanguages.end()) {
+            const std::string& word = vi ? it->second.Vietnam : it->second.Eng;
+            if (!word.empty()) return word;
+        }
+    return vi ? vietnamese : english;
+}
 } // namespace
+
+std::string ReactEquationText::InputsLabel(const core::Reaction& r) {
+    std::string inputs;
+    for (const auto& in : r.Inputs) {
+        if (!Shown(r, in)) continue;
+        if (!inputs.empty()) inputs += " + ";
+        inputs += Utils::TermText(in->Factor, SymbolOf(in->Element));
+    }
+    return inputs;
+}
 
 void ReactEquationText::Awake() {
     if (!text) text = GetComponent<engine::ui::Text>();
@@ -41,7 +70,7 @@ bool ReactEquationText::TemperatureLabel(const core::Reaction& r, std::string& o
     if (!r.UseThermal) {
         out = " ";
     } else if (lo == kInf && hi == kInf) {
-        out = "t" + Utils::Degree;
+        out = ConditionWord("eq_heat", "heat", "t°");
     } else if (hi == kInf && std::isfinite(lo)) {
         out = ">" + Number(lo) + degreeC;
     } else if (lo == -kInf && std::isfinite(hi)) {
@@ -55,24 +84,35 @@ bool ReactEquationText::TemperatureLabel(const core::Reaction& r, std::string& o
 }
 
 std::string ReactEquationText::LightLabel(const core::Reaction& r) {
-    if (r.UseCatalyst) return r.UseLight ? "xt, a/s" : "xt";
-    return r.UseLight ? "a/s" : "";
+    std::string out;
+    if (r.UseCatalyst) {
+        // The catalyst by its formula, as a teacher writes it over the arrow.
+        out = Utils::CatalystText(r);
+        if (out.empty()) out = ConditionWord("eq_catalyst", "catalyst", "xt");
+    }
+    if (r.UseLight) out += (out.empty() ? "" : ", ") + ConditionWord("eq_light", "light", "a/s");
+    return out;
 }
 
 std::string ReactEquationText::OutputsLabel(const core::Reaction& r) {
     // The left side's width: an input with parentheses counts twice. Each
     // line then holds 5 - w outputs.
     int w = 0;
-    for (auto& in : r.Inputs) w += SymbolOf(in->Element).find('(') != std::string::npos ? 2 : 1;
+    for (auto& in : r.Inputs)
+        if (Shown(r, in)) w += SymbolOf(in->Element).find('(') != std::string::npos ? 2 : 1;
+    std::vector<core::ReactionOutputPtr> outputs;
+    for (auto& o : r.Outputs)
+        if (Shown(r, o)) outputs.push_back(o);
+    const bool precipitate = Utils::FormsPrecipitate(r);
     std::string out;
     int s = 0;
-    const int n = static_cast<int>(r.Outputs.size());
+    const int n = static_cast<int>(outputs.size());
     for (int i = 0; i < n; ++i) {
-        const auto& o = r.Outputs[static_cast<size_t>(i)];
+        const auto& o = outputs[static_cast<size_t>(i)];
         out += Utils::TermText(o->Factor, SymbolOf(o->Element));
         const int state = o->State ? o->State->ID : 0;
         if (state == Utils::State_Air) out += Utils::UpArrow;
-        if (state == Utils::State_Solid || state == Utils::State_Glue) out += Utils::DownArrow;
+        if ((state == Utils::State_Solid || state == Utils::State_Glue) && precipitate) out += Utils::DownArrow;
         // A continued line starts with its "+" rather than leave one
         // dangling at the end of the line above.
         const bool last = i == n - 1;
@@ -106,12 +146,7 @@ std::string ReactEquationText::NamesLabel(const core::Reaction& r) {
 }
 
 void ReactEquationText::ProcessReaction(const core::Reaction& reaction) {
-    std::string inputs;
-    for (size_t i = 0; i < reaction.Inputs.size(); ++i) {
-        if (i) inputs += " + ";
-        inputs += Utils::TermText(reaction.Inputs[i]->Factor, SymbolOf(reaction.Inputs[i]->Element));
-    }
-    Set(inputsText, inputs);
+    Set(inputsText, InputsLabel(reaction));
     Set(outputText, OutputsLabel(reaction));
     std::string temperature;
     if (TemperatureLabel(reaction, temperature)) Set(temperatureText, temperature);

@@ -29,8 +29,12 @@ public:
     // The annotation of a reaction's temperature range; false when the
     // bounds make no sense and the label should stay as it is.
     static bool TemperatureLabel(const core::Reaction& reaction, std::string& out);
+    // The catalyst (by its formula) and light, in the player's language.
     static std::string LightLabel(const core::Reaction& reaction);
-    // The right side, with arrows and the line breaks the label uses.
+    // The left side, without the catalyst.
+    static std::string InputsLabel(const core::Reaction& reaction);
+    // The right side, with arrows and the line breaks the label uses; the
+    // down arrow only for what comes out of a liquid, no catalyst.
     static std::string OutputsLabel(const core::Reaction& reaction);
     // One line per substance of the equation, each once, in its order: the
     // formula text and the name ("CuSO<sub>4</sub>  Copper(II) sulfate");

@@ -80,6 +80,7 @@ public:
     static constexpr int State_Glue = 5;
     // Mercury is the one liquid the reaction engine treats apart.
     static constexpr int MercuryID = 80;
+    static constexpr int WaterID = 367;
 
     // Fill levels are fractions of the vessel's height; times are seconds,
     // except ReactTime, which is milliseconds.
@@ -162,8 +163,18 @@ public:
     // Coefficient (only from 2 up) and formula text of one side's term.
     static std::string TermText(int32_t factor, std::string_view symbol);
     // "2Na + 2H<sub>2</sub>O → 2NaOH + H<sub>2</sub>↑": gas outputs get the up
-    // arrow, solid outputs the down arrow.
+    // arrow, solid outputs that come out of a solution the down arrow; a
+    // catalyst stands on neither side (it is written over the arrow).
     static std::string GetReactionEquation(const Reaction& reaction);
+    // The substance is the reaction's catalyst: it is marked catalyst and
+    // has the substance as an input and as the same, unchanged output.
+    static bool IsCatalyst(const Reaction& reaction, const Element& substance);
+    // A solid (or glue) output is a precipitate, marked with the down arrow,
+    // when it comes out of a liquid: some input other than mercury is liquid.
+    // Magnesium oxide from burning magnesium is not.
+    static bool FormsPrecipitate(const Reaction& reaction);
+    // The catalysts' formulas, joined by ", "; empty when it has none.
+    static std::string CatalystText(const Reaction& reaction);
 
     // --- reaction matching
 
@@ -190,6 +201,11 @@ public:
     static bool CheckCanReact(const std::vector<std::shared_ptr<Element>>& src);
     // Some output or input is a liquid other than mercury.
     static bool CheckReactionHasWater(const Reaction& reaction);
+    // A substance in state `stateID` is its solution in water, which brings
+    // its water with it: a dissolving substance in the liquid state, but not
+    // water, mercury, a concentrated acid or a pure organic liquid (ethanol,
+    // acetone; an organic solid or gas in the liquid state is its solution).
+    static bool IsDissolved(const Element& e, int stateID);
     // Some output is mercury in the liquid state.
     static bool CheckReactionCreateHg(const Reaction& reaction);
     // Some substance is liquid (mercury included).

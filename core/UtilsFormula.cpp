@@ -2,6 +2,8 @@
 #include "core/Reaction.h"
 #include "core/Utils.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -48,23 +50,50 @@ std::string Utils::TermText(int32_t factor, std::string_view symbol) {
     return out + GetElementSymbol(symbol);
 }
 
-std::string Utils::GetReactionEquation(const Reaction& reaction) {
+bool Utils::IsCatalyst(const Reaction& reaction, const Element& substance) {
+    if (!reaction.UseCatalyst) return false;
+    for (const auto& in : reaction.Inputs) {
+        if (!in || !in->Element || in->Element->ID != substance.ID) continue;
+        for (const auto& out : reaction.Outputs)
+            if (out && out->Element && out->Element->ID == substance.ID && out->Factor == in->Factor &&
+                (out->State ? out->State->ID : 0) == (in->State ? in->State->ID : 0))
+                return true;
+    }
+    return false;
+}
+
+bool Utils::FormsPrecipitate(const Reaction& reaction) {
+    return std::any_of(reaction.Inputs.begin(), reaction.Inputs.end(), [](const ReactionInputPtr& in) {
+        return in && in->State && in->State->ID == State_Liquid && in->Element && in->Element->ID != MercuryID;
+    });
+}
+
+std::string Utils::CatalystText(const Reaction& reaction) {
     std::string out;
-    for (size_t i = 0; i < reaction.Inputs.size(); ++i) {
-        const auto& in = reaction.Inputs[i];
-        if (i) out += " + ";
-        out += TermText(in->Factor, in->Element ? in->Element->Symbol : std::string());
-    }
-    out += " " + RightArrow + " ";
-    for (size_t i = 0; i < reaction.Outputs.size(); ++i) {
-        const auto& o = reaction.Outputs[i];
-        if (i) out += " + ";
-        out += TermText(o->Factor, o->Element ? o->Element->Symbol : std::string());
-        const int state = o->State ? o->State->ID : 0;
-        if (state == State_Air) out += UpArrow;
-        if (state == State_Solid) out += DownArrow;
-    }
+    for (const auto& in : reaction.Inputs)
+        if (in && in->Element && IsCatalyst(reaction, *in->Element))
+            out += (out.empty() ? "" : ", ") + GetElementSymbol(in->Element->Symbol);
     return out;
+}
+
+std::string Utils::GetReactionEquation(const Reaction& reaction) {
+    auto shown = [&](const auto& term) { return term && !(term->Element && IsCatalyst(reaction, *term->Element)); };
+    const bool precipitate = FormsPrecipitate(reaction);
+    std::string out, left, right;
+    for (const auto& in : reaction.Inputs) {
+        if (!shown(in)) continue;
+        if (!left.empty()) left += " + ";
+        left += TermText(in->Factor, in->Element ? in->Element->Symbol : std::string());
+    }
+    for (const auto& o : reaction.Outputs) {
+        if (!shown(o)) continue;
+        if (!right.empty()) right += " + ";
+        right += TermText(o->Factor, o->Element ? o->Element->Symbol : std::string());
+        const int state = o->State ? o->State->ID : 0;
+        if (state == State_Air) right += UpArrow;
+        if (state == State_Solid && precipitate) right += DownArrow;
+    }
+    return left + " " + RightArrow + " " + right;
 }
 
 } // namespace core

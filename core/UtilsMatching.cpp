@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <unordered_map>
 
@@ -279,6 +280,28 @@ bool Utils::CheckReactionHasWater(const Reaction& reaction) {
     };
     return std::any_of(reaction.Outputs.begin(), reaction.Outputs.end(), liquidNotMercury) ||
            std::any_of(reaction.Inputs.begin(), reaction.Inputs.end(), liquidNotMercury);
+}
+
+namespace {
+// The formula names carbon (C, not Ca, Cl or Cu); a symbol word after a
+// space does not count.
+bool HasCarbon(std::string_view formula) {
+    for (size_t i = 0; i < formula.size() && formula[i] != ' '; ++i)
+        if (formula[i] == 'C' && (i + 1 == formula.size() || !std::islower(static_cast<unsigned char>(formula[i + 1]))))
+            return true;
+    return false;
+}
+} // namespace
+
+bool Utils::IsDissolved(const Element& e, int stateID) {
+    if (stateID != State_Liquid || e.ID == MercuryID || e.ID == WaterID || !e.CanDissolve) return false;
+    if (e.Symbol.ends_with(" conc")) return false; // next to no water in it
+    // A solid or a gas in the liquid state is its solution; a substance that
+    // is liquid only is a solution when it is inorganic (the dilute acids,
+    // the ammine complexes).
+    for (auto& s : e.AvaiableStates)
+        if (s && (s->ID == State_Solid || s->ID == State_Air)) return true;
+    return !HasCarbon(e.Symbol);
 }
 
 bool Utils::CheckReactionCreateHg(const Reaction& reaction) {

@@ -32,9 +32,6 @@ void ContainerController::AddElements(core::ElementPtr e) {
 }
 
 engine::Routine ContainerController::AddRoutine(core::ElementPtr e) {
-    if (HasID(elements, e->ID)) co_return; // already inside, in whatever state
-    elements.push_back(e);
-    std::vector<core::ElementPtr> snapshot = elements;
     // Counted while waiting, so the headless lab knows when it is idle.
     struct Pending {
         int& n;
@@ -42,6 +39,17 @@ engine::Routine ContainerController::AddRoutine(core::ElementPtr e) {
         ~Pending() { --n; }
     } pending(pendingAdds_);
     const uint64_t emptied = emptied_;
+    if (HasID(elements, e->ID)) {
+        // A second portion of a substance already inside: once the run under
+        // way is over, it takes part again if that run used the first one up
+        // (more CO2 into limewater turned milky); otherwise it only adds to
+        // what is there.
+        co_await engine::WaitSeconds{1};
+        while (reactor.Get() && reactor.Get()->Running() && emptied == emptied_) co_await engine::NextFrame{};
+        if (emptied != emptied_ || HasID(elements, e->ID)) co_return;
+    }
+    elements.push_back(e);
+    std::vector<core::ElementPtr> snapshot = elements;
     co_await engine::WaitSeconds{1};
     if (emptied != emptied_) co_return; // emptied meanwhile: this add is gone with the rest
     if (auto* rc = reactor.Get()) rc->React(snapshot);
@@ -137,6 +145,15 @@ void ContainerController::ToggleFire(bool useFire) {
         rc->UseTemperature();
     else
         rc->UnusedTemperature();
+}
+
+void ContainerController::ToggleLamp(bool lit) {
+    auto* rc = reactor.Get();
+    if (!rc) return;
+    if (lit)
+        rc->UseLight();
+    else
+        rc->UnusedLight();
 }
 
 // ---------------------------------------------------------------- liquid and gas

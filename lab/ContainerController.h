@@ -57,6 +57,8 @@ public:
     void Refresh();
     void HideAllVisualStates();
     void ToggleFire(bool useFire);
+    // The lamp over the vessel, for the reactions that need light.
+    void ToggleLamp(bool lit);
     // How many adds are still waiting for their one second.
     int PendingAdds() const override { return pendingAdds_; }
 

@@ -116,14 +116,14 @@ std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args
             o.dataDir = *v;
         } else if (a.starts_with("--data=")) { // as the game takes it
             o.dataDir = a.substr(7);
-        } else if (a == "--burner") {
+        } else if (a == "--burner" || a == "--lamp") {
             auto v = value("on or off");
             if (!v) return std::nullopt;
             if (*v != "on" && *v != "off") {
-                error = "--burner takes on or off, not '" + *v + "'";
+                error = a + " takes on or off, not '" + *v + "'";
                 return std::nullopt;
             }
-            o.steps.push_back({LabStep::Burner, {}, 0, *v == "on", 0});
+            o.steps.push_back({a == "--lamp" ? LabStep::Lamp : LabStep::Burner, {}, 0, *v == "on", 0});
         } else if (a == "--wait") {
             auto v = value("a number of seconds");
             if (!v) return std::nullopt;
@@ -217,6 +217,10 @@ std::optional<LabReport> RunLab(engine::Engine& engine, scenes::LabBench& bench,
             bench.container->ToggleFire(step.on);
             runner.Frame();
             break;
+        case LabStep::Lamp:
+            bench.container->ToggleLamp(step.on);
+            runner.Frame();
+            break;
         case LabStep::Wait:
             runner.RunFor(step.seconds);
             break;
@@ -263,14 +267,8 @@ std::string QuizTurnJson(const QuizTurn& turn) {
 }
 
 std::string EquationLine(const core::Reaction& reaction) {
-    std::string left;
-    for (const auto& input : reaction.Inputs) {
-        if (!input || !input->Element) continue;
-        if (!left.empty()) left += " + ";
-        if (input->Factor > 1) left += std::to_string(input->Factor);
-        left += input->Element->Symbol;
-    }
-    return left + " → " + Plain(chemistry::ReactEquationText::OutputsLabel(reaction));
+    return Plain(chemistry::ReactEquationText::InputsLabel(reaction)) + " → " +
+           Plain(chemistry::ReactEquationText::OutputsLabel(reaction));
 }
 
 namespace {
@@ -311,7 +309,7 @@ QuizRun RunQuiz(engine::Engine& engine, QuizRoom& room, int upTo) {
     };
     // The load and the first question.
     for (int i = 0; i < 600 && !(room.help->question && core::Mediator::Pending() == 0); ++i) runner.Frame();
-    bool lit = false;
+    bool lit = false, shining = false;
     std::vector<int> passed;
     while (true) {
         auto q = room.help->question; // the question on show
@@ -340,10 +338,17 @@ QuizRun RunQuiz(engine::Engine& engine, QuizRoom& room, int upTo) {
             run.failure = why;
             break;
         }
-        const bool heat = q->Reaction->UseThermal;
+        // A reaction marked for heat and light runs by either: the lamp then.
+        const bool light = q->Reaction->UseLight;
+        const bool heat = q->Reaction->UseThermal && !light;
         if (heat != lit) {
             room.room.burner->Press();
             lit = heat;
+            runner.Frame();
+        }
+        if (light != shining && room.room.lamp) {
+            room.room.lamp->Press();
+            shining = light;
             runner.Frame();
         }
         for (const auto& input : q->Reaction->Inputs) {

@@ -10,10 +10,10 @@
 namespace scenes {
 
 struct LabStep {
-    enum Kind { Add, Burner, Wait, Empty } kind;
+    enum Kind { Add, Burner, Lamp, Wait, Empty } kind;
     std::string formula; // Add
     int state = 0;       // Add: 0 = the substance's first state
-    bool on = false;     // Burner
+    bool on = false;     // Burner, Lamp
     double seconds = 0;  // Wait
 };
 

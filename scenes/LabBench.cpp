@@ -243,6 +243,7 @@ LabBench BuildLabBench(engine::Engine& e) {
     bench.burnerFlame->Owner().transform.localPosition = {0, -0.15f, 0};
     bench.burnerFlame->Owner().AddComponent<lab::draw::BurnerDrawable>(
         [&](lab::draw::BurnerDrawable& d) { d.flame = bench.burnerFlame; });
+    bench.lamp = vessel->AddComponent<lab::draw::LampDrawable>();
 
     auto* breaking = Sound(e, &vessel->transform, "glass-break");
     auto* bang = Sound(e, &vessel->transform, "explosion");

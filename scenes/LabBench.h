@@ -11,6 +11,7 @@
 #include "engine/ui/Widgets.h"
 #include "lab/ContainerController.h"
 #include "lab/ElementListController.h"
+#include "lab/draw/LabDrawables.h"
 #include "ui/WidgetBuilder.h"
 
 namespace scenes {
@@ -24,6 +25,8 @@ struct LabBench {
     engine::ui::Text* contents = nullptr;
     // The burner's own flame under the vessel: lit while the burner is on.
     engine::ParticleEffect* burnerFlame = nullptr;
+    // The lamp over the vessel, drawn shining while it is lit.
+    lab::draw::LampDrawable* lamp = nullptr;
     // The substance menu, its panel and the button that opens it.
     lab::ElementListController* menu = nullptr;
     engine::SceneObject* menuPanel = nullptr;

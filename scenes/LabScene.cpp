@@ -102,6 +102,43 @@ private:
     }
 };
 
+// The lamp beside the burner: its button shows whether it is lit ("Lamp
+// on"), its key presses it, and the lamp over the vessel shines.
+class LampKey : public engine::Component {
+public:
+    engine::Ref<engine::ui::Button> button;
+
+protected:
+    void Update() override {
+        if (!engine::Engine::Current().GetKeyDown(kLampKey)) return;
+        if (auto* b = button.Get()) b->Press();
+    }
+};
+
+engine::ui::Button* AddLampButton(engine::Engine& e, LabBench& bench, engine::SceneObject* area) {
+    auto* lamp = ui::TextButton(e, &area->transform, kLampButtonName, "lab_lamp", "Lamp");
+    Pin(&lamp->Owner(), {0, 0}, {230, 108}, {408, 172});
+    engine::Ref<lab::ContainerController> vessel(bench.container);
+    engine::Ref<lab::draw::LampDrawable> picture(bench.lamp);
+    engine::Ref<engine::ui::Image> face(lamp->Owner().GetComponent<engine::ui::Image>());
+    engine::Ref<engine::ui::Text> label(lamp->Owner().GetComponentInChildren<engine::ui::Text>());
+    auto lit = std::make_shared<bool>(false);
+    lamp->onClick.Subscribe(bench.container, [vessel, picture, face, label, lit] {
+        *lit = !*lit;
+        if (auto* p = picture.Get()) p->lit = *lit;
+        if (auto* i = face.Get()) i->color = *lit ? engine::Color{0.95f, 0.8f, 0.25f, 1} : ui::kButtonColor;
+        if (auto* t = label.Get()) {
+            if (*lit)
+                ui::Localise(*t, "lab_lamp_lit", "Lamp on");
+            else
+                ui::Localise(*t, "lab_lamp", "Lamp");
+        }
+        if (auto* v = vessel.Get()) v->ToggleLamp(*lit);
+    });
+    lamp->Owner().AddComponent<LampKey>([&](LampKey& k) { k.button = engine::Ref<engine::ui::Button>(lamp); });
+    return lamp;
+}
+
 void Build(engine::Scene&) {
     engine::Engine& e = engine::Engine::Current();
     core::Mediator::Instance();
@@ -181,6 +218,7 @@ LabRoom BuildLabRoom(engine::Engine& e, LabBench& bench) {
         }
         if (auto* v = vessel.Get()) v->ToggleFire(*lit);
     });
+    room.lamp = AddLampButton(e, bench, area);
     engine::Ref<chemistry::ReactController> reactor(bench.reactor);
     auto* empty = ui::TextButton(e, &area->transform, kEmptyButtonName, "lab_empty", "Empty");
     room.empty = empty;

@@ -10,6 +10,9 @@ namespace scenes {
 
 inline constexpr const char* kLabScene = "LabScene";
 inline constexpr const char* kBurnerButtonName = "Burner";
+inline constexpr const char* kLampButtonName = "Lamp";
+// The key that switches the lamp (letters and digits go to the search).
+inline constexpr const char* kLampKey = "f2";
 inline constexpr const char* kEmptyButtonName = "Empty vessel";
 inline constexpr const char* kBackToMenuName = "Back to the menu";
 
@@ -34,11 +37,12 @@ private:
 };
 
 // The room round the bench: the camera, the panels' layout, the keys, and the
-// burner, empty and back-to-the-menu buttons.
+// burner, lamp, empty and back-to-the-menu buttons.
 struct LabRoom {
     engine::SceneObject* area = nullptr; // the safe area of the canvas
     LabLayout* layout = nullptr;
     engine::ui::Button* burner = nullptr;
+    engine::ui::Button* lamp = nullptr;
     engine::ui::Button* empty = nullptr;
     engine::ui::Button* back = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "tools/Formula.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -345,6 +346,67 @@ void CheckBurnerReach(const core::Datas& store, std::vector<std::string>& failur
     }
 }
 
+void CheckWaterReach(const core::Datas& store, std::vector<std::string>& failures) {
+    for (const auto& r : store.allReactions) {
+        if (!r || !r->UseThermal || !std::isfinite(r->MinThermal) || r->MinThermal <= kBoilingWaterC) continue;
+        for (const auto& in : r->Inputs) {
+            if (!in || !in->Element || !in->State) continue;
+            const bool water = in->Element->ID == core::Utils::WaterID && in->State->ID == core::Utils::State_Liquid;
+            if (!water && !core::Utils::IsDissolved(*in->Element, in->State->ID)) continue;
+            failures.push_back(
+                Label(r->ID) + ": needs more than " + std::to_string(static_cast<long long>(r->MinThermal)) +
+                " °C with " + in->Element->Symbol + (water ? "" : " in solution") + ", but water holds the vessel at " +
+                std::to_string(static_cast<long long>(kBoilingWaterC)) + " °C, so it never runs");
+            break;
+        }
+    }
+}
+
+namespace {
+// CnH2n+2, from CH4 on.
+bool IsAlkane(const std::string& formula) {
+    size_t i = 0;
+    auto number = [&](long long fallback) {
+        const size_t start = i;
+        while (i < formula.size() && std::isdigit(static_cast<unsigned char>(formula[i]))) ++i;
+        return i == start ? fallback : std::stoll(formula.substr(start, i - start));
+    };
+    if (formula.empty() || formula[i++] != 'C') return false;
+    const long long c = number(1);
+    if (i >= formula.size() || formula[i++] != 'H') return false;
+    const long long h = number(1);
+    return i == formula.size() && h == 2 * c + 2;
+}
+
+// Why light must drive this reaction; empty when nothing says so.
+std::string NeedsLight(const core::Reaction& r) {
+    std::vector<std::string> in;
+    for (const auto& i : r.Inputs)
+        if (i && i->Element) in.push_back(i->Element->Symbol);
+    auto has = [&](const char* f) { return std::find(in.begin(), in.end(), f) != in.end(); };
+    bool oxygen = false;
+    for (const auto& o : r.Outputs)
+        if (o && o->Element && o->Element->Symbol == "O2") oxygen = true;
+    if (in.size() == 1 && r.IsDecompose && (has("AgCl") || has("AgBr") || has("AgI")))
+        return "a silver halide darkening";
+    if (in.size() == 1 && r.IsDecompose && oxygen && (has("HClO") || has("HBrO"))) return in[0] + " giving off oxygen";
+    if (in.size() == 2 && has("H2") && has("Cl2")) return "hydrogen with chlorine";
+    if (in.size() == 2 && (has("Cl2") || has("Br2")) &&
+        std::any_of(in.begin(), in.end(), [](const std::string& f) { return IsAlkane(f); }))
+        return "an alkane with a halogen";
+    return "";
+}
+} // namespace
+
+void CheckLightGate(const core::Datas& store, std::vector<std::string>& failures) {
+    for (const auto& r : store.allReactions) {
+        if (!r || r->UseLight || r->UseThermal) continue;
+        if (std::string why = NeedsLight(*r); !why.empty())
+            failures.push_back(Label(r->ID) + ": " + why +
+                               " needs light, but the reaction is not marked light, so it runs in the dark");
+    }
+}
+
 void CheckPhenomenonNames(const core::Datas& store, std::vector<std::string>& failures) {
     size_t rowNumber = 0;
     for (const auto& row : Rows(store.phenomenonTypeData)) {
@@ -483,6 +545,8 @@ CheckReport CheckStore(const core::Datas& store, const std::vector<engine::LogLi
 
     CheckCatalysts(store, fail);
     CheckBurnerReach(store, fail);
+    CheckWaterReach(store, fail);
+    CheckLightGate(store, fail);
     CheckPhenomenonNames(store, fail);
 
     // A compound no reaction names is a card that can never do anything; the

@@ -84,6 +84,16 @@ void CheckReachability(const core::Datas& store, std::vector<std::string>& failu
 // Heat conditions beyond what a lab burner reaches (kBurnerReachC).
 void CheckBurnerReach(const core::Datas& store, std::vector<std::string>& failures);
 
+// Heat conditions above what a vessel holding water reaches: water (or a
+// solution among the inputs) holds a heated vessel at its boiling point.
+constexpr double kBoilingWaterC = 100;
+void CheckWaterReach(const core::Datas& store, std::vector<std::string>& failures);
+
+// Reactions that only light drives (silver halides darkening, hypochlorous
+// and hypobromous acid giving off oxygen, hydrogen with chlorine, alkanes
+// with chlorine or bromine) must wait for the lamp or the burner.
+void CheckLightGate(const core::Datas& store, std::vector<std::string>& failures);
+
 // Phenomenon types need their Vietnamese and their English name.
 void CheckPhenomenonNames(const core::Datas& store, std::vector<std::string>& failures);
 

@@ -81,6 +81,15 @@ public:
     void Draw(Canvas& canvas, const DrawContext& context) override;
 };
 
+// The lamp on its arm over the vessel, shining down on it while lit (the
+// light that some reactions need). On the vessel object.
+class LampDrawable : public engine::Drawable {
+public:
+    bool lit = false;
+    LampDrawable() { layer = DrawLayer::Effects; }
+    void Draw(Canvas& canvas, const DrawContext& context) override;
+};
+
 // The bodies of the bottles on the shelf for a canvas and the bench's seam
 // (canvas pixels): side by side on any screen, tall or wide.
 std::vector<engine::Rect> ShelfBottles(float width, float height, float seam);

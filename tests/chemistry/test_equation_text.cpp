@@ -1,5 +1,6 @@
 #include "chemistry/CurrentReactionUI.h"
 #include "chemistry/ReactEquationText.h"
+#include "core/Languages.h"
 #include "core/Mediator.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using chemistry::ReactEquationText;
@@ -31,6 +33,8 @@ core::ReactionPtr MakeReaction(int id, std::vector<T> inputs, std::vector<T> out
     auto element = [](const std::string& s) {
         auto e = std::make_shared<core::Element>();
         e->Symbol = s;
+        // One formula, one substance: a catalyst is the same on both sides.
+        e->ID = s == "Hg" ? Utils::MercuryID : static_cast<int32_t>(std::hash<std::string>{}(s)&0x7fffffff);
         return e;
     };
     for (auto& t : inputs) {
@@ -114,15 +118,16 @@ TEST(EquationLabel, LongOutputListsBreakByTheWidthOfTheLeftSide) {
 }
 
 TEST(EquationLabel, TemperatureAndConditionAnnotations) {
+    engine::Engine e; // the condition words come from the language table
     struct Case {
         bool use;
         double lo, hi;
         const char* expected; // null: the label stays as it was
     };
     const Case cases[] = {
-        {false, 0, 0, " "},         {true, kInf, kInf, "t°"},     {true, 100, kInf, ">100°C"},
-        {true, -kInf, 0, "<0°C"},   {true, 20, 30, "20 - 30°C"},  {true, 50, 50, "50°C"},
-        {true, 0, 0, "0°C"},        {true, -kInf, kInf, nullptr}, {true, kInf, 20, nullptr},
+        {false, 0, 0, " "},       {true, kInf, kInf, "heat"},   {true, 100, kInf, ">100°C"},
+        {true, -kInf, 0, "<0°C"}, {true, 20, 30, "20 - 30°C"},  {true, 50, 50, "50°C"},
+        {true, 0, 0, "0°C"},      {true, -kInf, kInf, nullptr}, {true, kInf, 20, nullptr},
     };
     for (auto& c : cases) {
         core::Reaction r;
@@ -134,14 +139,111 @@ TEST(EquationLabel, TemperatureAndConditionAnnotations) {
         EXPECT_EQ(changed, c.expected != nullptr) << c.lo << ".." << c.hi;
         EXPECT_EQ(out, c.expected ? c.expected : "before");
     }
-    core::Reaction r;
-    EXPECT_EQ(ReactEquationText::LightLabel(r), "");
-    r.UseLight = true;
-    EXPECT_EQ(ReactEquationText::LightLabel(r), "a/s");
-    r.UseCatalyst = true;
-    EXPECT_EQ(ReactEquationText::LightLabel(r), "xt, a/s");
-    r.UseLight = false;
-    EXPECT_EQ(ReactEquationText::LightLabel(r), "xt");
+}
+
+// The words under the arrow follow the player's language; a catalyst is
+// written by its formula.
+TEST(EquationLabel, ConditionWordsFollowTheLanguage) {
+    engine::Engine e; // the condition words come from the language table
+    struct Case {
+        bool light, catalyst;
+        const char* english;
+        const char* vietnamese;
+    };
+    const Case cases[] = {
+        {false, false, "", ""},
+        {true, false, "light", "a/s"},
+        {false, true, "catalyst", "xt"}, // marked catalyst, but no catalyst among the terms
+        {true, true, "catalyst, light", "xt, a/s"},
+    };
+    for (const char* language : {core::kEnglishCode, core::kVietnameseCode}) {
+        core::SetCurrentLanguage(language);
+        const bool vi = core::InVietnamese();
+        for (auto& c : cases) {
+            core::Reaction r;
+            r.UseLight = c.light;
+            r.UseCatalyst = c.catalyst;
+            EXPECT_EQ(ReactEquationText::LightLabel(r), vi ? c.vietnamese : c.english) << language;
+        }
+        core::Reaction heat;
+        heat.UseThermal = true;
+        heat.MinThermal = heat.MaxThermal = kInf;
+        std::string out;
+        ASSERT_TRUE(ReactEquationText::TemperatureLabel(heat, out));
+        EXPECT_EQ(out, vi ? "t°" : "heat") << language;
+    }
+    core::SetCurrentLanguage(core::kEnglishCode);
+}
+
+// The down arrow marks what comes out of a liquid; the catalyst stands over
+// the arrow and on neither side.
+TEST(EquationLabel, PrecipitatesFromSolutionAndCatalystsOverTheArrow) {
+    engine::Engine e;
+    struct Case {
+        const char* name;
+        std::vector<T> inputs, outputs;
+        bool catalyst;
+        const char* inputsLabel;
+        const char* outputsLabel;
+        const char* equation;
+    };
+    const std::vector<Case> cases{
+        {"from a solution",
+         {{"CuSO4"}, {"NaOH", 2}},
+         {{"Cu(OH)2", 1, 1}, {"Na2SO4"}},
+         false,
+         "CuSO<sub>4</sub> + 2NaOH",
+         "Cu(OH)<sub>2</sub>↓ + Na<sub>2</sub>SO<sub>4</sub>",
+         "CuSO<sub>4</sub> + 2NaOH → Cu(OH)<sub>2</sub>↓ + Na<sub>2</sub>SO<sub>4</sub>"},
+        {"burning magnesium",
+         {{"Mg", 2, 1}, {"O2", 1, 3}},
+         {{"MgO", 2, 1}},
+         false,
+         "2Mg + O<sub>2</sub>",
+         "2MgO",
+         "2Mg + O<sub>2</sub> → 2MgO"},
+        {"heated permanganate",
+         {{"KMnO4", 2, 1}},
+         {{"K2MnO4", 1, 1}, {"MnO2", 1, 1}, {"O2", 1, 3}},
+         false,
+         "2KMnO<sub>4</sub>",
+         "K<sub>2</sub>MnO<sub>4</sub> + MnO<sub>2</sub> + O<sub>2</sub>↑",
+         "2KMnO<sub>4</sub> → K<sub>2</sub>MnO<sub>4</sub> + MnO<sub>2</sub> + O<sub>2</sub>↑"},
+        {"mercury is no solution",
+         {{"Hg", 1, 2}, {"S", 1, 1}},
+         {{"HgS", 1, 1}},
+         false,
+         "Hg + S",
+         "HgS",
+         "Hg + S → HgS"},
+        {"catalyst over the arrow",
+         {{"NH3", 4, 3}, {"O2", 5, 3}, {"Pt", 1, 1}},
+         {{"NO", 4, 3}, {"H2O", 6, 3}, {"Pt", 1, 1}},
+         true,
+         "4NH<sub>3</sub> + 5O<sub>2</sub>",
+         "4NO↑ + 6H<sub>2</sub>O↑",
+         "4NH<sub>3</sub> + 5O<sub>2</sub> → 4NO↑ + 6H<sub>2</sub>O↑"},
+        // Manganese dioxide that changes is a product, not a catalyst.
+        {"a changed solid is no catalyst",
+         {{"H2O2", 2}, {"MnO2", 1, 1}},
+         {{"H2O", 2}, {"O2", 1, 3}, {"MnO2", 2, 1}},
+         true,
+         "2H<sub>2</sub>O<sub>2</sub> + MnO<sub>2</sub>",
+         "2H<sub>2</sub>O + O<sub>2</sub>↑ + 2MnO<sub>2</sub>↓\r\n",
+         "2H<sub>2</sub>O<sub>2</sub> + MnO<sub>2</sub> → 2H<sub>2</sub>O + O<sub>2</sub>↑ + 2MnO<sub>2</sub>↓"},
+    };
+    core::SetCurrentLanguage(core::kEnglishCode);
+    for (const auto& c : cases) {
+        auto r = MakeReaction(1, c.inputs, c.outputs);
+        r->UseCatalyst = c.catalyst;
+        EXPECT_EQ(ReactEquationText::InputsLabel(*r), c.inputsLabel) << c.name;
+        EXPECT_EQ(ReactEquationText::OutputsLabel(*r), c.outputsLabel) << c.name;
+        EXPECT_EQ(Utils::GetReactionEquation(*r), c.equation) << c.name;
+    }
+    auto platinum = MakeReaction(2, {{"NH3", 4, 3}, {"O2", 5, 3}, {"Pt", 1, 1}}, {{"NO", 4, 3}, {"Pt", 1, 1}});
+    platinum->UseCatalyst = true;
+    platinum->UseLight = true;
+    EXPECT_EQ(ReactEquationText::LightLabel(*platinum), "Pt, light");
 }
 
 namespace {
@@ -178,7 +280,7 @@ TEST(EquationLabel, ProcessReactionFillsTheLabelsAndResizesAtOnce) {
     r->MaxThermal = kInf;
     eq->ProcessReaction(*r);
     EXPECT_EQ(eq->inputsText->text, "CaCO<sub>3</sub>");
-    EXPECT_EQ(eq->outputText->text, "CaO↓ + CO<sub>2</sub>↑");
+    EXPECT_EQ(eq->outputText->text, "CaO + CO<sub>2</sub>↑") << "lime from heated chalk is no precipitate";
     EXPECT_EQ(eq->arrowText->text, " → ");
     EXPECT_EQ(eq->temperatureText->text, ">900°C");
     EXPECT_EQ(eq->lightText->text, "");

@@ -64,19 +64,19 @@ struct Keyboard : ::testing::Test {
 
 // With the menu closed Tab goes round the controls as the eye reads them:
 // add, help, the way back to the front end, the language, the equations,
-// the contents, the burner, Empty, the sound, and round again; Shift+Tab goes back; the focused control is
+// the contents, the burner, the lamp, Empty, the sound, and round again; Shift+Tab goes back; the focused control is
 // drawn with a ring.
 TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
     EXPECT_EQ(Focused(), "");
     std::vector<std::string> seen;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 11; ++i) {
         Key("tab");
         seen.push_back(Focused());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{scenes::kMenuButtonName, scenes::kHelpButtonName,
                                               scenes::kBackToMenuName, ui::kLanguageButtonName,
                                               scenes::kEquationPanelName, "Contents", scenes::kBurnerButtonName,
-                                              scenes::kEmptyButtonName, ui::kSoundButtonName,
+                                              scenes::kLampButtonName, scenes::kEmptyButtonName, ui::kSoundButtonName,
                                               scenes::kMenuButtonName}));
     Key("shift+tab");
     EXPECT_EQ(Focused(), ui::kSoundButtonName);

@@ -22,7 +22,7 @@ constexpr int S = 1, L = 2, G = 3;
 
 // Zn + HCl -> ZnCl2 + H2; CaCO3 -> CaO + CO2 with heat; Na + H2O;
 // two reactions of P and Q that both make R (first as liquid, then as gas);
-// NaCl dissolves.
+// U heated gives R; NaCl dissolves.
 void Database(ChemFixture& f) {
     f.Substance(11, "Na", {S});
     f.Substance(367, "H2O", {L});
@@ -40,11 +40,14 @@ void Database(ChemFixture& f) {
     f.Substance(302, "Q", {L});
     f.Substance(303, "R", {L, G});
     f.Substance(304, "T", {L});
+    f.Substance(305, "U", {S});
     f.Reaction(1, {{30, S}, {203, L, 2}}, {{204, L}, {1, G}});
     f.Reaction(2, {{205, S}}, {{206, S}, {207, G}}, ">=900", true);
     f.Reaction(3, {{11, S, 2}, {367, L, 2}}, {{208, L, 2}, {1, G}});
     f.Reaction(4, {{301, L}, {302, L}}, {{303, L}, {304, L}});
     f.Reaction(5, {{301, L}, {302, L}}, {{303, G}, {302, L}});
+    // Heat of no particular temperature: it runs in a solution too.
+    f.Reaction(6, {{305, S}}, {{303, G}}, "9999", true);
     f.Install();
 }
 
@@ -213,10 +216,12 @@ TEST_F(Run, TheBurnerLitWhileAnAddOrADissolveIsPendingStartsNoSecondRun) {
         double burnAt;
         std::vector<int> contents;
     };
-    // The pending run matches with the burner on: the lime is made once.
+    // The pending run matches with the burner on: the heated reaction runs
+    // once. The solvent is T, not water, and the lime is left out where salt
+    // dissolves: water or a solution would hold the vessel at 100 °C.
     const std::vector<Case> cases{
-        {"while an add waits for its second", {{367, L}, {205, S}}, false, 0.3, {206, 207, 367}},
-        {"while a heap dissolves", {{367, L}, {205, S}, {209, S}}, true, 1.3, {206, 207, 367, 209}},
+        {"while an add waits for its second", {{304, L}, {205, S}}, false, 0.3, {206, 207, 304}},
+        {"while a heap dissolves", {{304, L}, {305, S}, {209, S}}, true, 1.3, {303, 304, 209}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +242,7 @@ TEST_F(Run, TheBurnerLitWhileAnAddOrADissolveIsPendingStartsNoSecondRun) {
         run.RunFor(12);
         EXPECT_EQ(Contents(), c.contents);
         auto texts = log.Texts(LogLevel::Info);
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), "True"), 1) << "the lime is made once";
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "True"), 1) << "the heated reaction runs once";
         EXPECT_FALSE(bench.reactor->Busy());
     }
 }

@@ -241,6 +241,65 @@ TEST(Check, TheBurnerMessageNamesTheTemperature) {
     EXPECT_TRUE(Reports(r, "reaction 2: needs at least 3000 °C, beyond a lab burner (about 1000 °C)")) << Failures(r);
 }
 
+// Water holds a heated vessel at 100 °C: a reaction of water, or of a
+// solution, that asks for more can never run.
+struct WaterReachCase {
+    std::string from, to;
+    std::string failure; // empty: none
+};
+
+void PrintTo(const WaterReachCase& c, std::ostream* os) { *os << "'" << c.to << "'"; }
+
+class WaterReach : public ::testing::TestWithParam<WaterReachCase> {};
+
+TEST_P(WaterReach, FailsAboveBoilingWithWaterOrASolution) {
+    const auto& c = GetParam();
+    Tables t = BuildFixture();
+    ASSERT_NO_FATAL_FAILURE(Replace(t, "phan_ung.txt", c.from, c.to));
+    CheckReport r = CheckTables(t);
+    EXPECT_EQ(Reports(r, "but water holds the vessel at 100 °C"), !c.failure.empty()) << Failures(r);
+    if (!c.failure.empty()) {
+        EXPECT_TRUE(Reports(r, c.failure)) << Failures(r);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, WaterReach,
+    ::testing::Values(WaterReachCase{"\r\n1,,,", "\r\n1,>=150,,", "reaction 1: needs more than 150 °C with H2O,"},
+                      WaterReachCase{"\r\n1,,,", "\r\n1,>=100,,", ""}, WaterReachCase{"\r\n1,,,", "\r\n1,9999,,", ""},
+                      WaterReachCase{"\r\n1,,,", "\r\n1,<=300,,", ""},
+                      WaterReachCase{"\r\n5,,xt,", "\r\n5,>=150,xt,",
+                                     "reaction 5: needs more than 150 °C with H2O2 in solution"},
+                      // Gases and a dry solid reach it over the burner.
+                      WaterReachCase{"\r\n2,>=500,", "\r\n2,>=700,", ""},
+                      WaterReachCase{"\r\n6,9999,", "\r\n6,>=150,", ""}));
+
+// Hydrogen with chlorine, from the fixture's hydrogen and oxygen with the
+// oxygen renamed: it must wait for the lamp or the burner.
+struct LightGateCase {
+    std::string conditions; // the reaction's temperature and light columns
+    bool fails;
+};
+
+void PrintTo(const LightGateCase& c, std::ostream* os) { *os << "'" << c.conditions << "'"; }
+
+class LightGate : public ::testing::TestWithParam<LightGateCase> {};
+
+TEST_P(LightGate, HydrogenAndChlorineWaitForLight) {
+    const auto& c = GetParam();
+    Tables t = BuildFixture();
+    ASSERT_NO_FATAL_FAILURE(Replace(t, "nguyen_to.txt", "\r\n3,8,O2,", "\r\n3,8,Cl2,"));
+    ASSERT_NO_FATAL_FAILURE(Replace(t, "phan_ung.txt", "\r\n2,>=500,,", "\r\n2," + c.conditions + ","));
+    CheckReport r = CheckTables(t);
+    EXPECT_EQ(Reports(r, "reaction 2: hydrogen with chlorine needs light, but the reaction is not marked light"),
+              c.fails)
+        << Failures(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, LightGate,
+                         ::testing::Values(LightGateCase{",", true}, LightGateCase{",as", false},
+                                           LightGateCase{">=500,", false}, LightGateCase{"9999,", false}));
+
 TEST(Figures, TextReadsBackAndShowsTheChange) {
     Figures before;
     before.reactions = 752;
