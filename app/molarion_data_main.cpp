@@ -1,6 +1,8 @@
 // molarion-data: builds the game's data tables from data/source and checks
 // the tables the game loads.
 //   molarion-data build [--source DIR] [--out DIR]
+// Without --source the source is data/source of the checkout around the
+// current folder; the tables go to Data/ beside the source folder.
 //   molarion-data check [--data DIR] [--baseline FILE] [--record]
 // DIR is the data folder holding Data/, as for the game and the lab. The
 // check prints its figures beside those of the baseline (by default
@@ -29,19 +31,15 @@ int Usage() {
     return 2;
 }
 
-// The repository holding data/source: the current folder or one above it,
-// else the tree this program was built from.
-fs::path RepoRoot() {
+// The checkout holding data/source: the current folder or one above it.
+// Nothing else: an installed copy edits only a source folder it is given.
+std::optional<fs::path> CheckoutRoot() {
     std::error_code ec;
-    for (fs::path dir = fs::current_path(ec); !dir.empty(); dir = dir.parent_path()) {
+    for (fs::path dir = fs::current_path(ec); !ec && !dir.empty(); dir = dir.parent_path()) {
         if (fs::is_directory(dir / "data" / "source", ec)) return dir;
         if (dir == dir.parent_path()) break;
     }
-#ifdef MOLARION_SOURCE_DIR
-    return MOLARION_SOURCE_DIR;
-#else
-    return fs::current_path(ec);
-#endif
+    return std::nullopt;
 }
 
 int Build(const fs::path& source, const fs::path& out) {
@@ -113,16 +111,32 @@ int main(int argc, char** argv) {
     };
     if (command == "build") {
         if (options.contains("--data") || options.contains("--baseline") || options.contains("--record")) return Usage();
-        fs::path root = RepoRoot();
-        return Build(option("--source").value_or(root / "data" / "source"), option("--out").value_or(root / "data" / "Data"));
+        std::optional<fs::path> source = option("--source");
+        if (!source) {
+            auto root = CheckoutRoot();
+            if (!root) {
+                std::cerr << "molarion-data: no data/source in the current folder or above it; "
+                             "name the source folder with --source DIR\n";
+                return 2;
+            }
+            source = *root / "data" / "source";
+        }
+        // The tables go beside the source folder, as data/source and data/Data.
+        return Build(*source, option("--out").value_or(fs::absolute(*source).parent_path() / "Data"));
     }
     if (command == "check") {
         if (options.contains("--source") || options.contains("--out")) return Usage();
         std::optional<fs::path> baseline = option("--baseline");
-        if (!baseline && !options.contains("--data")) baseline = RepoRoot() / "data" / "figures.txt";
+        std::optional<fs::path> data = option("--data");
+        if (!data) {
+            // A checkout's tables when run inside one, else those the game loads.
+            auto root = CheckoutRoot();
+            data = root ? *root / "data" : engine::Resources::ResolveDataFolder(0, nullptr);
+            if (!baseline) baseline = *data / "figures.txt";
+        }
         if (options.contains("--record") && !baseline) return Usage();
         // The data folder, as for the game and the lab: the tables are in its Data/.
-        return Check(option("--data").value_or(RepoRoot() / "data"), baseline, options.contains("--record"));
+        return Check(*data, baseline, options.contains("--record"));
     }
     return Usage();
 }

@@ -2,26 +2,27 @@
 // (`--script FILE`, see engine/Script.h); `--headless` runs it without a
 // window for a number of frames.
 #include "account/GameManager.h"
+#include "app/Icon.h"
 #include "core/Mediator.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
 #include "engine/LogFile.h"
 #include "engine/Resources.h"
+#include "engine/Script.h"
 #include "engine/SettingsStore.h"
 #include "engine/sdl/FrontEnd.h"
-#include "engine/Script.h"
-#include "scenes/AdsScene.h"
 #include "lab/ElementListController.h"
+#include "scenes/AdsScene.h"
 #include "scenes/DataErrorScene.h"
 #include "scenes/HeadlessLab.h"
 #include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
-#include "ui/NotificationPush.h"
-#include "scenes/QuizScene.h"
 #include "scenes/LoadingScene.h"
+#include "scenes/QuizScene.h"
 #include "ui/Controls.h"
 #include "ui/LanguageController.h"
+#include "ui/NotificationPush.h"
 
 #include <cerrno>
 #include <climits>
@@ -221,6 +222,9 @@ int main(int argc, char** argv) {
     engine::sdl::WindowOptions window;
     window.width = options->width;
     window.height = options->height;
+    window.appId = MOLARION_APP_ID; // the name of the game's .desktop file
+    window.iconSize = 64;
+    window.iconRgba = app::DrawIcon(window.iconSize);
     if (!frontEnd.Open(window, error)) {
         std::fprintf(stderr, "molarion: %s (no display? --headless runs without a window)\n", error.c_str());
         return 1;

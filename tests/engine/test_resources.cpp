@@ -129,6 +129,26 @@ TEST_F(ResourcesTest, DataFolderComesFromArgumentThenEnvironmentThenInstall) {
     }
 }
 
+// The installed folder is share/molarion beside the program's own folder,
+// wherever the program was put; nothing of the machine that built it.
+TEST(ResourcesBeside, DataFolderFollowsTheExecutable) {
+    const struct {
+        fs::path executable;
+        fs::path expected;
+    } cases[] = {
+        {"/usr/bin/molarion", "/usr/share/molarion"},
+        {"/opt/school/molarion/bin/molarion-lab", "/opt/school/molarion/share/molarion"},
+        {"/home/pupil/unpacked/usr/bin/molarion", "/home/pupil/unpacked/usr/share/molarion"},
+        {"/work/build/app/molarion", "/work/build/share/molarion"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Resources::DataFolderBeside(c.executable), c.expected) << c.executable;
+
+    const fs::path self = Resources::Executable();
+    ASSERT_EQ(self.filename(), "engine_tests");
+    EXPECT_TRUE(fs::exists(self));
+    EXPECT_EQ(Resources::InstalledDataFolder(), self.parent_path().parent_path() / "share" / "molarion");
+}
+
 } // namespace
 
 // The developer's log file: every line with its level, appended; a file past
