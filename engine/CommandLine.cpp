@@ -34,7 +34,7 @@ const CommandLineOption* CommandLineProgram::Find(const std::string& option) con
 
 std::string CommandLineProgram::Help() const {
     std::string text;
-    for (size_t i = 0; i < usage.size(); ++i) text += (i == 0 ? "usage: " : "       ") + name + " " + usage[i] + "\n";
+    for (size_t i = 0; i < usage.size(); ++i) text += (i == 0 ? "Usage: " : "       ") + name + " " + usage[i] + "\n";
     if (!summary.empty()) text += "\n" + summary + "\n";
     std::vector<const CommandLineOption*> all;
     for (const auto& o : options) all.push_back(&o);

@@ -21,7 +21,7 @@ struct CommandLineOption {
 struct CommandLineProgram {
     std::string name;               // "molarion-cloud"
     std::string version;            // "0.1.0"
-    std::vector<std::string> usage; // each after "usage: NAME "
+    std::vector<std::string> usage; // each after "Usage: NAME "
     std::string summary;            // what the program does, a paragraph
     std::vector<CommandLineOption> options;
     std::string details;                               // more text after the options

@@ -71,7 +71,7 @@ TEST(CommandLine, HelpListsEveryOptionAndStatus) {
         EXPECT_FALSE(run.line);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out, "usage: sample [--out FILE] WORD...\n"
+        EXPECT_EQ(run.out, "Usage: sample [--out FILE] WORD...\n"
                            "       sample --list\n"
                            "\n"
                            "Does sample things.\n"
