@@ -61,6 +61,10 @@ engine::CommandLineProgram Program() {
          "every log line on standard error, not only warnings and errors\n"
          "(all of them go to $XDG_STATE_HOME/molarion/molarion.log)"},
     };
+    p.details = "Settings: the player's own in $XDG_CONFIG_HOME/molarion/settings.sqlite. A machine's\n"
+                "defaults, lines of \"key = value\", in molarion/settings of $XDG_CONFIG_DIRS\n"
+                "(/etc/xdg/molarion/settings); $MOLARION_CLOUD_SERVER and $MOLARION_SERVER_CA_FILE\n"
+                "beat that file for cloud_server and serverCaFile, and the player's settings beat both.";
     p.statuses = {{0, "the game ended normally"},
                   {1, "no window could be opened"},
                   {2, "a usage error, or a script line that failed"},

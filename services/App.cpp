@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "engine/SystemSettings.h"
 #include "services/GoogleOidc.h"
 #include "services/LocalDocuments.h"
 
@@ -119,7 +120,14 @@ engine::Task<void> App::Initialize() {
 engine::Task<DependencyStatus> App::CheckAndFixDependencies(AppOptions options) {
     if (DefaultInstance()) co_return DependencyStatus::Available;
     fs::path path = options.storePath.empty() ? LocalStore::DefaultPath() : options.storePath;
-    if (options.serverUrl.empty()) options.serverUrl = engine::Engine::Current().Settings().GetString(kCloudServerSetting);
+    if (options.serverUrl.empty() || options.serverCaFile.empty()) {
+        const auto machine = engine::SystemSettings::Load();
+        const auto& player = engine::Engine::Current().Settings();
+        if (options.serverUrl.empty())
+            options.serverUrl = machine.Resolve(player, kCloudServerSetting, kCloudServerVariable);
+        if (options.serverCaFile.empty())
+            options.serverCaFile = machine.Resolve(player, kServerCaFileSetting, kServerCaFileVariable);
+    }
     if (!options.serverUrl.empty()) co_return co_await ConnectToServer(options, path);
     std::shared_ptr<Opened> opened = co_await OpenInBackground(path, options.useSecretService);
     if (!opened->store) {
