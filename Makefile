@@ -1,11 +1,12 @@
 # make run   builds and starts the game
 # make test  builds everything and runs every test
+# make package  builds the Debian package, $(BUILD)/molarion_<version>_amd64.deb
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 
-.PHONY: run test build setup clean bench
+.PHONY: run test build setup clean bench package
 
 setup:
 	@scripts/setup --check || scripts/setup
@@ -21,6 +22,9 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	$(BUILD)/bench/molarion_bench

@@ -1,11 +1,14 @@
 // molarion-data: builds the game's data tables from data/source and checks
 // the tables the game loads.
 //   molarion-data build [--source DIR] [--out DIR]
+// Without --source the source is data/source of the checkout around the
+// current folder; the tables go to Data/ beside the source folder.
 //   molarion-data check [--data DIR] [--baseline FILE] [--record]
 // DIR is the data folder holding Data/, as for the game and the lab. The
 // check prints its figures beside those of the baseline (by default
 // data/figures.txt when the shipped tables are checked); --record writes the
 // figures of a passing check there, once a change is accepted.
+#include "engine/CommandLine.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "tools/Check.h"
@@ -23,25 +26,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Usage() {
-    std::cerr << "usage: molarion-data build [--source DIR] [--out DIR]\n"
-                 "       molarion-data check [--data DIR] [--baseline FILE] [--record]\n";
-    return 2;
+engine::CommandLineProgram Program() {
+    engine::CommandLineProgram p;
+    p.name = "molarion-data";
+    p.version = MOLARION_VERSION;
+    p.usage = {"build [--source DIR] [--out DIR]", "check [--data DIR] [--baseline FILE] [--record]"};
+    p.summary = "Builds the game's data tables from their readable source, and checks the tables the game\n"
+                "loads (through the game's own loader), printing their figures.";
+    p.options = {
+        {"--source", "DIR",
+         "build: the source folder (default: data/source of the checkout\n"
+         "around the current folder)"},
+        {"--out", "DIR", "build: where the tables go (default: Data/ beside the source folder)"},
+        {"--data", "DIR",
+         "check: the data folder holding Data/ (default: data/ of the checkout\n"
+         "around the current folder, else the game's own data folder)"},
+        {"--baseline", "FILE",
+         "check: the figures to compare with (default: figures.txt of the\n"
+         "data folder when no --data is given)"},
+        {"--record", "", "check: write the figures of a passing check to the baseline"},
+    };
+    p.statuses = {{0, "the tables were written, or the check passed"},
+                  {1, "the source has errors (nothing written), or the check failed"},
+                  {2, "a usage error"}};
+    return p;
 }
 
-// The repository holding data/source: the current folder or one above it,
-// else the tree this program was built from.
-fs::path RepoRoot() {
+// The checkout holding data/source: the current folder or one above it.
+// Nothing else: an installed copy edits only a source folder it is given.
+std::optional<fs::path> CheckoutRoot() {
     std::error_code ec;
-    for (fs::path dir = fs::current_path(ec); !dir.empty(); dir = dir.parent_path()) {
+    for (fs::path dir = fs::current_path(ec); !ec && !dir.empty(); dir = dir.parent_path()) {
         if (fs::is_directory(dir / "data" / "source", ec)) return dir;
         if (dir == dir.parent_path()) break;
     }
-#ifdef MOLARION_SOURCE_DIR
-    return MOLARION_SOURCE_DIR;
-#else
-    return fs::current_path(ec);
-#endif
+    return std::nullopt;
 }
 
 int Build(const fs::path& source, const fs::path& out) {
@@ -92,37 +111,55 @@ int Check(const fs::path& data, const std::optional<fs::path>& baseline, bool re
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    std::string_view command = argv[1];
+    const engine::CommandLineProgram program = Program();
+    int status = 0;
+    auto line = engine::ParseCommandLine(program, argc, argv, status);
+    if (!line) return status;
+    const auto words = line->Words();
+    if (words.empty()) return engine::UsageError(program, "build or check?");
+    if (words.size() > 1) return engine::UsageError(program, "unexpected argument '" + words[1] + "'");
+    const std::string& command = words[0];
     std::map<std::string, fs::path> options;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        if ((arg == "--source" || arg == "--out" || arg == "--data" || arg == "--baseline") && i + 1 < argc)
-            options[arg] = argv[++i];
-        else if (arg == "--record")
-            options[arg] = fs::path();
-        else if (arg.starts_with("--data=")) // as the game and the lab take it
-            options["--data"] = arg.substr(7);
-        else
-            return Usage();
-    }
+    for (const auto& a : line->arguments)
+        if (!a.option.empty()) options[a.option] = a.value;
     auto option = [&](const std::string& name) -> std::optional<fs::path> {
         auto it = options.find(name);
         if (it == options.end()) return std::nullopt;
         return it->second;
     };
+    auto misplaced = [&](std::initializer_list<const char*> names) -> std::optional<std::string> {
+        for (const char* n : names)
+            if (options.contains(n)) return std::string(n) + " does not go with " + command;
+        return std::nullopt;
+    };
     if (command == "build") {
-        if (options.contains("--data") || options.contains("--baseline") || options.contains("--record")) return Usage();
-        fs::path root = RepoRoot();
-        return Build(option("--source").value_or(root / "data" / "source"), option("--out").value_or(root / "data" / "Data"));
+        if (auto m = misplaced({"--data", "--baseline", "--record"})) return engine::UsageError(program, *m);
+        std::optional<fs::path> source = option("--source");
+        if (!source) {
+            auto root = CheckoutRoot();
+            if (!root) {
+                return engine::UsageError(program, "no data/source in the current folder or above it; "
+                                                   "name the source folder with --source DIR");
+            }
+            source = *root / "data" / "source";
+        }
+        // The tables go beside the source folder, as data/source and data/Data.
+        return Build(*source, option("--out").value_or(fs::absolute(*source).parent_path() / "Data"));
     }
     if (command == "check") {
-        if (options.contains("--source") || options.contains("--out")) return Usage();
+        if (auto m = misplaced({"--source", "--out"})) return engine::UsageError(program, *m);
         std::optional<fs::path> baseline = option("--baseline");
-        if (!baseline && !options.contains("--data")) baseline = RepoRoot() / "data" / "figures.txt";
-        if (options.contains("--record") && !baseline) return Usage();
+        std::optional<fs::path> data = option("--data");
+        if (!data) {
+            // A checkout's tables when run inside one, else those the game loads.
+            auto root = CheckoutRoot();
+            data = root ? *root / "data" : engine::Resources::ResolveDataFolder(0, nullptr);
+            if (!baseline) baseline = *data / "figures.txt";
+        }
+        if (options.contains("--record") && !baseline)
+            return engine::UsageError(program, "--record with --data wants a --baseline FILE");
         // The data folder, as for the game and the lab: the tables are in its Data/.
-        return Check(option("--data").value_or(RepoRoot() / "data"), baseline, options.contains("--record"));
+        return Check(*data, baseline, options.contains("--record"));
     }
-    return Usage();
+    return engine::UsageError(program, "unknown command '" + command + "' (build or check)");
 }

@@ -6,20 +6,50 @@
 //   --empty                   press the lab's Empty control
 // or, with --quiz N, plays quiz questions 1 to N as a player would.
 // then it runs until the lab is idle and prints the contents and equations.
-// Exit status: 0 done, 1 a reaction run failed (with --quiz: a question could
-// not be passed), 2 a bad step, 3 the database failed to load.
-#include "scenes/HeadlessLab.h"
-#include "scenes/QuizScene.h"
+// Its help (Program below) lists the options and exit statuses.
+#include "app/DataOption.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
+#include "engine/CommandLine.h"
 #include "engine/Log.h"
 #include "engine/LogFile.h"
 #include "engine/Resources.h"
+#include "scenes/HeadlessLab.h"
+#include "scenes/QuizScene.h"
 
 #include <cstdio>
 #include <iostream>
 
 namespace {
+
+engine::CommandLineProgram Program() {
+    engine::CommandLineProgram p;
+    p.name = "molarion-lab";
+    p.version = MOLARION_VERSION;
+    p.usage = {"[--data DIR] [--json] [--verbose] STEP...", "[--data DIR] [--json] [--verbose] --quiz N"};
+    p.summary = "The lab without a window: each STEP in turn, then it runs until the lab is idle and prints\n"
+                "the contents and the equations of the reactions that took place.";
+    p.options = {
+        app::DataOption(),
+        {"--json", "", "print one JSON object (with every log line) instead of text"},
+        {"--verbose", "", "every log line on standard error as it is written"},
+        {"--burner", "on|off", "step: switch the burner"},
+        {"--lamp", "on|off", "step: switch the lamp over the vessel"},
+        {"--wait", "SECONDS", "step: let simulated time pass"},
+        {"--empty", "", "step: press the lab's Empty control"},
+        {"--quiz", "N", "play quiz questions 1 to N as a player would, instead of steps"},
+    };
+    p.details = "Steps:\n"
+                "  FORMULA or FORMULA@STATE  add a substance; STATE is solid, liquid, gas, wax or glue\n"
+                "  --burner, --lamp, --wait, --empty as above, in the order given\n"
+                "\n"
+                "Example: molarion-lab Na H2O";
+    p.statuses = {{0, "done"},
+                  {1, "a reaction run failed (with --quiz: a question could not be passed)"},
+                  {2, "a usage error or a bad step"},
+                  {3, "the database failed to load"}};
+    return p;
+}
 
 // The quiz as a player plays it: one line (or JSON object) per question.
 int PlayQuiz(engine::Engine& engine, int upTo, bool json) {
@@ -45,25 +75,25 @@ int PlayQuiz(engine::Engine& engine, int upTo, bool json) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    // --verbose: the log on standard error as it is written, every line.
-    const bool verbose = std::erase(args, std::string("--verbose")) > 0;
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << "usage: molarion-lab [--data DIR] [--json] [--verbose] STEP...\n"
-                     "  FORMULA or FORMULA@STATE  add a substance (solid, liquid, gas, wax, glue)\n"
-                     "  --burner on|off           switch the burner\n"
-                     "  --wait SECONDS            let simulated time pass\n"
-               "  --lamp on|off             switch the lamp over the vessel\n"
-                     "  --empty                   press the lab's Empty control\n"
-                     "  --quiz N                  play quiz questions 1 to N instead (exit 1 when one cannot be passed)\n";
-        return 0;
+    const engine::CommandLineProgram program = Program();
+    int status = 0;
+    auto line = engine::ParseCommandLine(program, argc, argv, status);
+    if (!line) return status;
+    if (line->arguments.empty()) { // nothing to do: say what it does
+        std::cerr << program.Help();
+        return engine::kUsageError;
     }
+    // --verbose: the log on standard error as it is written, every line.
+    const bool verbose = line->Has("--verbose");
+    engine::CommandLine steps = *line;
+    std::erase_if(steps.arguments, [](const auto& a) { return a.option == "--verbose"; });
+    const std::vector<std::string> args = steps.Flattened();
     std::string error;
     auto options = scenes::ParseLabArguments(args, error);
     if (!options) {
-        std::cerr << "molarion-lab: " << error << "\n";
-        return 2;
+        return engine::UsageError(program, error);
     }
+    if (options->quiz == 0 && options->steps.empty()) return engine::UsageError(program, "no step to run");
     if (!options->dataDir.empty())
         engine::Resources::SetDataFolder(options->dataDir);
     else

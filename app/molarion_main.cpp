@@ -2,26 +2,29 @@
 // (`--script FILE`, see engine/Script.h); `--headless` runs it without a
 // window for a number of frames.
 #include "account/GameManager.h"
+#include "app/DataOption.h"
+#include "app/Icon.h"
 #include "core/Mediator.h"
+#include "engine/CommandLine.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
 #include "engine/LogFile.h"
 #include "engine/Resources.h"
+#include "engine/Script.h"
 #include "engine/SettingsStore.h"
 #include "engine/sdl/FrontEnd.h"
-#include "engine/Script.h"
-#include "scenes/AdsScene.h"
 #include "lab/ElementListController.h"
+#include "scenes/AdsScene.h"
 #include "scenes/DataErrorScene.h"
 #include "scenes/HeadlessLab.h"
 #include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
-#include "ui/NotificationPush.h"
-#include "scenes/QuizScene.h"
 #include "scenes/LoadingScene.h"
+#include "scenes/QuizScene.h"
 #include "ui/Controls.h"
 #include "ui/LanguageController.h"
+#include "ui/NotificationPush.h"
 
 #include <cerrno>
 #include <climits>
@@ -34,19 +37,40 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: molarion [--data DIR] [--scene NAME] [--script FILE] [--size WxH] [--headless] [--frames N]\n"
-    "  --scene NAME    the scene to start in (default \"Loading Scene\"; LabScene for the lab,\n"
-    "                  AdsScene for the house ads)\n"
-    "  --script FILE   run the commands of FILE, one a line:\n"
-    "                    click NAME|LABEL | type TEXT | clear [FIELD] | key NAME | scroll NAME POSITION\n"
-    "                    wait SECONDS\n"
-    "                    press FORMULA[@STATE] | screenshot FILE.png | quit\n"
-    "  --size WxH      the window's size in points (default 1280x720; 720x1280 is portrait)\n"
-    "  --headless      no window: frames of 1/60 s (no screenshots)\n"
-    "  --verbose       every log line on standard error, not only warnings and errors\n"
-    "                  (all of them go to $XDG_STATE_HOME/molarion/molarion.log)\n"
-    "  --frames N      stop after N frames (headless without a script: 120)\n";
+engine::CommandLineProgram Program() {
+    engine::CommandLineProgram p;
+    p.name = "molarion";
+    p.version = MOLARION_VERSION;
+    p.usage = {"[--data DIR] [--scene NAME] [--script FILE] [--size WxH] [--headless] [--frames N] [--verbose]"};
+    p.summary = "Molarion, the virtual chemistry lab and its quiz, in a window from the front end (sign-in\n"
+                "and the choice of the lab or the quiz).";
+    p.options = {
+        app::DataOption(),
+        {"--scene", "NAME",
+         "the scene to start in (default \"Loading Scene\"; LabScene for the lab,\n"
+         "QuizScene for the quiz, AdsScene for the house ads)"},
+        {"--script", "FILE",
+         "run the commands of FILE, one a line:\n"
+         "  click NAME|LABEL | type TEXT | clear [FIELD] | key NAME | scroll NAME POSITION\n"
+         "  wait SECONDS\n"
+         "  press FORMULA[@STATE] | screenshot FILE.png | quit"},
+        {"--size", "WxH", "the window's size in points (default 1280x720; 720x1280 is portrait)"},
+        {"--headless", "", "no window: frames of 1/60 s (no screenshots)"},
+        {"--frames", "N", "stop after N frames (headless without a script: 120)"},
+        {"--verbose", "",
+         "every log line on standard error, not only warnings and errors\n"
+         "(all of them go to $XDG_STATE_HOME/molarion/molarion.log)"},
+    };
+    p.details = "Settings: the player's own in $XDG_CONFIG_HOME/molarion/settings.sqlite. A machine's\n"
+                "defaults, lines of \"key = value\", in molarion/settings of $XDG_CONFIG_DIRS\n"
+                "(/etc/xdg/molarion/settings); $MOLARION_CLOUD_SERVER and $MOLARION_SERVER_CA_FILE\n"
+                "beat that file for cloud_server and serverCaFile, and the player's settings beat both.";
+    p.statuses = {{0, "the game ended normally"},
+                  {1, "no window could be opened"},
+                  {2, "a usage error, or a script line that failed"},
+                  {3, "the database failed to load (with --headless)"}};
+    return p;
+}
 
 struct Options {
     std::string scene = account::kLoadingScene;
@@ -57,60 +81,48 @@ struct Options {
     int width = 1280, height = 720;
 };
 
-std::optional<Options> Parse(int argc, char** argv) {
+std::optional<Options> Parse(const engine::CommandLineProgram& program, int argc, char** argv, int& status) {
+    auto line = engine::ParseCommandLine(program, argc, argv, status);
+    if (!line) return std::nullopt;
+    status = engine::kUsageError;
+    auto refuse = [&](const std::string& message) {
+        engine::UsageError(program, message);
+        return std::nullopt;
+    };
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "--help" || a == "-h") {
-            std::printf("%s", kUsage);
-            std::exit(0);
-        } else if (a == "--scene") {
-            const char* v = value();
-            if (!v) return std::nullopt;
-            o.scene = v;
-        } else if (a == "--script") {
-            const char* v = value();
-            if (!v) return std::nullopt;
+    for (const auto& [name, text, hasValue] : line->arguments) {
+        const char* v = text.c_str();
+        if (name.empty()) {
+            return refuse("unexpected argument '" + text + "'");
+        } else if (name == "--scene") {
+            o.scene = text;
+        } else if (name == "--script") {
             std::error_code ec;
-            if (!std::filesystem::is_regular_file(v, ec)) {
-                std::fprintf(stderr, "molarion: --script wants a script file; '%s' is %s\n", v,
-                             std::filesystem::is_directory(v, ec) ? "a folder" : "not a file that can be read");
-                return std::nullopt;
-            }
-            o.script = v;
-        } else if (a == "--frames") {
-            const char* v = value();
+            if (!std::filesystem::is_regular_file(text, ec))
+                return refuse("--script wants a script file; '" + text + "' is " +
+                              (std::filesystem::is_directory(text, ec) ? "a folder" : "not a file that can be read"));
+            o.script = text;
+        } else if (name == "--frames") {
             char* end = nullptr;
             errno = 0;
-            o.frames = v ? std::strtol(v, &end, 10) : -1;
-            if (!v || !*v || *end != '\0' || errno == ERANGE || o.frames < 0 || o.frames > INT_MAX) {
-                std::fprintf(stderr, "molarion: --frames wants a whole number from 0 to %d (got '%s')\n", INT_MAX,
-                             v ? v : "");
-                return std::nullopt;
-            }
-        } else if (a == "--size") {
-            const char* v = value();
+            o.frames = std::strtol(v, &end, 10);
+            if (!*v || *end != '\0' || errno == ERANGE || o.frames < 0 || o.frames > INT_MAX)
+                return refuse("--frames wants a whole number from 0 to " + std::to_string(INT_MAX) + " (got '" + text +
+                              "')");
+        } else if (name == "--size") {
             int w = 0, h = 0;
             char tail = 0;
-            if (!v || std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 320 || h < 320 || w > 8192 || h > 8192) {
-                std::fprintf(stderr, "molarion: --size wants WIDTHxHEIGHT, each 320 to 8192 (got '%s')\n",
-                             v ? v : "");
-                return std::nullopt;
-            }
+            if (std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 320 || h < 320 || w > 8192 || h > 8192)
+                return refuse("--size wants WIDTHxHEIGHT, each 320 to 8192 (got '" + text + "')");
             o.width = w;
             o.height = h;
-        } else if (a == "--headless") {
+        } else if (name == "--headless") {
             o.headless = true;
-        } else if (a == "--verbose") {
+        } else if (name == "--verbose") {
             o.verbose = true;
-        } else if (a == "--data") {
-            ++i; // read by Resources::ResolveDataFolder
-        } else if (a.rfind("--data=", 0) != 0) {
-            std::fprintf(stderr, "molarion: unknown argument '%s'\n", a.c_str());
-            return std::nullopt;
-        }
+        } // --data: read by Resources::ResolveDataFolder
     }
+    status = 0;
     return o;
 }
 
@@ -146,11 +158,10 @@ void QuietTeardown() { engine::Log::SetConsoleMinimum(engine::LogLevel::Error); 
 } // namespace
 
 int main(int argc, char** argv) {
-    auto options = Parse(argc, argv);
-    if (!options) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
+    const engine::CommandLineProgram program = Program();
+    int parseStatus = 0;
+    auto options = Parse(program, argc, argv, parseStatus);
+    if (!options) return parseStatus;
     engine::Resources::ResolveDataFolder(argc, argv);
     // The log is the developer's: all of it in the state folder, only what
     // went wrong on the terminal.
@@ -221,6 +232,9 @@ int main(int argc, char** argv) {
     engine::sdl::WindowOptions window;
     window.width = options->width;
     window.height = options->height;
+    window.appId = MOLARION_APP_ID; // the name of the game's .desktop file
+    window.iconSize = 64;
+    window.iconRgba = app::DrawIcon(window.iconSize);
     if (!frontEnd.Open(window, error)) {
         std::fprintf(stderr, "molarion: %s (no display? --headless runs without a window)\n", error.c_str());
         return 1;

@@ -3,28 +3,32 @@
 // reminders' times; it reads the game's notification store and shows each
 // due reminder through the desktop's notification service, once (the game
 // claims the same occurrences while it runs).
+#include "engine/CommandLine.h"
 #include "services/Notifications.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
+    engine::CommandLineProgram program;
+    program.name = "molarion-remind";
+    program.version = MOLARION_VERSION;
+    program.usage = {"[--store FILE]"};
+    program.summary = "Shows the game's daily reminders that are due now, through the desktop's notification\n"
+                      "service, each once. The systemd user timer the game leaves behind runs it.";
+    program.options = {{"--store", "FILE",
+                        "the game's notification store (default\n"
+                        "$XDG_DATA_HOME/molarion/notifications.sqlite)"}};
+    program.statuses = {
+        {0, "the due reminders were shown (perhaps none)"}, {1, "the store cannot be opened"}, {2, "a usage error"}};
+    int status = 0;
+    auto line = engine::ParseCommandLine(program, argc, argv, status);
+    if (!line) return status;
+    if (auto words = line->Words(); !words.empty())
+        return engine::UsageError(program, "unexpected argument '" + words[0] + "'");
     services::NotificationOptions options;
     options.systemctl.clear(); // only the game loads and unloads the timer
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--store") == 0 && i + 1 < argc) {
-            options.storePath = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("usage: molarion-remind [--store FILE]\n"
-                        "  shows the reminders of FILE (default %s) that are due now\n",
-                        services::DefaultNotificationStorePath().c_str());
-            return 0;
-        } else {
-            std::fprintf(stderr, "molarion-remind: unknown argument '%s'\n", argv[i]);
-            return 2;
-        }
-    }
+    if (auto store = line->Value("--store")) options.storePath = *store;
     std::string error;
     auto service = services::LocalNotificationService::Open(std::move(options), error);
     if (!service) {

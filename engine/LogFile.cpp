@@ -4,23 +4,32 @@
 
 #include "engine/Log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 namespace engine {
 
 namespace {
 
-constexpr std::uintmax_t kMaxBytes = 1u << 20;
-
 struct Open {
     std::mutex mutex;
     std::FILE* file = nullptr;
+    std::filesystem::path path;
+    std::uintmax_t size = 0, limit = LogFile::kDefaultLimit;
     int sink = -1;
 };
+
+// The full file becomes NAME.1 (the one before goes) and a fresh one starts.
+void MoveAside(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::rename(path, path.string() + ".1", ec);
+    if (ec) std::filesystem::remove(path, ec);
+}
 
 Open& Current() {
     static Open open;
@@ -45,14 +54,11 @@ std::filesystem::path LogFile::DefaultFolder() {
     return std::filesystem::current_path() / "molarion-state";
 }
 
-bool LogFile::Open(const std::filesystem::path& path, std::string& error) {
+bool LogFile::Open(const std::filesystem::path& path, std::string& error, std::uintmax_t limit) {
     Close();
     std::error_code ec;
     MakePrivateFolder(path.parent_path());
-    if (std::filesystem::file_size(path, ec) > kMaxBytes && !ec) {
-        std::filesystem::rename(path, path.string() + ".1", ec);
-        if (ec) std::filesystem::remove(path, ec);
-    }
+    if (auto size = std::filesystem::file_size(path, ec); !ec && size > limit) MoveAside(path);
     MakePrivateFile(path);
     std::FILE* file = std::fopen(path.c_str(), "a");
     if (!file) {
@@ -63,13 +69,28 @@ bool LogFile::Open(const std::filesystem::path& path, std::string& error) {
     {
         std::lock_guard lock(open.mutex);
         open.file = file;
+        open.path = path;
+        open.limit = std::max<std::uintmax_t>(limit, 64);
+        const long at = std::ftell(file);
+        open.size = at > 0 ? static_cast<std::uintmax_t>(at) : 0;
     }
     open.sink = Log::AddSink([](const LogLine& line) {
         auto& o = Current();
         std::lock_guard lock(o.mutex);
         if (!o.file) return;
-        std::fprintf(o.file, "%s [%s] %s\n", Stamp().c_str(), ToString(line.level), line.text.c_str());
+        std::string text = Stamp() + " [" + ToString(line.level) + "] " + line.text + "\n";
+        if (text.size() > o.limit) text = text.substr(0, o.limit - 4) + "...\n"; // no line outgrows the file
+        if (o.size > 0 && o.size + text.size() > o.limit) {
+            std::fclose(o.file);
+            MoveAside(o.path);
+            MakePrivateFile(o.path);
+            o.file = std::fopen(o.path.c_str(), "w");
+            o.size = 0;
+            if (!o.file) return;
+        }
+        std::fwrite(text.data(), 1, text.size(), o.file);
         std::fflush(o.file); // a crash keeps what led to it
+        o.size += text.size();
     });
     return true;
 }

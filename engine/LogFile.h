@@ -1,7 +1,10 @@
 #pragma once
 // The log kept in a file for the developer: every line with its time and
-// level, appended run after run. A file past 1 MiB is moved to NAME.1 (one
-// older file is kept) when it is opened.
+// level, appended run after run. A file that would grow past its limit
+// (1 MiB) is moved to NAME.1, replacing the older one, and a fresh file
+// started: when it is opened and while the game runs, so the two files
+// never hold more than twice the limit.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -13,7 +16,8 @@ public:
     static std::filesystem::path DefaultFolder();
     // Starts writing every line to `path` (creating its folder); false with
     // `error` when it cannot be opened. Opening another file closes the first.
-    static bool Open(const std::filesystem::path& path, std::string& error);
+    static constexpr std::uintmax_t kDefaultLimit = 1u << 20;
+    static bool Open(const std::filesystem::path& path, std::string& error, std::uintmax_t limit = kDefaultLimit);
     static void Close();
 };
 

@@ -9,11 +9,6 @@
 #include <mutex>
 #include <sstream>
 
-// CMake passes the real location; this keeps a bare compile working.
-#ifndef MOLARION_DATA_DIR
-#define MOLARION_DATA_DIR "data"
-#endif
-
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -59,7 +54,18 @@ fs::path Resources::DataFolder() {
     return *s.folder;
 }
 
-fs::path Resources::InstalledDataFolder() { return MOLARION_DATA_DIR; }
+fs::path Resources::Executable() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self;
+}
+
+fs::path Resources::DataFolderBeside(const fs::path& executable) {
+    if (executable.empty()) return "share/molarion"; // relative to the current folder, for lack of better
+    return executable.parent_path().parent_path() / "share" / "molarion";
+}
+
+fs::path Resources::InstalledDataFolder() { return DataFolderBeside(Executable()); }
 
 fs::path Resources::ResolveDataFolder(int argc, char** argv) {
     std::optional<fs::path> chosen;

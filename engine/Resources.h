@@ -15,8 +15,15 @@ public:
     // Picks "--data DIR" (or "--data=DIR"), else $MOLARION_DATA, else the
     // installed folder; makes it the data folder and returns it.
     static std::filesystem::path ResolveDataFolder(int argc, char** argv);
-    // Where the build installs the game data.
+    // The data beside the running program: share/molarion one level above
+    // the folder of its executable (bin/ installed, the build tree's program
+    // folders, where the build links share/molarion to the checkout's data).
+    // Found again on every call; no path of the machine that built it.
     static std::filesystem::path InstalledDataFolder();
+    // The same for a program at `executable`.
+    static std::filesystem::path DataFolderBeside(const std::filesystem::path& executable);
+    // The running program's own file (/proc/self/exe); empty when unknown.
+    static std::filesystem::path Executable();
 
     // "Data/nguyen_to" is looked for as given, then with .txt, .csv, .xml,
     // .json appended. The bytes come back unchanged (CR LF stays). Missing

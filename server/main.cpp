@@ -1,9 +1,11 @@
 // molarion-cloud: the server that keeps each player's progress for every
-// device they play on. Settings are flags; see --help.
+// device they play on. Settings are options; see --help (Program below).
+#include "engine/CommandLine.h"
 #include "server/Server.h"
 
 #include <sodium.h>
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,22 +16,37 @@
 
 namespace {
 
-const char* kUsage = R"(usage: molarion-cloud [options]
-  --listen HOST:PORT          address to serve (127.0.0.1:8080; port 0: any free port)
-  --sqlite FILE               the SQLite store (molarion-cloud.sqlite), unless --postgres
-  --postgres CONNECTION       a PostgreSQL connection string (libpq's form)
-  --connections N             PostgreSQL connections (as many as --threads)
-  --threads N                 request threads (16)
-  --certificate FILE --key FILE   serve HTTPS
-  --access-log FILE|-|none    one line per request (-: standard output)
-  --google-client-id ID       accept Google ID tokens for this client
-  --google-jwks URL           the provider's keys (https://www.googleapis.com/oauth2/v3/certs)
-  --google-issuer ISSUER      accepted issuer; repeatable (Google's two by default)
-  --signin-per-address N      sign-ins per address per 5 minutes (10)
-  --signin-per-client N       sign-ins per client address per minute (60)
-  --register-per-client N     registrations per client address per hour (20)
-  --password-cost interactive|moderate|minimum   Argon2id work (interactive)
-)";
+engine::CommandLineProgram Program() {
+    engine::CommandLineProgram p;
+    p.name = "molarion-cloud";
+    p.version = MOLARION_VERSION;
+    p.usage = {"[options]"};
+    p.summary = "The server that keeps each Molarion player's account and progress for every device they\n"
+                "play on, in SQLite or PostgreSQL. Games use it when their cloud_server setting names it.";
+    p.options = {
+        {"--listen", "HOST:PORT", "address to serve (127.0.0.1:8080; port 0: any free port)"},
+        {"--sqlite", "FILE", "the SQLite store (molarion-cloud.sqlite), unless --postgres"},
+        {"--postgres", "CONNECTION", "a PostgreSQL connection string (libpq's form)"},
+        {"--connections", "N", "PostgreSQL connections (as many as --threads)"},
+        {"--threads", "N", "request threads, 1 to 1024 (16)"},
+        {"--certificate", "FILE", "serve HTTPS with this certificate chain (with --key)"},
+        {"--key", "FILE", "the certificate's private key"},
+        {"--access-log", "FILE|-|none", "one line per request (-: standard output, the default)"},
+        {"--google-client-id", "ID", "accept Google ID tokens for this client"},
+        {"--google-jwks", "URL", "the provider's keys (https://www.googleapis.com/oauth2/v3/certs)"},
+        {"--google-issuer", "ISSUER", "accepted issuer; repeatable (Google's two by default)"},
+        {"--signin-per-address", "N", "sign-ins per address per 5 minutes (10)"},
+        {"--signin-per-client", "N", "sign-ins per client address per minute (60)"},
+        {"--register-per-client", "N", "registrations per client address per hour (20)"},
+        {"--password-cost", "COST",
+         "Argon2id work: interactive (the default), moderate, or minimum\n"
+         "(for tests only)"},
+    };
+    p.statuses = {{0, "stopped by SIGINT or SIGTERM"},
+                  {1, "the store, the address or the access log could not be opened"},
+                  {2, "a usage error"}};
+    return p;
+}
 
 server::CloudServer* running = nullptr;
 
@@ -40,6 +57,12 @@ void OnSignal(int) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const engine::CommandLineProgram program = Program();
+    int status = 0;
+    auto line = engine::ParseCommandLine(program, argc, argv, status);
+    if (!line) return status;
+    if (auto words = line->Words(); !words.empty())
+        return engine::UsageError(program, "unexpected argument '" + words[0] + "'");
     server::ServerOptions options;
     options.host = "127.0.0.1";
     options.port = 8080;
@@ -47,46 +70,44 @@ int main(int argc, char** argv) {
     std::string googleClient, googleJwks = "https://www.googleapis.com/oauth2/v3/certs";
     std::vector<std::string> issuers;
     int connections = 0;
-    auto number = [](const std::string& text) {
-        try {
-            return std::stoll(text);
-        } catch (const std::exception&) {
-            std::cerr << "molarion-cloud: not a number: " << text << "\n";
-            std::exit(2);
+    // A whole number from lo to hi, else a usage error naming the option.
+    std::string refused;
+    auto number = [&](const std::string& flag, const std::string& text, long long lo, long long hi) -> long long {
+        long long n = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (ec != std::errc() || end != text.data() + text.size() || text.empty() || n < lo || n > hi) {
+            if (refused.empty())
+                refused = flag + " wants a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                          " (got '" + text + "')";
+            return lo;
         }
+        return n;
     };
-    for (int i = 1; i < argc; ++i) {
-        std::string flag = argv[i];
-        if (flag == "--help") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (i + 1 >= argc) {
-            std::cerr << "molarion-cloud: " << flag << " needs a value\n" << kUsage;
-            return 2;
-        }
-        std::string value = argv[++i];
+    for (const auto& [flag, value, hasValue] : line->arguments) {
         if (flag == "--listen") {
             auto colon = value.rfind(':');
-            if (colon == std::string::npos) {
-                std::cerr << "molarion-cloud: --listen wants HOST:PORT\n";
-                return 2;
-            }
+            if (colon == std::string::npos || colon == 0)
+                return engine::UsageError(program, "--listen wants HOST:PORT (got '" + value + "')");
             options.host = value.substr(0, colon);
-            options.port = static_cast<int>(number(value.substr(colon + 1)));
+            options.port = static_cast<int>(number("the port of --listen", value.substr(colon + 1), 0, 65535));
         } else if (flag == "--sqlite") sqlite = value;
         else if (flag == "--postgres") postgres = value;
-        else if (flag == "--connections") connections = static_cast<int>(number(value));
-        else if (flag == "--threads") options.threads = static_cast<int>(number(value));
+        else if (flag == "--connections")
+            connections = static_cast<int>(number(flag, value, 1, 1024));
+        else if (flag == "--threads")
+            options.threads = static_cast<int>(number(flag, value, 1, 1024));
         else if (flag == "--certificate") options.certificateFile = value;
         else if (flag == "--key") options.privateKeyFile = value;
         else if (flag == "--access-log") accessLog = value;
         else if (flag == "--google-client-id") googleClient = value;
         else if (flag == "--google-jwks") googleJwks = value;
         else if (flag == "--google-issuer") issuers.push_back(value);
-        else if (flag == "--signin-per-address") options.signInPerAddress.attempts = number(value);
-        else if (flag == "--signin-per-client") options.signInPerClient.attempts = number(value);
-        else if (flag == "--register-per-client") options.registerPerClient.attempts = number(value);
+        else if (flag == "--signin-per-address")
+            options.signInPerAddress.attempts = number(flag, value, 1, 1000000);
+        else if (flag == "--signin-per-client")
+            options.signInPerClient.attempts = number(flag, value, 1, 1000000);
+        else if (flag == "--register-per-client")
+            options.registerPerClient.attempts = number(flag, value, 1, 1000000);
         else if (flag == "--password-cost") {
             if (value == "interactive") {
                 options.passwordOps = crypto_pwhash_OPSLIMIT_INTERACTIVE;
@@ -98,22 +119,29 @@ int main(int argc, char** argv) {
                 options.passwordOps = crypto_pwhash_OPSLIMIT_MIN;
                 options.passwordMemory = crypto_pwhash_MEMLIMIT_MIN;
             } else {
-                std::cerr << "molarion-cloud: unknown password cost " << value << "\n";
-                return 2;
+                return engine::UsageError(program,
+                                          "unknown password cost '" + value + "' (interactive, moderate or minimum)");
             }
-        } else {
-            std::cerr << "molarion-cloud: unknown option " << flag << "\n" << kUsage;
-            return 2;
         }
+        if (!refused.empty()) return engine::UsageError(program, refused);
     }
+    if (options.certificateFile.empty() != options.privateKeyFile.empty())
+        return engine::UsageError(program, "--certificate and --key go together");
     if (!googleClient.empty()) {
         if (issuers.empty()) issuers = {"https://accounts.google.com", "accounts.google.com"};
         options.google = server::OidcProvider{issuers, googleClient, googleJwks};
     }
     std::shared_ptr<std::ostream> log;
     if (accessLog == "-") log = std::shared_ptr<std::ostream>(&std::cout, [](std::ostream*) {});
-    else if (accessLog != "none") log = std::make_shared<std::ofstream>(accessLog, std::ios::app);
-    if (log) options.accessLog = [log](const std::string& line) { *log << line << '\n' << std::flush; };
+    else if (accessLog != "none") {
+        auto file = std::make_shared<std::ofstream>(accessLog, std::ios::app);
+        if (!*file) {
+            std::cerr << "molarion-cloud: cannot open the access log " << accessLog << "\n";
+            return 1;
+        }
+        log = file;
+    }
+    if (log) options.accessLog = [log](const std::string& entry) { *log << entry << '\n' << std::flush; };
 
     try {
         std::shared_ptr<server::Store> store =

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "engine/SystemSettings.h"
 #include "services/GoogleOidc.h"
 #include "services/LocalDocuments.h"
 
@@ -20,7 +21,9 @@ engine::ProcessLocal<std::pair<fs::path, std::string>> lastStoreFailure;
 std::string ServerUrl(const AppOptions& options) {
     if (options.embeddedOnly || options.inMemory) return {};
     if (!options.serverUrl.empty()) return options.serverUrl;
-    return engine::Engine::Current().Settings().GetString(kCloudServerSetting);
+    // The player's setting, else $MOLARION_CLOUD_SERVER, else the machine's.
+    return engine::SystemSettings::Load().Resolve(engine::Engine::Current().Settings(), kCloudServerSetting,
+                                                  kCloudServerVariable);
 }
 
 struct Opened {
@@ -143,6 +146,9 @@ engine::Task<DependencyStatus> App::CheckAndFixDependencies(AppOptions options) 
     fs::path path = options.storePath.empty() ? LocalStore::DefaultPath() : options.storePath;
     options.serverUrl = ServerUrl(options);
     if (!options.serverUrl.empty()) {
+        if (options.serverCaFile.empty())
+            options.serverCaFile = engine::SystemSettings::Load().Resolve(engine::Engine::Current().Settings(),
+                                                                          kServerCaFileSetting, kServerCaFileVariable);
         DependencyStatus status = co_await ConnectToServer(options, path);
         if (status == DependencyStatus::Available) lastFailure.Get().clear();
         co_return status;

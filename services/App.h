@@ -25,11 +25,14 @@ struct AppOptions {
     PasswordCost passwordCost = PasswordCost::Interactive();
     bool useSecretService = true; // false: the password is never kept
     // A molarion-cloud server keeps the accounts and documents instead of the
-    // embedded store. Empty: the "cloud_server" setting, and when that is
-    // empty too, the embedded store.
+    // embedded store. Empty: the "cloud_server" setting (the player's, else
+    // $MOLARION_CLOUD_SERVER, else the machine's settings file), and when
+    // that is empty too, the embedded store.
     std::string serverUrl;
     std::chrono::milliseconds serverTimeout{10000};
-    std::filesystem::path serverCaFile; // a private server's certificate authority
+    // A private server's certificate authority. Empty: the "serverCaFile"
+    // setting, found the same way ($MOLARION_SERVER_CA_FILE).
+    std::filesystem::path serverCaFile;
     // The embedded store even when a cloud server is set (the player chose to
     // play on this computer while the server is away).
     bool embeddedOnly = false;
@@ -38,8 +41,12 @@ struct AppOptions {
     bool inMemory = false;
 };
 
-// The setting that names the cloud server.
+// The settings that name the cloud server and its certificate authority, and
+// the environment variables that give their defaults.
 inline constexpr const char* kCloudServerSetting = "cloud_server";
+inline constexpr const char* kCloudServerVariable = "MOLARION_CLOUD_SERVER";
+inline constexpr const char* kServerCaFileSetting = "serverCaFile";
+inline constexpr const char* kServerCaFileVariable = "MOLARION_SERVER_CA_FILE";
 
 class App {
 public:

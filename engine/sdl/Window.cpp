@@ -5,11 +5,18 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace engine::sdl {
 
 Window::~Window() { Close(); }
 
 bool Window::Open(const WindowOptions& options, std::string& error) {
+    if (!options.appId.empty()) {
+        // Read when the video subsystem starts; a value the user set stays.
+        setenv("SDL_VIDEO_X11_WMCLASS", options.appId.c_str(), 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.appId.c_str(), 0);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no display: ") + SDL_GetError();
         return false;
@@ -22,6 +29,17 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         Close();
         return false;
+    }
+    if (options.iconSize > 0 &&
+        options.iconRgba.size() == static_cast<size_t>(options.iconSize) * static_cast<size_t>(options.iconSize) * 4) {
+        // SDL copies the pixels; the surface only lends them.
+        SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(options.iconRgba.data()), options.iconSize,
+                                               options.iconSize, 32, options.iconSize * 4, SDL_PIXELFORMAT_RGBA32);
+        if (icon) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
     }
     vsync_ = options.vsync;
     Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;

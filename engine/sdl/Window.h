@@ -1,7 +1,9 @@
 #pragma once
 // The SDL window and its renderer. Its size is the game's screen
 // (engine::ui::Screen::Current()).
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -14,6 +16,12 @@ struct WindowOptions {
     int height = 720;
     bool vsync = true;
     bool hidden = false; // benchmarks and tests may draw without showing
+    // The desktop's name for the program: the window's WM class (X11) and
+    // app ID (Wayland), the name of its .desktop file. Empty: SDL's default.
+    std::string appId;
+    // The window's icon: iconSize * iconSize pixels, 8-bit RGBA. Empty: none.
+    int iconSize = 0;
+    std::vector<uint8_t> iconRgba;
 };
 
 class Window {

@@ -131,6 +131,26 @@ TEST_F(ResourcesTest, DataFolderComesFromArgumentThenEnvironmentThenInstall) {
     }
 }
 
+// The installed folder is share/molarion beside the program's own folder,
+// wherever the program was put; nothing of the machine that built it.
+TEST(ResourcesBeside, DataFolderFollowsTheExecutable) {
+    const struct {
+        fs::path executable;
+        fs::path expected;
+    } cases[] = {
+        {"/usr/bin/molarion", "/usr/share/molarion"},
+        {"/opt/school/molarion/bin/molarion-lab", "/opt/school/molarion/share/molarion"},
+        {"/home/pupil/unpacked/usr/bin/molarion", "/home/pupil/unpacked/usr/share/molarion"},
+        {"/work/build/app/molarion", "/work/build/share/molarion"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Resources::DataFolderBeside(c.executable), c.expected) << c.executable;
+
+    const fs::path self = Resources::Executable();
+    ASSERT_EQ(self.filename(), "engine_tests");
+    EXPECT_TRUE(fs::exists(self));
+    EXPECT_EQ(Resources::InstalledDataFolder(), self.parent_path().parent_path() / "share" / "molarion");
+}
+
 } // namespace
 
 // The developer's log file: every line with its level, appended; a file past
@@ -182,4 +202,46 @@ TEST(PrivateFiles, TheLogAndTheSettingsAreTheOwnersOnly) {
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     }
+}
+
+// While the game runs, a line that would take the file past its limit moves
+// it to NAME.1 first: the two newest files are kept, neither past the limit,
+// and no line is split between them.
+TEST(LogFile, RotatesWhileRunningAndStaysUnderItsLimit) {
+    support::TempFolder folder{"molarion-log"};
+    const auto path = folder.Path() / "molarion.log";
+    const auto older = [&] { return support::ReadAll(path.string() + ".1"); };
+    const auto newer = [&] { return support::ReadAll(path); };
+    constexpr std::uintmax_t kLimit = 2000;
+    engine::Log::SetConsoleEnabled(false);
+    std::string error;
+    ASSERT_TRUE(engine::LogFile::Open(path, error, kLimit)) << error;
+    for (int i = 0; i < 100; ++i) engine::Log::Info("line " + std::to_string(i) + " " + std::string(40, 'x'));
+    engine::Log::Info("the last line");
+    const std::string both = older() + newer();
+    EXPECT_LE(older().size(), kLimit);
+    EXPECT_LE(newer().size(), kLimit);
+    EXPECT_FALSE(fs::exists(path.string() + ".2"));
+    EXPECT_NE(newer().find("[info] the last line\n"), std::string::npos) << newer();
+    // The newest lines survive; the oldest went with the file before.
+    EXPECT_EQ(both.find("line 0 "), std::string::npos);
+    EXPECT_NE(both.find("line 99 "), std::string::npos);
+    // Every line of both files is whole: a time, a level, the text.
+    for (const std::string& text : {older(), newer()}) {
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_EQ(text.compare(start + 20, 2, " ["), 0) << text.substr(start, end - start);
+    }
+
+    // A line longer than a whole file is cut to fit one, and the next starts a file of its own.
+    engine::Log::Warning(std::string(5000, 'y'));
+    engine::Log::Info("after the long line");
+    engine::LogFile::Close();
+    engine::Log::SetConsoleEnabled(true);
+    EXPECT_LE(older().size(), kLimit);
+    EXPECT_EQ(older().find("[warning] yyy"), 21u) << older();
+    EXPECT_TRUE(older().ends_with("y...\n"));
+    EXPECT_EQ(newer().substr(20), " [info] after the long line\n");
 }

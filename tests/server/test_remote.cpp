@@ -3,12 +3,14 @@
 #include "CloudFixture.h"
 #include "services/ServicesFixture.h"
 
+#include "TestProvider.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "services/App.h"
 #include "services/GoogleOidc.h"
 #include "services/Remote.h"
-#include "TestProvider.h"
+#include "support/EnvVar.h"
+#include "support/Files.h"
 
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -64,6 +66,20 @@ protected:
         return d;
     }
     std::string Url(int port) { return "http://127.0.0.1:" + std::to_string(port); }
+    // A server speaking HTTPS with a certificate of its own for 127.0.0.1
+    // (`cert`, which a client must trust); its port, 0 when openssl failed.
+    int StartHttpsServer(fs::path& cert) {
+        cert = dir.Path() / "cert.pem";
+        const fs::path key = dir.Path() / "key.pem";
+        std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+                           key.string() + " -out " + cert.string() + " >/dev/null 2>&1";
+        if (system(make.c_str()) != 0) return 0;
+        auto options = Options();
+        options.certificateFile = cert.string();
+        options.privateKeyFile = key.string();
+        return StartServer(options);
+    }
     static Document Progress(std::vector<int> passed, std::string hints) {
         engine::Value::List list;
         for (int p : passed) list.emplace_back(static_cast<int64_t>(p));
@@ -317,15 +333,9 @@ namespace server_test {
 namespace {
 
 TEST_P(RemoteTest, WithACertificateTheServerSpeaksHttpsOnly) {
-    fs::path cert = dir.Path() / "cert.pem", key = dir.Path() / "key.pem";
-    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                       "-addext subjectAltName=IP:127.0.0.1 -keyout " + key.string() + " -out " + cert.string() +
-                       " >/dev/null 2>&1";
-    ASSERT_EQ(system(make.c_str()), 0);
-    auto options = Options();
-    options.certificateFile = cert.string();
-    options.privateKeyFile = key.string();
-    int port = StartServer(options);
+    fs::path cert;
+    int port = StartHttpsServer(cert);
+    ASSERT_NE(port, 0);
     std::string url = "https://127.0.0.1:" + std::to_string(port);
 
     Device trusted = Open(url, "trusted", std::chrono::seconds(5), cert);
@@ -336,6 +346,43 @@ TEST_P(RemoteTest, WithACertificateTheServerSpeaksHttpsOnly) {
     EXPECT_EQ(AwaitError(stranger.auth->SignInWithEmail("ann@example.com", "secret1")), ErrorCode::Unreachable);
     Device plain = Open(Url(port), "plain");
     EXPECT_EQ(AwaitError(plain.auth->SignInWithEmail("ann@example.com", "secret1")), ErrorCode::Unreachable);
+}
+
+// A school names its server and the authority behind its certificate once,
+// in the machine's settings file; a player's own setting still wins.
+TEST_P(RemoteTest, TheMachinesSettingsFileNamesTheServerAndItsAuthority) {
+    fs::path cert;
+    const int port = StartHttpsServer(cert);
+    ASSERT_NE(port, 0);
+    const std::string url = "https://127.0.0.1:" + std::to_string(port);
+    const fs::path xdg = dir.Path() / "xdg";
+    support::EnvVar dirs("XDG_CONFIG_DIRS", xdg.string());
+    support::EnvVar noServer(services::kCloudServerVariable, std::nullopt);
+    support::EnvVar noAuthority(services::kServerCaFileVariable, std::nullopt);
+    services::AppOptions options;
+    options.storePath = dir.Path() / "services.sqlite";
+    options.useSecretService = false;
+    options.serverTimeout = std::chrono::seconds(5);
+
+    // Without the authority the server's certificate is not trusted.
+    support::WriteAll(xdg / "molarion" / "settings", "# the school's own server\ncloud_server = " + url + "\n");
+    EXPECT_EQ(Await(services::App::CheckAndFixDependencies(options)), services::DependencyStatus::Unavailable);
+    {
+        // The environment gives the authority.
+        support::EnvVar authority(services::kServerCaFileVariable, cert.string());
+        // The player's own setting wins over the machine's: nothing listens there.
+        engine.Settings().SetString(services::kCloudServerSetting, "http://127.0.0.1:1");
+        engine::LogCapture logged;
+        EXPECT_EQ(Await(services::App::CheckAndFixDependencies(options)), services::DependencyStatus::Unavailable);
+        EXPECT_TRUE(logged.ContainsSubstring(engine::LogLevel::Error, "http://127.0.0.1:1 does not answer"));
+        engine.Settings().DeleteKey(services::kCloudServerSetting);
+    }
+    support::WriteAll(xdg / "molarion" / "settings",
+                      "cloud_server = " + url + "\nserverCaFile = " + cert.string() + "\n");
+    ASSERT_EQ(Await(services::App::CheckAndFixDependencies(options)), services::DependencyStatus::Available);
+    services::App& app = *services::App::DefaultInstance();
+    ASSERT_TRUE(app.UsesServer());
+    EXPECT_EQ(Await(app.Auth().CreateUserWithEmail("ann@example.com", "secret1")).email, "ann@example.com");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "services/Merge.h"
 
+#include <algorithm>
+
 namespace server_test {
 namespace {
 
@@ -254,7 +256,12 @@ TEST_P(CloudTest, AccessLogHasNoSecrets) {
     }
     std::lock_guard lock(logMutex);
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_NE(log[0].find("POST /v1/accounts 200"), std::string::npos) << log[0];
+    // Each request's line follows its own answer, so two close requests may log in either order.
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) { return line.find("POST /v1/accounts 200") != std::string::npos; }),
+        1)
+        << log[0];
     for (const auto& line : log) {
         for (const std::string& secret : {p.access, p.refresh, std::string("hunter22"), std::string("abc123secret")})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
