@@ -6,6 +6,7 @@
 #include "ui/IToggleBehaviour.h"
 
 #include <charconv>
+#include <utility>
 
 namespace quiz {
 
@@ -24,6 +25,8 @@ void HintController::UseHint() {
 void HintController::CancelHint() { engine::Log::Info("cancel hint"); }
 
 void HintController::AddHint(int32_t amount) {
+    auto* s = saving.Get();
+    if (s && !s->Loaded()) earnedBeforeLoad_ += amount;
     hint += amount;
     ShowCount();
     Save();
@@ -45,6 +48,7 @@ void HintController::RestoreState(const account::StateMap& state) {
             hint = value;
         }
     }
+    hint += std::exchange(earnedBeforeLoad_, 0);
     ShowCount();
 }
 

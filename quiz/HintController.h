@@ -30,6 +30,9 @@ protected:
 private:
     void ShowCount();
     void Save();
+    // Hints earned before the saving system has read the player's document
+    // (a rewarded ad paid while the read is slow): added to what it reads.
+    int32_t earnedBeforeLoad_ = 0;
 };
 
 // The hint panel: opens on ShowHint with the reaction's equation, closes on HideHint.

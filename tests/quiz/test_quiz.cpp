@@ -1,6 +1,7 @@
 // The quiz on a small database: checking a question, passing it once per
 // showing, rewards, the next question's rule, hints, the progress map, the
 // panels, the audit, and bad questions.
+#include "account/CloudController.h"
 #include "account/GameManager.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
@@ -750,6 +751,42 @@ TEST_F(Quiz, SpaceOnAFocusedButtonPressesItAndShowsNoAd) {
     E().PressKey("space");
     Runner().RunFor(0.3);
     EXPECT_TRUE(room.adPanel->Showing());
+}
+
+} // namespace
+
+namespace {
+
+engine::Task<void> WriteDocument(std::string id, services::Document fields) {
+    co_await services::App::DefaultInstance()->Database().Write("user", std::move(id), std::move(fields));
+}
+
+engine::Task<void> ReadDocument(std::string id, std::shared_ptr<std::optional<services::Document>> out) {
+    *out = co_await services::App::DefaultInstance()->Database().Read("user", std::move(id));
+}
+
+// A hint paid for in the quiz's first moments, while the player's document is
+// still being read, adds to the saved count instead of being written over it
+// (or writing the defaults over the document).
+TEST_F(Quiz, AHintEarnedBeforeTheLoadAddsToTheSavedCount) {
+    auto* cloud = account::CloudController::Instance();
+    engine::StartTask(cloud->Register("ann@example.com", "secret12"), cloud);
+    Runner().RunFor(1);
+    ASSERT_TRUE(cloud->user);
+    const std::string id = cloud->user->userId;
+    engine::StartTask(WriteDocument(id, {{"Hints", Value("5")}, {"Passed", Value::FromList(std::vector<int32_t>{1})}}));
+    Runner().RunFor(0.5);
+    QuizDatabase(db);
+    room = scenes::BuildQuizScene(E());
+    room.hints->AddHint(1); // before the saving system has read anything
+    Runner().RunFor(1);
+    EXPECT_EQ(room.hints->hint, 6);
+    auto doc = std::make_shared<std::optional<services::Document>>();
+    engine::StartTask(ReadDocument(id, doc));
+    Runner().RunFor(0.5);
+    ASSERT_TRUE(*doc);
+    EXPECT_EQ((*doc)->at("Hints"), Value("6"));
+    EXPECT_EQ(Game().passes, (std::vector<int32_t>{1})) << "the saved passes stay";
 }
 
 } // namespace
