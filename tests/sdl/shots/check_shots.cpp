@@ -478,24 +478,28 @@ void FrontEnd(char** paths) {
 
 // The notes of the way in: a guest's sign-out note over the scene selection,
 // the same guest back after it, the box of a store that cannot be written
-// (with its two choices) and the session-only guest after it.
+// (with its two choices) and the session-only guest after it, the box of a
+// server that does not answer and the sign-in on this computer after it.
 void FrontEndNotes(char** paths) {
-    const char* names[5] = {"guest's selection", "sign-out note", "guest back", "store error", "session only"};
-    RgbImage shots[5];
-    if (!LoadSameSize(paths, shots, 5)) return;
-    for (int i = 0; i < 5; ++i) Drawn(shots[i], names[i]);
+    const char* names[7] = {"guest's selection", "sign-out note", "guest back", "store error", "session only",
+                            "server away", "playing here"};
+    RgbImage shots[7];
+    if (!LoadSameSize(paths, shots, 7)) return;
+    for (int i = 0; i < 7; ++i) Drawn(shots[i], names[i]);
     size_t note = ChangedPercent(shots[0], shots[1], kMessage);
     Check(note >= 30, "the sign-out note stands over the selection (" + N(note) + "% changed)");
-    for (int i : {1, 3}) {
+    for (int i : {1, 3, 5}) {
         size_t ink = Ink(shots[i], {"message text", 0.33f, 0.36f, 0.67f, 0.55f});
         Check(ink >= 300, std::string("the ") + names[i] + " box has its text (" + N(ink) + " pixels)");
     }
     size_t back = ChangedPercent(shots[0], shots[2], kPanel);
     Check(back <= 2, "the guest comes back to the same selection (" + N(back) + "% of the panel differs)");
-    size_t after = ChangedPercent(shots[3], shots[4], kMessage);
-    Check(after >= 30, "after the choice the box is gone (" + N(after) + "% changed)");
-    size_t ink = Ink(shots[4], kPanel);
-    Check(ink >= 800, "the session-only guest is on the selection (" + N(ink) + " pixels)");
+    for (int i : {3, 5}) {
+        size_t after = ChangedPercent(shots[i], shots[i + 1], kMessage);
+        Check(after >= 30, std::string("after the ") + names[i] + " box's choice it is gone (" + N(after) + "% changed)");
+        size_t ink = Ink(shots[i + 1], kPanel);
+        Check(ink >= 800, std::string("then a panel: ") + names[i + 1] + " (" + N(ink) + " pixels)");
+    }
 }
 
 void FrontEndStanding(const char* signInPath, const char* settingsPath) {
@@ -638,7 +642,7 @@ int main(int argc, char** argv) {
     else if (mode == "settled" && argc == 3) Settled(argv[2]);
     else if (mode == "front-end" && argc == 8) FrontEnd(argv + 2);
     else if (mode == "front-end-portrait" && argc == 4) FrontEndStanding(argv[2], argv[3]);
-    else if (mode == "front-end-notes" && argc == 7) FrontEndNotes(argv + 2);
+    else if (mode == "front-end-notes" && argc == 9) FrontEndNotes(argv + 2);
     else if (mode == "language" && argc == 6) Language(argv[2], argv[3], argv[4], argv[5]);
     else if (mode == "quiz" && argc == 7) Quiz(argv + 2);
     else if (mode == "quiz-portrait" && argc == 5) QuizStanding(argv[2], argv[3], argv[4]);
@@ -648,7 +652,7 @@ int main(int argc, char** argv) {
                              "       equation SHOT | ad OFFER COUNTDOWN CLOSE AFTER | flame white|warm SHOT |\n"
                              "       flash BEFORE BANG AFTER | settled SHOT | portrait SHOT | quiz-language EN VI |\n"
                              "       front-end SIGN_IN REGISTER SELECTION WRONG LAB BACK | front-end-portrait SIGN_IN SETTINGS |\n"
-                             "       front-end-notes GUEST SIGN_OUT_NOTE GUEST_BACK STORE_ERROR SESSION_ONLY |\n"
+                             "       front-end-notes GUEST SIGN_OUT_NOTE GUEST_BACK STORE_ERROR SESSION_ONLY SERVER_AWAY HERE |\n"
                              "       language ENGLISH VIETNAMESE VI_MENU EN_MENU |\n"
                              "       quiz QUESTION CELEBRATION REWARDS HINT MAP | quiz-portrait QUESTION HINT MAP\n");
         return 2;
