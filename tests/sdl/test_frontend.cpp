@@ -3,6 +3,7 @@
 #include "engine/Pointer.h"
 #include "engine/sdl/FrontEnd.h"
 #include "engine/sdl/Screenshot.h"
+#include "support/Files.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -263,8 +264,8 @@ TEST_F(Window, FocusMinimiseAndCloseAreThePauseResumeAndQuitOfTheGame) {
 TEST_F(Window, ScreenshotsAreTheDrawnFrame) {
     Open(320, 200);
     front.Frame(1.0 / 60);
-    auto path = std::filesystem::temp_directory_path() / "molarion_test_shot.png";
-    std::filesystem::remove(path);
+    support::TempFolder scratch{"molarion-shot"};
+    auto path = scratch.Path() / "shot.png";
     std::string error;
     ASSERT_TRUE(front.RequestScreenshot(path, error)) << error;
     front.Frame(1.0 / 60);
@@ -284,7 +285,8 @@ TEST(Png, WriteThenReadGivesTheSamePixels) {
     a.width = 3;
     a.height = 2;
     a.pixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
-    auto path = std::filesystem::temp_directory_path() / "molarion_test_roundtrip.png";
+    support::TempFolder scratch{"molarion-png"};
+    auto path = scratch.Path() / "roundtrip.png";
     std::string error;
     ASSERT_TRUE(engine::sdl::WritePng(path, a, error)) << error;
     engine::sdl::RgbImage b;
@@ -294,5 +296,7 @@ TEST(Png, WriteThenReadGivesTheSamePixels) {
     EXPECT_EQ(b.pixels, a.pixels);
     std::filesystem::remove(path);
     EXPECT_FALSE(engine::sdl::ReadPng(path, b, error));
-    EXPECT_FALSE(engine::sdl::WritePng("/nonexistent/dir/x.png", a, error));
+    // Under a file nothing can be written, even as root.
+    support::WriteAll(scratch.Path() / "file", "not a folder");
+    EXPECT_FALSE(engine::sdl::WritePng(scratch.Path() / "file" / "x.png", a, error));
 }
