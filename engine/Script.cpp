@@ -13,6 +13,26 @@
 
 namespace engine {
 
+bool KnownKey(std::string_view name) {
+    for (std::string_view prefix : {"ctrl+", "shift+"})
+        if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix)
+            return KnownKey(name.substr(prefix.size()));
+    if (name.size() == 1) return name[0] > ' ' && name[0] < 127;
+    static const char* const kNamed[] = {"tab",   "return",    "escape", "space", "up",  "down",    "left",
+                                         "right", "backspace", "delete", "home",  "end", "page up", "page down"};
+    for (const char* known : kNamed)
+        if (name == known) return true;
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
+        int n = 0;
+        for (char c : name.substr(1)) {
+            if (c < '0' || c > '9') return false;
+            n = n * 10 + (c - '0');
+        }
+        return n >= 1 && n <= 12;
+    }
+    return false;
+}
+
 namespace {
 
 // "Open menu" and Open menu name the same object.
@@ -162,6 +182,10 @@ bool Script::Run(const ScriptLine& line, Engine& engine, ScriptHost& host, std::
             error = "expected: key NAME";
             return false;
         }
+        if (!KnownKey(name)) {
+            error = "unknown key '" + name + "'";
+            return false;
+        }
         engine.PressKey(name);
         return true;
     }
@@ -169,6 +193,10 @@ bool Script::Run(const ScriptLine& line, Engine& engine, ScriptHost& host, std::
         double seconds = 0;
         if (!ParseNumber(arg, seconds) || seconds < 0) {
             error = "expected: wait SECONDS";
+            return false;
+        }
+        if (seconds > kLongestWait) {
+            error = "a wait of at most " + std::to_string(static_cast<int>(kLongestWait)) + " seconds";
             return false;
         }
         waitUntil_ = engine.Time() + seconds;

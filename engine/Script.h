@@ -23,9 +23,20 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
+
+// The longest wait a script (or a step of the lab without a window) may ask
+// for: a day of game time.
+inline constexpr double kLongestWait = 86400;
+
+// Whether a script may press this key: a printable character, a named key
+// ("tab", "return", "escape", "space", the arrows, "backspace", "delete",
+// "home", "end", "page up", "page down", "f1" to "f12"), or one of them with
+// "ctrl+" or "shift+" before it.
+bool KnownKey(std::string_view name);
 
 // What a script asks of the program running it.
 class ScriptHost {

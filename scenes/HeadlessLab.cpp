@@ -1,14 +1,15 @@
 #include "scenes/HeadlessLab.h"
 
+#include "account/GameManager.h"
 #include "chemistry/ReactEquationText.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
 #include "core/QuizProgress.h"
-#include "account/GameManager.h"
 #include "core/Utils.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Script.h"
 #include "engine/ui/Widgets.h"
 #include "scenes/QuizScene.h"
 
@@ -129,7 +130,7 @@ std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args
             if (!v) return std::nullopt;
             char* end = nullptr;
             double s = std::strtod(v->c_str(), &end);
-            if (v->empty() || *end != '\0' || !(s >= 0) || s > 86400) {
+            if (v->empty() || *end != '\0' || !(s >= 0) || s > engine::kLongestWait) {
                 error = "--wait takes seconds, not '" + *v + "'";
                 return std::nullopt;
             }

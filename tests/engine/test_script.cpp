@@ -113,13 +113,23 @@ TEST_F(Scripted, AFailedClickNamesItsLineAndStopsTheRest) {
 }
 
 TEST_F(Scripted, BadArgumentsFail) {
-    for (const char* text : {"wait soon", "wait -1", "scroll Cards", "scroll Cards high", "scroll Nowhere 0.5",
-                             "screenshot", "clear Nowhere"}) {
+    for (const char* text : {"wait soon", "wait -1", "wait 1e308", "wait 100000", "key hyperdrive", "key ctrl+",
+                             "key f13", "scroll Cards", "scroll Cards high", "scroll Nowhere 0.5", "screenshot",
+                             "clear Nowhere"}) {
         auto s = Script::Parse(text);
         RunScript(s);
         EXPECT_TRUE(s.Failed()) << text;
         EXPECT_NE(s.Error().find("line 1"), std::string::npos) << s.Error();
     }
+}
+
+TEST_F(Scripted, KeysAreThoseAKeyboardHas) {
+    auto s = Script::Parse("key tab\nkey shift+tab\nkey ctrl+a\nkey F5\nkey page down\nkey q\n");
+    RunScript(s);
+    EXPECT_FALSE(s.Failed()) << s.Error();
+    EXPECT_FALSE(engine::KnownKey("hyperdrive"));
+    EXPECT_FALSE(engine::KnownKey("f0"));
+    EXPECT_TRUE(engine::KnownKey("f12"));
 }
 
 TEST_F(Scripted, ProgramCommandsGetTheirArgumentAndMayFail) {
