@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
+#include <sys/socket.h>
+
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -45,6 +47,15 @@ public:
         client_.set_keep_alive(true);
         client_.set_tcp_nodelay(true);
         if (!options_.caFile.empty()) client_.set_ca_cert_path(options_.caFile.c_str());
+        // The socket of the request under way, so that closing can cut it off.
+        client_.set_socket_options([this](int sock) {
+            int on = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            std::lock_guard lock(mutex_);
+            socket_ = sock;
+            // Closing: a second try of the request gets no further.
+            if (closed_) ::shutdown(sock, SHUT_RDWR);
+        });
         LoadSession();
         worker_ = std::thread([this] { Work(); });
     }
@@ -52,6 +63,9 @@ public:
         {
             std::lock_guard lock(mutex_);
             closed_ = true;
+            // A request under way is cut off rather than waited out: the game
+            // quits at once, and the request fails as the server being away.
+            if (inFlight_ && socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
         }
         wake_.notify_all();
         worker_.join();
@@ -218,8 +232,11 @@ private:
                     item(false); // the game is closing: nothing more is sent
                     continue;
                 }
+                inFlight_ = true;
             }
             item(true);
+            std::lock_guard lock(mutex_);
+            inFlight_ = false;
         }
     }
 
@@ -231,6 +248,10 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void(bool)>> queue_;
     bool closed_ = false;
+    // The client's socket (it keeps one alive between requests) and whether a
+    // request is using it; both under mutex_.
+    int socket_ = -1;
+    bool inFlight_ = false;
     std::thread worker_;
 };
 
