@@ -115,15 +115,7 @@ TEST_P(ProgressTest, ProgressSurvivesTheServerGoingAwayAndIsWrittenWhenItIsBack)
     servers.back()->Stop();
     // The address stays taken (other test programs run alongside and could
     // be given the freed port), by a socket that never answers.
-    int silent = socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    setsockopt(silent, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(silent, 16), 0);
+    SilentPort silent(port);
     auto unreachable = [&] {
         auto errors = gameLog.Texts(engine::LogLevel::Error);
         return std::count(errors.begin(), errors.end(), std::string(services::kUnreachableMessage));
@@ -140,7 +132,7 @@ TEST_P(ProgressTest, ProgressSurvivesTheServerGoingAwayAndIsWrittenWhenItIsBack)
     EXPECT_EQ(StoredHints(userId), "5");
 
     // Back on the same address: the kept progress is written by the retry.
-    close(silent);
+    silent.Close();
     serverOptions.port = port;
     StartServer(serverOptions);
     Runner().RunFor(CloudController::kRetrySeconds + 1);
@@ -152,15 +144,8 @@ TEST_P(ProgressTest, ProgressSurvivesTheServerGoingAwayAndIsWrittenWhenItIsBack)
 // restart: "Try again" checks again.
 TEST_P(ProgressTest, AServerBackAfterTheStartIsUsedOnTryAgain) {
     // Taken by a socket that never answers, so nobody else gets the port.
-    int silent = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(silent, 16), 0);
-    socklen_t length = sizeof address;
-    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
-    int port = ntohs(address.sin_port);
+    SilentPort silent;
+    const int port = silent.Port();
     options.serverUrl = "http://127.0.0.1:" + std::to_string(port);
     options.serverTimeout = std::chrono::milliseconds(300);
     Restart();
@@ -172,7 +157,7 @@ TEST_P(ProgressTest, AServerBackAfterTheStartIsUsedOnTryAgain) {
     ASSERT_TRUE(Until([&] { return errors == 1; }, 20));
     EXPECT_FALSE(cloud->initialized);
 
-    close(silent);
+    silent.Close();
     auto serverOptions = Options();
     serverOptions.port = port;
     StartServer(serverOptions);

@@ -233,34 +233,18 @@ TEST_P(RemoteTest, AnUnreachableServerGivesTheConnectionMessage) {
 }
 
 TEST_P(RemoteTest, AServerThatDoesNotAnswerTimesOut) {
-    // A socket that takes connections into its backlog and never answers.
-    int quiet = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(quiet, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(quiet, 8), 0);
-    getsockname(quiet, reinterpret_cast<sockaddr*>(&address), &length);
-    Device d = Open(Url(ntohs(address.sin_port)), "device", std::chrono::milliseconds(300));
+    SilentPort quiet;
+    Device d = Open(Url(quiet.Port()), "device", std::chrono::milliseconds(300));
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(AwaitError(d.auth->SignInWithEmail("ann@example.com", "secret1")), ErrorCode::Unreachable);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    close(quiet);
 }
 
 // Quitting while a request waits on a server that never answers: the
 // connection cuts it off instead of waiting out its 10 s.
 TEST_P(RemoteTest, ClosingTheConnectionCutsOffARequestUnderWay) {
-    int quiet = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(quiet, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(quiet, 8), 0);
-    getsockname(quiet, reinterpret_cast<sockaddr*>(&address), &length);
-    auto d = std::make_unique<Device>(Open(Url(ntohs(address.sin_port)), "device", std::chrono::seconds(10)));
+    SilentPort quiet;
+    auto d = std::make_unique<Device>(Open(Url(quiet.Port()), "device", std::chrono::seconds(10)));
     auto out = std::make_shared<Outcome<std::optional<services::User>>>();
     engine::StartTask(services_test::Capture<std::optional<services::User>>(
         d->auth->SignInWithEmail("ann@example.com", "secret1"), out));
@@ -272,7 +256,6 @@ TEST_P(RemoteTest, ClosingTheConnectionCutsOffARequestUnderWay) {
     auto started = std::chrono::steady_clock::now();
     d.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "not the request's 10 s";
-    close(quiet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RemoteTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
