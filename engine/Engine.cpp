@@ -47,6 +47,31 @@ struct SchedulerAccess {
 };
 } // namespace detail
 
+namespace {
+// Work other threads hand to the main thread. It lives as long as anyone
+// holds it, so a thread that finishes after the engine has gone posts into a
+// closed box, never into freed memory.
+struct Mailbox {
+    std::mutex mutex;
+    bool closed = false;
+    std::deque<std::function<void()>> posted;
+
+    void Post(std::function<void()> fn) {
+        std::lock_guard lock(mutex);
+        if (!closed) posted.push_back(std::move(fn));
+    }
+};
+
+// The running engine's mailbox, for threads that hold no engine.
+std::mutex g_mailboxMutex;
+std::shared_ptr<Mailbox> g_mailbox;
+
+std::shared_ptr<Mailbox> CurrentMailbox() {
+    std::lock_guard lock(g_mailboxMutex);
+    return g_mailbox;
+}
+} // namespace
+
 struct Engine::Schedulers {
     // routines
     std::vector<detail::WaitingEntry> frameWaits_, fixedWaits_, endWaits_;
@@ -63,8 +88,7 @@ struct Engine::Schedulers {
     int liveTasks_ = 0;
     std::vector<std::shared_ptr<detail::TaskContext>> liveContexts_;
 
-    std::mutex postMutex_;
-    std::deque<std::function<void()>> posted_;
+    std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
 
     // background workers
     std::mutex bgMutex_;
@@ -154,9 +178,11 @@ void ScheduleRoutine(RoutineState* state, std::coroutine_handle<> h, WaitKind ki
 }
 
 void PostResume(std::shared_ptr<TaskContext> ctx, std::coroutine_handle<> h) {
-    Engine* e = g_current.load();
-    if (!e) return;
-    e->Post([ctx = std::move(ctx), h] {
+    // Never through the engine itself: it may be going away on the main
+    // thread right now.
+    std::shared_ptr<Mailbox> box = CurrentMailbox();
+    if (!box) return;
+    box->Post([ctx = std::move(ctx), h] {
         if (Engine::HasCurrent()) SchedulerAccess::ResumeTask(Engine::Current(), ctx, h);
     });
 }
@@ -177,6 +203,10 @@ void PostToBackground(std::function<void()> work) { Engine::Current().PostToBack
 Engine::Engine() : sched_(std::make_unique<Schedulers>()) {
     Engine* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this)) throw std::logic_error("only one Engine may exist at a time");
+    {
+        std::lock_guard lock(g_mailboxMutex);
+        g_mailbox = sched_->mailbox_;
+    }
     ++g_generation;
     mainThread_ = std::this_thread::get_id();
     startReal_ = std::chrono::steady_clock::now();
@@ -209,8 +239,13 @@ Engine::~Engine() {
     sched_->bgCv_.notify_all();
     for (auto& t : sched_->bgThreads_) t.join();
     {
-        std::lock_guard lock(sched_->postMutex_);
-        sched_->posted_.clear();
+        std::lock_guard lock(g_mailboxMutex);
+        g_mailbox.reset();
+    }
+    {
+        std::lock_guard lock(sched_->mailbox_->mutex);
+        sched_->mailbox_->closed = true;
+        sched_->mailbox_->posted.clear();
     }
     sched_->timers_ = {};
     sched_->frameWaits_.clear();
@@ -562,10 +597,7 @@ void Engine::ResumeTask(const std::shared_ptr<detail::TaskContext>& ctx, std::co
     h.resume();
 }
 
-void Engine::Post(std::function<void()> fn) {
-    std::lock_guard lock(sched_->postMutex_);
-    sched_->posted_.push_back(std::move(fn));
-}
+void Engine::Post(std::function<void()> fn) { sched_->mailbox_->Post(std::move(fn)); }
 
 void Engine::PostToBackground(std::function<void()> work) {
     std::lock_guard lock(sched_->bgMutex_);
@@ -680,8 +712,8 @@ void Engine::Step(double dt) {
     {
         std::deque<std::function<void()>> work;
         {
-            std::lock_guard lock(sched_->postMutex_);
-            work.swap(sched_->posted_);
+            std::lock_guard lock(sched_->mailbox_->mutex);
+            work.swap(sched_->mailbox_->posted);
         }
         for (auto& fn : work) {
             try {
@@ -746,8 +778,8 @@ bool Engine::IsIdle() const {
     if (anyRunning(sched_->frameWaits_) || anyRunning(sched_->fixedWaits_) || anyRunning(sched_->endWaits_)) return false;
     if (!sched_->timers_.empty() || sched_->liveTasks_ > 0 || !loads_.empty() || !destroyQueue_.empty()) return false;
     {
-        std::lock_guard lock(sched_->postMutex_);
-        if (!sched_->posted_.empty()) return false;
+        std::lock_guard lock(sched_->mailbox_->mutex);
+        if (!sched_->mailbox_->posted.empty()) return false;
     }
     {
         std::lock_guard lock(sched_->bgMutex_);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -251,6 +253,31 @@ TEST(Task, BackgroundWorkAndSourcesCompletedFromOtherThreadsResumeOnTheMainThrea
     EXPECT_NE(workerThread, std::this_thread::get_id());
     EXPECT_EQ(resumedThread, std::this_thread::get_id());
     EXPECT_EQ(got, "signed in");
+}
+
+// A thread that finishes its work while the game quits hands the result to
+// a mailbox that outlives the engine: nothing is resumed, nothing freed is
+// touched (AddressSanitizer watches this one in CI).
+TEST(Task, AResultArrivingWhileTheEngineGoesAwayIsDropped) {
+    for (int round = 0; round < 20; ++round) {
+        auto e = std::make_unique<Engine>();
+        std::vector<TaskSource<int>> sources(200);
+        int resumed = 0;
+        auto waiter = [&](TaskSource<int> source) -> Task<void> {
+            co_await source;
+            ++resumed;
+        };
+        for (auto& s : sources) StartTask(waiter(s));
+        std::atomic<bool> go{false};
+        std::thread late([&] {
+            while (!go.load()) std::this_thread::yield();
+            for (auto& s : sources) s.SetResult(1);
+        });
+        go = true;
+        e.reset(); // the results arrive before, during and after
+        late.join();
+        EXPECT_EQ(resumed, 0);
+    }
 }
 
 TEST(Task, ADestroyedOwnerIsNeverResumedAndUnhandledErrorsAreLogged) {
