@@ -5,8 +5,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -80,6 +82,11 @@ struct OidcGoogleSignIn::Flow {
     std::condition_variable heard;
     bool done = false;
     std::string code, error;
+    std::atomic<bool> listenerDone{false};
+    // The token request's socket while it runs, so that closing the game can
+    // cut it off (under mutex).
+    int tokenSocket = -1;
+    bool closing = false;
 
     void Finish(std::string c, std::string e) {
         std::lock_guard lock(mutex);
@@ -89,6 +96,13 @@ struct OidcGoogleSignIn::Flow {
         error = std::move(e);
         heard.notify_all();
     }
+    // The game is closing: the wait ends and a token request under way fails.
+    void Close() {
+        Finish("", "the game is closing");
+        std::lock_guard lock(mutex);
+        closing = true;
+        if (tokenSocket >= 0) ::shutdown(tokenSocket, SHUT_RDWR);
+    }
 };
 
 OidcGoogleSignIn::OidcGoogleSignIn(OidcSettings settings) : settings_(std::move(settings)) {
@@ -96,7 +110,8 @@ OidcGoogleSignIn::OidcGoogleSignIn(OidcSettings settings) : settings_(std::move(
 }
 
 OidcGoogleSignIn::~OidcGoogleSignIn() {
-    if (running_) running_->Finish("", "the game is closing");
+    for (auto& flow : flows_) flow->Close();
+    for (auto& t : threads_) t.join();
 }
 
 namespace {
@@ -125,13 +140,18 @@ GoogleAccount RunFlow(std::shared_ptr<OidcGoogleSignIn::Flow> flow, OidcSettings
     });
     int port = flow->loopback.bind_to_any_port("127.0.0.1");
     if (port <= 0) Refused("Google sign-in cannot listen for the browser's answer");
-    std::thread listener([flow] { flow->loopback.listen_after_bind(); });
+    std::thread listener([flow] {
+        flow->loopback.listen_after_bind();
+        flow->listenerDone = true;
+    });
     struct StopListener {
         std::shared_ptr<OidcGoogleSignIn::Flow> flow;
         std::thread& thread;
         ~StopListener() {
-            while (!flow->loopback.is_running() && thread.joinable()) std::this_thread::yield();
-            flow->loopback.stop();
+            // Stopped once it listens (a stop before that is not heard); a
+            // listener that failed to start has ended on its own.
+            while (!flow->loopback.is_running() && !flow->listenerDone) std::this_thread::yield();
+            if (!flow->listenerDone) flow->loopback.stop();
             thread.join();
         }
     } stopListener{flow, listener};
@@ -153,10 +173,19 @@ GoogleAccount RunFlow(std::shared_ptr<OidcGoogleSignIn::Flow> flow, OidcSettings
     httplib::Client client(origin);
     client.set_connection_timeout(10);
     client.set_read_timeout(20);
+    client.set_socket_options([f](socket_t sock) {
+        std::lock_guard lock(f->mutex);
+        f->tokenSocket = sock;
+        if (f->closing) ::shutdown(sock, SHUT_RDWR);
+    });
     httplib::Params form{{"grant_type", "authorization_code"}, {"code", flow->code}, {"redirect_uri", redirect},
                          {"client_id", clientId},              {"code_verifier", verifier}};
     if (!settings.clientSecret.empty()) form.emplace("client_secret", settings.clientSecret);
     auto r = client.Post(path.c_str(), form);
+    {
+        std::lock_guard lock(flow->mutex);
+        flow->tokenSocket = -1;
+    }
     if (!r) throw ServiceError(ErrorCode::Unreachable, "Cannot connect to server. Please check your internet connection.");
     Json answer = Json::parse(r->body, nullptr, false);
     if (r->status != 200 || !answer.is_object() || !answer.contains("id_token") || !answer["id_token"].is_string())
@@ -189,13 +218,15 @@ engine::Task<GoogleAccount> OidcGoogleSignIn::SignIn() {
     auto flow = std::make_shared<Flow>();
     running_ = flow;
     engine::TaskSource<GoogleAccount> source;
-    std::thread([source, flow, settings = settings_, clientId = clientId_]() mutable {
+    // Joined when the sign-in goes away (at quit, after its flow is closed).
+    flows_.push_back(flow);
+    threads_.emplace_back([source, flow, settings = settings_, clientId = clientId_]() mutable {
         try {
             source.SetResult(RunFlow(flow, settings, clientId));
         } catch (...) {
             source.SetException(std::current_exception());
         }
-    }).detach();
+    });
     GoogleAccount account = co_await source;
     if (running_ == flow) running_.reset();
     co_return account;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace services {
 
@@ -44,6 +46,9 @@ private:
     OidcSettings settings_;
     std::string clientId_;
     std::shared_ptr<Flow> running_;
+    // Every sign-in's flow and thread, closed and joined at the end.
+    std::vector<std::shared_ptr<Flow>> flows_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace services

@@ -309,6 +309,22 @@ TEST_P(GoogleBrowserTest, TheBrowsersCodeBecomesAServerSession) {
     EXPECT_EQ(Await(d.documents->Read("user", user->userId)), Progress({4}, "2"));
 }
 
+// Quitting while the browser is open: the sign-in's threads end and are
+// joined at once, not after the minute the player was given.
+TEST_P(GoogleBrowserTest, QuittingWhileTheBrowserIsOpenEndsTheSignIn) {
+    auto google = Google([](const std::string&) { return true; }, std::chrono::seconds(60));
+    auto out = std::make_shared<Outcome<services::GoogleAccount>>();
+    engine::StartTask(services_test::Capture<services::GoogleAccount>(google->SignIn(), out));
+    for (int i = 0; i < 20; ++i) {
+        run.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(out->done) << "the sign-in waits for the browser";
+    auto started = std::chrono::steady_clock::now();
+    google.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
 TEST_P(GoogleBrowserTest, RefusedOrUnfinishedSignInsFail) {
     provider.refuse = true;
     std::string message;
