@@ -40,7 +40,19 @@ void SavingSystem::Save() {
         saveWaiting_ = true;
         return;
     }
-    engine::StartTask(SaveTask());
+    // The write outlives this scene (leaving the quiz during a save keeps
+    // it): the task belongs to the account gateway, which lives as long as
+    // the game, and needs nothing of this component once it has captured.
+    StateMap all;
+    try {
+        for (auto* entity : engine::FindObjectsOfType<SaveableEntity>()) MergeState(all, entity->CaptureState());
+    } catch (const std::exception& e) {
+        // Two participants with one key: the save ends here, nothing written.
+        engine::Log::Exception(e.what());
+        return;
+    }
+    auto* cloud = CloudController::Instance();
+    engine::StartTask(SaveTask(std::move(all)), cloud);
 }
 
 void SavingSystem::Load() {
@@ -48,9 +60,7 @@ void SavingSystem::Load() {
     engine::StartTask(LoadTask(), this);
 }
 
-engine::Task<void> SavingSystem::SaveTask() {
-    StateMap all;
-    for (auto* entity : engine::FindObjectsOfType<SaveableEntity>()) MergeState(all, entity->CaptureState());
+engine::Task<void> SavingSystem::SaveTask(StateMap all) {
     if (all.empty()) {
         // Nobody to save for: an empty document must never go over a full one.
         engine::Log::Warning("nothing to save: no participant in the loaded scenes");
@@ -58,7 +68,7 @@ engine::Task<void> SavingSystem::SaveTask() {
     }
     engine::SettingsStore& settings = engine::Engine::Current().Settings();
     for (const auto& [key, value] : all) settings.SetString(key, value.ToText());
-    if (auto* cloud = CloudController::Instance()) {
+    if (auto* cloud = CloudController::Instance(); cloud && cloud->IsAlive()) {
         try {
             co_await cloud->WriteData(all);
         } catch (const std::exception& e) {

@@ -41,7 +41,9 @@ protected:
     void Start() override;
 
 private:
-    engine::Task<void> SaveTask();
+    // Writes what Save captured; static, so that it never reaches back into
+    // a component that may be gone when the write answers.
+    static engine::Task<void> SaveTask(StateMap all);
     engine::Task<void> LoadTask();
     bool loaded_ = false;
     bool saveWaiting_ = false;
