@@ -53,7 +53,8 @@ engine::Task<void> GameManager::StartFlow() {
 }
 
 void GameManager::Update() {
-    if (!ui) FindUI();
+    // The front end's screen registers itself when it starts (LoadingUI), so
+    // the lab and the quiz, which have none, are not searched every frame.
     HandleTap();
 }
 

@@ -79,7 +79,7 @@ std::string PlainMessage(const std::string& message) {
 
 void LoadingUI::Start() {
     StartRoutine(Dots());
-    GameManager::Instance();
+    if (auto* gm = GameManager::Instance()) gm->ui = engine::Ref<LoadingUI>(this);
     core::Datas::Instance();
     QualityController::Instance();
     ui::NotificationPush::Instance();
