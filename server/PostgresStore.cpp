@@ -114,6 +114,29 @@ public:
         });
     }
 
+    std::vector<Account> ListAccounts() override {
+        return Run<std::vector<Account>>([&](pqxx::work& w) {
+            std::vector<Account> accounts;
+            for (const auto& row : w.exec("SELECT user_id, coalesce(email,''), password_hash, "
+                                          "coalesce(google_subject,'') FROM accounts "
+                                          "ORDER BY coalesce(email,'') COLLATE \"C\", user_id COLLATE \"C\""))
+                accounts.push_back(Account{row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<std::string>(),
+                                           row[3].as<std::string>()});
+            return accounts;
+        });
+    }
+    bool SetPasswordHash(const std::string& userId, const std::string& passwordHash) override {
+        return ChangeAccount(userId, [&](pqxx::work& w) {
+            w.exec_params("UPDATE accounts SET password_hash=$2 WHERE user_id=$1", userId, passwordHash);
+        });
+    }
+    bool DeleteAccount(const std::string& userId) override {
+        return ChangeAccount(userId, [&](pqxx::work& w) {
+            w.exec_params("DELETE FROM documents WHERE id=$1", userId);
+            w.exec_params("DELETE FROM accounts WHERE user_id=$1", userId);
+        });
+    }
+
     int64_t CountAttempt(const std::string& key, int64_t window) override {
         return Run<int64_t>([&](pqxx::work& w) {
             auto r = w.exec_params("INSERT INTO attempts VALUES($1,$2,1) ON CONFLICT(key, win) "
@@ -166,6 +189,17 @@ private:
         } catch (const pqxx::failure& e) {
             throw StoreError(std::string("PostgreSQL: ") + e.what());
         }
+    }
+
+    // In one transaction, the account's row locked: `change` when it exists,
+    // and its sessions end.
+    template <class F> bool ChangeAccount(const std::string& userId, F&& change) {
+        return Run<bool>([&](pqxx::work& w) {
+            if (w.exec_params("SELECT 1 FROM accounts WHERE user_id=$1 FOR UPDATE", userId).empty()) return false;
+            change(w);
+            w.exec_params("DELETE FROM sessions WHERE user_id=$1", userId);
+            return true;
+        });
     }
 
     std::optional<Account> AccountWhere(const char* column, const std::string& value) {

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace server {
 
@@ -74,11 +75,18 @@ std::string TextField(const Json& json, const char* name) {
     return it->get<std::string>();
 }
 
-size_t Depth(const Json& json) {
-    if (!json.is_structured()) return 0;
-    size_t deepest = 0;
-    for (const auto& item : json) deepest = std::max(deepest, Depth(item));
-    return deepest + 1;
+// Whether `json` nests deeper than `limit` lists and objects, walked with a
+// stack of its own: a hostile document may be nested thousands deep.
+bool NestedDeeperThan(const Json& json, size_t limit) {
+    std::vector<std::pair<const Json*, size_t>> pending{{&json, 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node->is_structured()) continue;
+        if (depth + 1 > limit) return true;
+        for (const auto& item : *node) pending.emplace_back(&item, depth + 1);
+    }
+    return false;
 }
 
 bool IsInt32(const Json& v) {
@@ -105,14 +113,14 @@ void CheckFields(const Json& fields) {
             bool digits = value.is_string() && !value.get<std::string>().empty() &&
                           value.get<std::string>().find_first_not_of("0123456789") == std::string::npos &&
                           value.get<std::string>().size() <= 9;
-            if (!digits && !IsInt32(value)) wrong(name, "a count");
+            if (!digits && !(IsInt32(value) && value.get<int64_t>() >= 0)) wrong(name, "a count");
         } else if (name == "Level") {
             if (!IsInt32(value)) wrong(name, "an integer");
         } else if (name == "passed") {
             if (!value.is_string()) wrong(name, "a text");
         }
     }
-    if (Depth(fields) > 8) Refuse(400, ErrorCode::InvalidRequest, "The document is nested too deeply");
+    if (NestedDeeperThan(fields, 8)) Refuse(400, ErrorCode::InvalidRequest, "The document is nested too deeply");
 }
 
 std::string Now8601() {
@@ -296,7 +304,11 @@ struct CloudServer::Impl {
         StoredDocument written = store->WriteDocument("user", user, [&](const std::optional<StoredDocument>& current) {
             result = current ? services::MergeProgress(Json::parse(current->body), fields) : fields;
             merged = current && (current->revision > base || result != fields);
-            return result.dump();
+            std::string text = result.dump();
+            // Refused inside the write, so nothing is stored.
+            if (result.size() > options.maxDocumentFields || text.size() > options.maxDocumentBytes)
+                Refuse(413, ErrorCode::InvalidRequest, "The document would grow past its limit");
+            return text;
         });
         return Json{{"revision", written.revision}, {"fields", result}, {"merged", merged}};
     }

@@ -44,6 +44,10 @@ struct ServerOptions {
     std::string certificateFile, privateKeyFile; // both set: HTTPS
     int threads = 16;
     size_t maxBodyBytes = 64 * 1024;
+    // A stored document, merges included, stays within these (413 otherwise):
+    // merging keeps every field either side wrote, so stale writes could grow it.
+    size_t maxDocumentBytes = 256 * 1024;
+    size_t maxDocumentFields = 256;
     // How long an idle kept-alive connection holds a request thread; a stop
     // waits for them.
     int keepAliveSeconds = 5;

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 namespace server {
@@ -150,6 +151,29 @@ public:
         }
     }
 
+    std::vector<Account> ListAccounts() override {
+        std::lock_guard lock(mutex_);
+        Statement st(db_, "SELECT user_id, coalesce(email,''), password_hash, coalesce(google_subject,'') "
+                          "FROM accounts ORDER BY coalesce(email,''), user_id");
+        std::vector<Account> accounts;
+        while (st.Step()) accounts.push_back(Account{st.Text(0), st.Text(1), st.Text(2), st.Text(3)});
+        return accounts;
+    }
+    bool SetPasswordHash(const std::string& userId, const std::string& passwordHash) override {
+        return ChangeAccount(userId, [&] {
+            Statement st(db_, "UPDATE accounts SET password_hash=? WHERE user_id=?");
+            st.Bind(1, passwordHash).Bind(2, userId).Step();
+        });
+    }
+    bool DeleteAccount(const std::string& userId) override {
+        return ChangeAccount(userId, [&] {
+            Statement documents(db_, "DELETE FROM documents WHERE id=?");
+            documents.Bind(1, userId).Step();
+            Statement account(db_, "DELETE FROM accounts WHERE user_id=?");
+            account.Bind(1, userId).Step();
+        });
+    }
+
     int64_t CountAttempt(const std::string& key, int64_t window) override {
         std::lock_guard lock(mutex_);
         Statement st(db_, "INSERT INTO attempts VALUES(?,?,1) ON CONFLICT(key, win) "
@@ -182,6 +206,26 @@ private:
         st.Bind(1, collection).Bind(2, id);
         if (!st.Step()) return std::nullopt;
         return StoredDocument{st.Text(0), st.Int(1)};
+    }
+    // In one transaction: `change` when the account exists, and its sessions end.
+    bool ChangeAccount(const std::string& userId, const std::function<void()>& change) {
+        std::lock_guard lock(mutex_);
+        Exec("BEGIN IMMEDIATE");
+        try {
+            Statement exists(db_, "SELECT 1 FROM accounts WHERE user_id=?");
+            exists.Bind(1, userId);
+            const bool found = exists.Step();
+            if (found) {
+                change();
+                Statement sessions(db_, "DELETE FROM sessions WHERE user_id=?");
+                sessions.Bind(1, userId).Step();
+            }
+            Exec("COMMIT");
+            return found;
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
     }
     std::optional<Account> AccountWhere(const char* column, const std::string& value) {
         std::lock_guard lock(mutex_);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -56,6 +57,15 @@ public:
     using Compose = std::function<std::string(const std::optional<StoredDocument>& current)>;
     virtual StoredDocument WriteDocument(const std::string& collection, const std::string& id,
                                          const Compose& compose) = 0;
+
+    // For the administrator (molarion-cloud admin): every account by
+    // address, then by ID; a new password hash, which ends the account's
+    // sessions; an account erased with its sessions and its documents (those
+    // whose ID is its user ID, in every collection). False when there is no
+    // account with that ID.
+    virtual std::vector<Account> ListAccounts() = 0;
+    virtual bool SetPasswordHash(const std::string& userId, const std::string& passwordHash) = 0;
+    virtual bool DeleteAccount(const std::string& userId) = 0;
 
     // Counts one attempt under `key` in the window starting at `window`
     // (unix seconds) and gives the count so far in that window.

@@ -2,6 +2,8 @@
 // device they play on. Settings are options; see --help (Program below).
 #include "engine/CommandLine.h"
 #include "server/Server.h"
+#include "services/Errors.h"
+#include "services/LocalAuth.h"
 
 #include <sodium.h>
 
@@ -12,7 +14,9 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,7 +24,9 @@ engine::CommandLineProgram Program() {
     engine::CommandLineProgram p;
     p.name = "molarion-cloud";
     p.version = MOLARION_VERSION;
-    p.usage = {"[options]"};
+    p.usage = {"[options]", "admin list [--sqlite FILE | --postgres CONNECTION]",
+               "admin reset-password EMAIL|USER_ID [--sqlite FILE | --postgres CONNECTION]",
+               "admin delete EMAIL|USER_ID [--sqlite FILE | --postgres CONNECTION]"};
     p.summary = "The server that keeps each Molarion player's account and progress for every device they\n"
                 "play on, in SQLite or PostgreSQL. Games use it when their cloud_server setting names it.";
     p.options = {
@@ -42,10 +48,69 @@ engine::CommandLineProgram Program() {
          "Argon2id work: interactive (the default), moderate, or minimum\n"
          "(for tests only)"},
     };
-    p.statuses = {{0, "stopped by SIGINT or SIGTERM"},
-                  {1, "the store, the address or the access log could not be opened"},
+    p.details = "Admin commands work on the store the server uses (it may be running):\n"
+                "  list            every account: user ID, address, ways to sign in\n"
+                "  reset-password  reads the new password from standard input; the account's sessions end\n"
+                "  delete          erases the account with its documents and sessions";
+    p.statuses = {{0, "stopped by SIGINT or SIGTERM; an admin command done"},
+                  {1, "the store, the address or the access log could not be opened; no such account"},
                   {2, "a usage error"}};
     return p;
+}
+
+// `molarion-cloud admin ...` on the store the server would serve.
+int Admin(const engine::CommandLineProgram& program, const std::vector<std::string>& words,
+          std::unique_ptr<server::Store> store, const server::ServerOptions& options) {
+    const std::string command = words.empty() ? "" : words[0];
+    const size_t wanted = command == "list" ? 1 : 2;
+    if ((command != "list" && command != "reset-password" && command != "delete") || words.size() != wanted)
+        return engine::UsageError(program, "admin wants list, reset-password EMAIL|USER_ID or delete EMAIL|USER_ID");
+    if (command == "list") {
+        for (const auto& a : store->ListAccounts()) {
+            std::string ways = a.passwordHash.empty() ? "" : "password";
+            if (!a.googleSubject.empty()) ways += ways.empty() ? "google" : ", google";
+            std::cout << a.userId << "\t" << (a.email.empty() ? "-" : a.email) << "\t" << (ways.empty() ? "-" : ways)
+                      << "\n";
+        }
+        return 0;
+    }
+    // An address (any case, as players sign in) or a user ID from the list.
+    const std::string& who = words[1];
+    std::optional<server::Account> account;
+    if (who.find('@') != std::string::npos) {
+        account = store->AccountByEmail(services::NormaliseEmail(who));
+    } else {
+        for (auto& a : store->ListAccounts())
+            if (a.userId == who) account = a;
+    }
+    if (!account) {
+        std::cerr << "molarion-cloud: no account " << who << "\n";
+        return 1;
+    }
+    const std::string name = account->userId + (account->email.empty() ? "" : " (" + account->email + ")");
+    if (command == "delete") {
+        if (!store->DeleteAccount(account->userId)) return 1;
+        std::cout << "deleted the account " << name << " with its documents and sessions\n";
+        return 0;
+    }
+    // The new password comes on standard input, never on the command line.
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.size() < services::kMinimumPasswordLength) {
+        std::cerr << "molarion-cloud: the new password (one line on standard input) needs "
+                  << services::kMinimumPasswordLength << " characters or more\n";
+        return 1;
+    }
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(), options.passwordOps, options.passwordMemory) != 0) {
+        std::cerr << "molarion-cloud: out of memory hashing the password\n";
+        return 1;
+    }
+    sodium_memzero(password.data(), password.size());
+    if (!store->SetPasswordHash(account->userId, hash)) return 1;
+    std::cout << "new password set for " << name << "; its sessions have ended\n";
+    return 0;
 }
 
 server::CloudServer* running = nullptr;
@@ -61,7 +126,8 @@ int main(int argc, char** argv) {
     int status = 0;
     auto line = engine::ParseCommandLine(program, argc, argv, status);
     if (!line) return status;
-    if (auto words = line->Words(); !words.empty())
+    const auto words = line->Words();
+    if (!words.empty() && words[0] != "admin")
         return engine::UsageError(program, "unexpected argument '" + words[0] + "'");
     server::ServerOptions options;
     options.host = "127.0.0.1";
@@ -127,6 +193,16 @@ int main(int argc, char** argv) {
     }
     if (options.certificateFile.empty() != options.privateKeyFile.empty())
         return engine::UsageError(program, "--certificate and --key go together");
+    if (!words.empty()) {
+        try {
+            return Admin(program, std::vector<std::string>(words.begin() + 1, words.end()),
+                         postgres.empty() ? server::OpenSqliteStore(sqlite) : server::OpenPostgresStore(postgres, 1),
+                         options);
+        } catch (const std::exception& e) {
+            std::cerr << "molarion-cloud: " << e.what() << "\n";
+            return 1;
+        }
+    }
     if (!googleClient.empty()) {
         if (issuers.empty()) issuers = {"https://accounts.google.com", "accounts.google.com"};
         options.google = server::OidcProvider{issuers, googleClient, googleJwks};

@@ -1,8 +1,10 @@
-// molarion-cloud killed in the middle of a stream of writes and started
-// again: every write it acknowledged is there and no document is torn.
+// The real molarion-cloud in a child process: killed in the middle of a
+// stream of writes and started again, every write it acknowledged is there
+// and no document is torn; on a small stack, a hostile document cannot stop it.
 #include "CloudFixture.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,12 +16,17 @@ namespace {
 // The real program in a child process; its port from its first line.
 class CloudProcess {
 public:
-    explicit CloudProcess(std::vector<std::string> args) {
+    // `stackBytes`: the child's stack limit, which its threads' stacks follow (0: as it is).
+    explicit CloudProcess(std::vector<std::string> args, rlim_t stackBytes = 0) {
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe failed");
         pid_ = fork();
         if (pid_ == 0) {
             dup2(out[1], STDOUT_FILENO);
+            if (stackBytes > 0) {
+                rlimit limit{stackBytes, stackBytes};
+                setrlimit(RLIMIT_STACK, &limit);
+            }
             close(out[0]);
             close(out[1]);
             std::vector<char*> argv{const_cast<char*>(MOLARION_CLOUD_BINARY)};
@@ -108,6 +115,22 @@ TEST_P(RestartTest, KilledDuringWritesKeepsEveryAcknowledgedWrite) {
     EXPECT_TRUE(n == last || n == last + 1) << n << " after " << last << " acknowledged";
     EXPECT_GE(r.body["revision"].get<int64_t>(), ackedRevision.load());
     EXPECT_EQ(r.body["fields"], Progress(n));
+}
+
+// A document nested 32,000 deep fits the default body limit; with 1 MiB
+// stacks for its threads the server refuses it and goes on serving.
+TEST_P(RestartTest, ADocumentNestedThousandsDeepCannotStopIt) {
+    CloudProcess cloud(Args(), 1 << 20);
+    Http http(cloud.Port());
+    Player p = Register(http, "ann@example.com");
+    const std::string deep = "{\"fields\":{\"x\":" + std::string(32000, '[') + std::string(32000, ']') + "}}";
+    ASSERT_LT(deep.size(), 64u * 1024);
+    Reply refused = http.Raw("PUT", DocumentPath(p.userId), deep, p.access);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.Error(), "InvalidRequest");
+    Reply after =
+        http.Send("PUT", DocumentPath(p.userId), Json{{"fields", {{"Hints", "1"}}}, {"baseRevision", 0}}, p.access);
+    EXPECT_EQ(after.status, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RestartTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);

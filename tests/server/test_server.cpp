@@ -74,11 +74,12 @@ TEST_P(CloudTest, BadInputIsRefusedAndChangesNothing) {
         {"Opened with a float", "PUT", DocumentPath(p.userId), R"({"fields":{"Opened":[1.5]}})", 400},
         {"Opened past 32 bits", "PUT", DocumentPath(p.userId), R"({"fields":{"Opened":[4294967296]}})", 400},
         {"Hints not digits", "PUT", DocumentPath(p.userId), R"({"fields":{"Hints":"7a"}})", 400},
+        {"Hints negative", "PUT", DocumentPath(p.userId), R"({"fields":{"Hints":-3}})", 400},
         {"passed a number", "PUT", DocumentPath(p.userId), R"({"fields":{"passed":12}})", 400},
         {"revision a text", "PUT", DocumentPath(p.userId), R"({"fields":{},"baseRevision":"1"})", 400},
         {"nested too deeply", "PUT", DocumentPath(p.userId), deep, 400},
-        {"oversized body", "PUT", DocumentPath(p.userId),
-         "{\"fields\":{\"x\":\"" + std::string(8000, 'a') + "\"}}", 413},
+        {"oversized body", "PUT", DocumentPath(p.userId), "{\"fields\":{\"x\":\"" + std::string(8000, 'a') + "\"}}",
+         413},
         {"email a number", "POST", "/v1/sessions", R"({"email":5,"password":"secret1"})", 400},
         {"password missing", "POST", "/v1/accounts", R"({"email":"bob@example.com"})", 400},
         {"refresh token a list", "POST", "/v1/sessions/refresh", R"({"refreshToken":[]})", 400},
@@ -201,6 +202,47 @@ TEST_P(CloudTest, WriteFromAnOlderRevisionMerges) {
     want["Hints"] = "1";
     EXPECT_EQ(current.body["fields"], want);
     EXPECT_EQ(http.Get(doc, p.access).body["fields"], want);
+}
+
+// Merges keep every field either side wrote: a stale write that would take
+// the stored document past its limits is refused, and nothing changes.
+TEST_P(CloudTest, AMergeCannotGrowADocumentPastItsLimits) {
+    auto options = Options();
+    options.maxDocumentFields = 8;
+    options.maxDocumentBytes = 300;
+    Http http(StartServer(options));
+    Player p = Register(http, "ann@example.com");
+    std::string doc = DocumentPath(p.userId);
+    auto put = [&](const Json& fields, int base) {
+        return http.Send("PUT", doc, Json{{"fields", fields}, {"baseRevision", base}}, p.access);
+    };
+    auto fieldsNamed = [](const std::string& prefix, int count, size_t valueSize) {
+        Json fields = Json::object();
+        for (int i = 0; i < count; ++i) fields[prefix + std::to_string(i)] = std::string(valueSize, 'v');
+        return fields;
+    };
+    const Json first = fieldsNamed("a", 5, 4);
+    ASSERT_EQ(put(first, 0).status, 200);
+    const struct {
+        const char* what;
+        Json fields;
+    } cases[] = {
+        {"too many fields after the merge", fieldsNamed("b", 4, 4)},  // 5 + 4 > 8
+        {"too many bytes after the merge", fieldsNamed("a", 2, 150)}, // two long values replace short ones
+        {"too many fields in one write", fieldsNamed("c", 9, 1)},     // not merged at all
+    };
+    for (const auto& c : cases) {
+        Reply r = put(c.fields, c.fields.size() == 9 ? 1 : 0);
+        EXPECT_EQ(r.status, 413) << c.what;
+        EXPECT_EQ(r.Error(), "InvalidRequest") << c.what;
+    }
+    Reply stored = http.Get(doc, p.access);
+    EXPECT_EQ(stored.body["revision"], 1);
+    EXPECT_EQ(stored.body["fields"], first);
+    // Within the limits a merge still goes through.
+    Reply merged = put(fieldsNamed("b", 3, 4), 0);
+    EXPECT_EQ(merged.status, 200);
+    EXPECT_EQ(merged.body["fields"].size(), 8u);
 }
 
 TEST_P(CloudTest, ConcurrentStaleWritesAllSurvive) {
