@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/ui/KeyboardFocus.h"
+#include "services/App.h"
 #include "services/Errors.h"
 #include "ui/LanguageElement.h"
 
@@ -310,6 +311,12 @@ void SettingPresenter::Refresh() {
     if (!cloud || !cloud->user) return;
     if (auto* label = userName.Get()) label->text = PlayerName();
     if (auto* g = guestSection.Get()) g->SetActive(cloud->user->isAnonymous && !cloud->KeepsNothing());
+    if (auto* s = serverName.Get()) {
+        const std::string server = services::App::ServerInUse();
+        s->text = server.empty() ? ui::LocalText("front_kept_here", "Your progress is kept on this computer.")
+                                 : ui::LocalText("front_kept_on", "Your progress is kept on:") + "\r\n" + server;
+        s->Owner().SetActive(!cloud->user->isAnonymous);
+    }
 }
 
 } // namespace account

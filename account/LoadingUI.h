@@ -162,6 +162,9 @@ public:
     engine::Ref<engine::ui::Text> userName;
     // Shown only while a guest plays: registering an address for them.
     engine::Ref<engine::SceneObject> guestSection;
+    // Where the progress is kept (the school's server, or this computer);
+    // in the guest section's place for a registered player.
+    engine::Ref<engine::ui::Text> serverName;
 
     void Refresh();
 

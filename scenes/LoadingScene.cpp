@@ -283,6 +283,7 @@ void Build(engine::Scene&) {
     qualityRow->label = Label(&settings->transform, kQualityLabel, "", RowMin(2, 8, 0.22f), RowMax(2, 8, 0.78f), 26, kTitleColour);
     GlassButton(&settings->transform, kHigherQualityButton, "+", RowMin(2, 8, 0.78f), RowMax(2, 8), kQuietButtonColour)
         ->onClick.Subscribe(qualityRow, [rowRef] { if (auto* q = rowRef.Get()) q->Step(1); });
+    setting->serverName = Label(&settings->transform, kServerName, "", RowMin(3, 8), RowMax(4, 8), 22, kNoteColour);
     auto* guest = Widget("Guest registration", &settings->transform, {0, 0}, {1, 1});
     setting->guestSection = guest;
     auto* keep = guest->AddComponent<account::RegisterPresenter>();

@@ -40,6 +40,7 @@ inline constexpr const char* kSettingsPanel = "Settings panel";
 inline constexpr const char* kMessageBox = "Message box";
 inline constexpr const char* kQualityLabel = "Quality level";
 inline constexpr const char* kPlayerName = "Player name";
+inline constexpr const char* kServerName = "Progress kept on"; // on the settings
 inline constexpr const char* kPlayerLabel = "Playing as"; // on the choice of mode
 
 // Registers the builder of "Loading Scene".

@@ -133,6 +133,11 @@ std::string App::LastFailureReason() { return lastStoreFailure.Get().second; }
 
 bool App::ServerConfigured() { return !ServerUrl(configured.Get()).empty(); }
 
+std::string App::ServerInUse() {
+    App* app = DefaultInstance();
+    return app && app->UsesServer() ? ServerUrl(configured.Get()) : std::string();
+}
+
 engine::Task<DependencyStatus> App::CheckAndFixDependencies() { return CheckAndFixDependencies(configured.Get()); }
 
 engine::Task<void> App::Initialize() {

@@ -62,6 +62,9 @@ public:
     static std::string LastFailureReason();
     // Whether a check made now would use a cloud server.
     static bool ServerConfigured();
+    // The cloud server the application in use talks to; empty when it keeps
+    // everything on this computer (or no check has succeeded yet).
+    static std::string ServerInUse();
 
     // The services initialiser awaited at start-up: the same opening as the
     // check below, but a failure is raised (ServiceError StoreUnavailable).
