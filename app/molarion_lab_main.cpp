@@ -7,13 +7,14 @@
 // then it runs until the lab is idle and prints the contents and equations.
 // Exit status: 0 done, 1 a reaction run failed (with --quiz: a question could
 // not be passed), 2 a bad step, 3 the database failed to load.
-#include "scenes/HeadlessLab.h"
-#include "scenes/QuizScene.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
 #include "engine/Log.h"
 #include "engine/LogFile.h"
+#include "engine/Random.h"
 #include "engine/Resources.h"
+#include "scenes/HeadlessLab.h"
+#include "scenes/QuizScene.h"
 
 #include <cstdio>
 #include <iostream>
@@ -48,12 +49,14 @@ int main(int argc, char** argv) {
     // --verbose: the log on standard error as it is written, every line.
     const bool verbose = std::erase(args, std::string("--verbose")) > 0;
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << "usage: molarion-lab [--data DIR] [--json] [--verbose] STEP...\n"
-                     "  FORMULA or FORMULA@STATE  add a substance (solid, liquid, gas, wax, glue)\n"
-                     "  --burner on|off           switch the burner\n"
-                     "  --wait SECONDS            let simulated time pass\n"
-                     "  --empty                   press the lab's Empty control\n"
-                     "  --quiz N                  play quiz questions 1 to N instead (exit 1 when one cannot be passed)\n";
+        std::cout
+            << "usage: molarion-lab [--data DIR] [--json] [--verbose] STEP...\n"
+               "  FORMULA or FORMULA@STATE  add a substance (solid, liquid, gas, wax, glue)\n"
+               "  --burner on|off           switch the burner\n"
+               "  --wait SECONDS            let simulated time pass\n"
+               "  --empty                   press the lab's Empty control\n"
+               "  --quiz N                  play quiz questions 1 to N instead (exit 1 when one cannot be passed)\n"
+               "  --seed N                  the seed of the random draws (rewards); a fixed one without it\n";
         return 0;
     }
     std::string error;
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
         std::cerr << "molarion-lab: " << logError << "\n";
 
     engine::Engine engine;
+    if (options->seed) engine::Random::InitState(*options->seed);
     {
         engine::LogCapture load;
         if (std::string reason = scenes::LoadDatabase(); !reason.empty()) {

@@ -7,21 +7,22 @@
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
 #include "engine/LogFile.h"
+#include "engine/Random.h"
 #include "engine/Resources.h"
+#include "engine/Script.h"
 #include "engine/SettingsStore.h"
 #include "engine/sdl/FrontEnd.h"
-#include "engine/Script.h"
-#include "scenes/AdsScene.h"
 #include "lab/ElementListController.h"
+#include "scenes/AdsScene.h"
 #include "scenes/DataErrorScene.h"
 #include "scenes/HeadlessLab.h"
 #include "scenes/LabBench.h"
 #include "scenes/LabScene.h"
-#include "ui/NotificationPush.h"
-#include "scenes/QuizScene.h"
 #include "scenes/LoadingScene.h"
+#include "scenes/QuizScene.h"
 #include "ui/Controls.h"
 #include "ui/LanguageController.h"
+#include "ui/NotificationPush.h"
 
 #include <cerrno>
 #include <climits>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -46,7 +48,9 @@ constexpr const char* kUsage =
     "  --headless      no window: frames of 1/60 s (no screenshots)\n"
     "  --verbose       every log line on standard error, not only warnings and errors\n"
     "                  (all of them go to $XDG_STATE_HOME/molarion/molarion.log)\n"
-    "  --frames N      stop after N frames (headless without a script: 120)\n";
+    "  --frames N      stop after N frames (headless without a script: 120)\n"
+    "  --seed N        draw the game's random numbers from seed N (for tests; a fresh seed each start\n"
+    "                  without it)\n";
 
 struct Options {
     std::string scene = account::kLoadingScene;
@@ -55,6 +59,7 @@ struct Options {
     bool verbose = false;
     long frames = -1;
     int width = 1280, height = 720;
+    std::optional<uint32_t> seed;
 };
 
 std::optional<Options> Parse(int argc, char** argv) {
@@ -89,6 +94,17 @@ std::optional<Options> Parse(int argc, char** argv) {
                              v ? v : "");
                 return std::nullopt;
             }
+        } else if (a == "--seed") {
+            const char* v = value();
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long seed = v ? std::strtoul(v, &end, 10) : 0;
+            if (!v || !*v || *v == '-' || *end != '\0' || errno == ERANGE || seed > UINT32_MAX) {
+                std::fprintf(stderr, "molarion: --seed wants a whole number from 0 to %u (got '%s')\n", UINT32_MAX,
+                             v ? v : "");
+                return std::nullopt;
+            }
+            o.seed = static_cast<uint32_t>(seed);
         } else if (a == "--size") {
             const char* v = value();
             int w = 0, h = 0;
@@ -159,6 +175,8 @@ int main(int argc, char** argv) {
         engine::Log::Warning(logError);
 
     engine::Engine engine;
+    // Each start draws differently (the rewards, the particles); tests fix the seed.
+    engine::Random::InitState(options->seed ? *options->seed : std::random_device{}());
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));
     ui::SoundSetting::ApplyStored(engine); // silent from the first frame when the player turned sound off
     // Without its database the lab has nothing to show: a run without a

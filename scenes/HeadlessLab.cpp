@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 namespace scenes {
@@ -110,6 +112,17 @@ std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args
                 return std::nullopt;
             }
             o.quiz = static_cast<int>(n);
+        } else if (a == "--seed") {
+            auto v = value("a number");
+            if (!v) return std::nullopt;
+            char* end = nullptr;
+            errno = 0;
+            unsigned long n = std::strtoul(v->c_str(), &end, 10);
+            if (v->empty() || (*v)[0] == '-' || *end != '\0' || errno == ERANGE || n > UINT32_MAX) {
+                error = "--seed takes a whole number, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.seed = static_cast<uint32_t>(n);
         } else if (a == "--data") {
             auto v = value("a folder");
             if (!v) return std::nullopt;

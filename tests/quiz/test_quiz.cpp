@@ -548,12 +548,12 @@ protected:
     }
     // What the screen says once no question is left: the header, the map,
     // the focus, and a hint that is not spent.
-    void ExpectStopShown(const std::string& title, const std::string& note) {
+    void ExpectStopShown(const std::string& why) {
         auto* header = E().FindObjectOfType<quiz::CurrentQuestionUI>();
         ASSERT_NE(header, nullptr);
-        EXPECT_EQ(header->quizTitle->text, title);
-        EXPECT_EQ(core::Utils::StripTags(header->text->inputsText->text), note);
-        EXPECT_EQ(header->text->outputText->text, "");
+        EXPECT_EQ(core::Utils::StripTags(header->quizTitle->text), why);
+        EXPECT_FALSE(header->text->Owner().ActiveSelf()) << "no question's substances beside it";
+        EXPECT_EQ(core::Utils::StripTags(header->stopNote->text), why) << "the map says it too";
         auto* quiz = E().FindObjectOfType<quiz::QuestionController>();
         EXPECT_FALSE(quiz->QuestionOnShow());
         EXPECT_EQ(E().FindObjectOfType<quiz::HelpController>()->question, nullptr) << "the Goal box forgets";
@@ -579,10 +579,10 @@ TEST_F(QuizStop, TheEndOfTheTableIsSaidAndOpeningTheQuizAgainSaysTheSame) {
     BuildShort(false);
     Solve("Aa", "Bb");
     Next();
-    ExpectStopShown("All questions passed", "Press a stage of the map to play it again");
+    ExpectStopShown("All questions passed");
     EXPECT_EQ(room.bench.keys->Focused(), E().Find(scenes::kCloseMapName)) << "the map takes the keys";
     OpenAgain();
-    ExpectStopShown("All questions passed", "Press a stage of the map to play it again");
+    ExpectStopShown("All questions passed");
 }
 
 TEST_F(QuizStop, AQuestionThatWaitsNamesTheSubstanceItLacks) {
@@ -597,9 +597,9 @@ TEST_F(QuizStop, AQuestionThatWaitsNamesTheSubstanceItLacks) {
     for (auto [id, symbol] : {std::pair{3, "Cc"}, {4, "Dd"}, {5, "Ee"}})
         if (missing.empty() && std::count(opened.begin(), opened.end(), id) == 0) missing = symbol;
     Next();
-    ExpectStopShown("Question 2", "Needs " + missing + ": no reward has opened it yet");
+    ExpectStopShown("Question 2 needs " + missing + ": no reward has opened it yet");
     OpenAgain();
-    ExpectStopShown("Question 2", "Needs " + missing + ": no reward has opened it yet");
+    ExpectStopShown("Question 2 needs " + missing + ": no reward has opened it yet");
 }
 
 TEST_F(Quiz, APassFollowsTheReactionWhenTheProductIsAlreadyThere) {
