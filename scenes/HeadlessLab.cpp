@@ -389,7 +389,9 @@ QuizRun RunQuiz(engine::Engine& engine, QuizRoom& room, int upTo) {
         auto* datas = core::Datas::Instance();
         const int last = std::min(upTo, datas ? static_cast<int>(datas->allQuestions.size()) : 0);
         bool all = true;
-        for (int n = 1; n <= last && all; ++n) all = std::find(passed.begin(), passed.end(), n) != passed.end();
+        for (int n = 1; n <= last && all; ++n)
+            all = datas->allQuestions[static_cast<size_t>(n - 1)]->Retired ||
+                  std::find(passed.begin(), passed.end(), n) != passed.end();
         if (all) break;
         // The rewards panel's control asks for the next question.
         if (!driver.Click(kNextQuestionName)) {
@@ -405,6 +407,7 @@ QuizRun RunQuiz(engine::Engine& engine, QuizRoom& room, int upTo) {
                 auto* datas = core::Datas::Instance();
                 if (datas && static_cast<size_t>(n) > datas->allQuestions.size()) break; // the table is shorter
                 auto& q = datas->allQuestions[static_cast<size_t>(n - 1)];
+                if (q && q->Retired) continue; // not asked any more
                 std::string why = q ? Unanswerable(*q) : std::string();
                 run.failure = why.empty() ? "question " + std::to_string(n) + " was never shown" : why;
                 break;

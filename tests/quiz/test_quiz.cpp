@@ -585,6 +585,28 @@ TEST_F(QuizStop, TheEndOfTheTableIsSaidAndOpeningTheQuizAgainSaysTheSame) {
     ExpectStopShown("All questions passed");
 }
 
+TEST_F(Quiz, ARetiredQuestionKeepsItsNumberButHasNoStageAndIsNotAsked) {
+    db.Substance(1, "Aa", {L}, false, true);
+    db.Substance(2, "Bb", {L}, false, true);
+    db.Substance(5, "Pp", {L});
+    db.Reaction(10, {{1, L}, {2, L}}, {{5, L}});
+    db.Question(10, 0, 0, true);
+    db.Question(10, 1, 0);
+    db.Install();
+    room = scenes::BuildQuizScene(E());
+    Runner().RunFor(0.5);
+    ASSERT_TRUE(Question(1)->Retired);
+    EXPECT_EQ(Q().CurrentQuestion(), Question(2));
+    EXPECT_EQ(room.header->quizTitle->text, "Question 2");
+    auto stages = room.map->Stages();
+    ASSERT_EQ(stages.size(), 1u);
+    EXPECT_EQ(stages[0]->GetText(), "2");
+    Solve("Aa", "Bb");
+    ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kNextQuestionName));
+    Runner().RunFor(quiz::QuestionController::kNextWait + 0.5);
+    EXPECT_EQ(core::Utils::StripTags(room.header->quizTitle->text), "All questions passed");
+}
+
 TEST_F(QuizStop, AQuestionThatWaitsNamesTheSubstanceItLacks) {
     BuildShort(true);
     Solve("Aa", "Bb");
