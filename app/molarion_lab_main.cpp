@@ -13,6 +13,7 @@
 #include "engine/CommandLine.h"
 #include "engine/Log.h"
 #include "engine/LogFile.h"
+#include "engine/Random.h"
 #include "engine/Resources.h"
 #include "scenes/HeadlessLab.h"
 #include "scenes/QuizScene.h"
@@ -38,6 +39,7 @@ engine::CommandLineProgram Program() {
         {"--wait", "SECONDS", "step: let simulated time pass"},
         {"--empty", "", "step: press the lab's Empty control"},
         {"--quiz", "N", "play quiz questions 1 to N as a player would, instead of steps"},
+        {"--seed", "N", "the seed of the random draws (rewards); a fixed one without it"},
     };
     p.details = "Steps:\n"
                 "  FORMULA or FORMULA@STATE  add a substance; STATE is solid, liquid, gas, wax or glue\n"
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
         std::cerr << "molarion-lab: " << logError << "\n";
 
     engine::Engine engine;
+    if (options->seed) engine::Random::InitState(*options->seed);
     {
         engine::LogCapture load;
         if (std::string reason = scenes::LoadDatabase(); !reason.empty()) {

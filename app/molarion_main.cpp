@@ -10,6 +10,7 @@
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
 #include "engine/LogFile.h"
+#include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/Script.h"
 #include "engine/SettingsStore.h"
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -57,6 +59,7 @@ engine::CommandLineProgram Program() {
         {"--size", "WxH", "the window's size in points (default 1280x720; 720x1280 is portrait)"},
         {"--headless", "", "no window: frames of 1/60 s (no screenshots)"},
         {"--frames", "N", "stop after N frames (headless without a script: 120)"},
+        {"--seed", "N", "draw the game's random numbers from seed N (for tests; a fresh seed each\nstart without it)"},
         {"--verbose", "",
          "every log line on standard error, not only warnings and errors\n"
          "(all of them go to $XDG_STATE_HOME/molarion/molarion.log)"},
@@ -79,6 +82,7 @@ struct Options {
     bool verbose = false;
     long frames = -1;
     int width = 1280, height = 720;
+    std::optional<uint32_t> seed;
 };
 
 std::optional<Options> Parse(const engine::CommandLineProgram& program, int argc, char** argv, int& status) {
@@ -109,6 +113,14 @@ std::optional<Options> Parse(const engine::CommandLineProgram& program, int argc
             if (!*v || *end != '\0' || errno == ERANGE || o.frames < 0 || o.frames > INT_MAX)
                 return refuse("--frames wants a whole number from 0 to " + std::to_string(INT_MAX) + " (got '" + text +
                               "')");
+        } else if (name == "--seed") {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long seed = std::strtoul(v, &end, 10);
+            if (!*v || *v == '-' || *end != '\0' || errno == ERANGE || seed > UINT32_MAX)
+                return refuse("--seed wants a whole number from 0 to " + std::to_string(UINT32_MAX) + " (got '" +
+                              text + "')");
+            o.seed = static_cast<uint32_t>(seed);
         } else if (name == "--size") {
             int w = 0, h = 0;
             char tail = 0;
@@ -170,6 +182,8 @@ int main(int argc, char** argv) {
         engine::Log::Warning(logError);
 
     engine::Engine engine;
+    // Each start draws differently (the rewards, the particles); tests fix the seed.
+    engine::Random::InitState(options->seed ? *options->seed : std::random_device{}());
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));
     ui::SoundSetting::ApplyStored(engine); // silent from the first frame when the player turned sound off
     // Without its database the lab has nothing to show: a run without a

@@ -503,6 +503,8 @@ void ParseQuestions(Datas& d, Indexes& ix, std::string_view text) {
         question->Reaction = ix.reactions.First(d.allReactions, *reactionID);
         question->SourceElement = IntOrZero(t.Field(1));
         question->DestinationElement = IntOrZero(t.Field(2));
+        // Field 5, after the two formulas the build writes for people reading the table.
+        question->Retired = t.Count() > 5 && t.Field(5) == "1";
         d.allQuestions.push_back(std::move(question));
     }
 }

@@ -14,6 +14,9 @@ public:
     ReactionPtr Reaction;    // null when the table names an unknown reaction
     int32_t SourceElement = 0;      // position (from 0) in Reaction->Inputs, not a substance ID
     int32_t DestinationElement = 0; // position (from 0) in Reaction->Outputs, not a substance ID
+    // Taken out of the course: the row stays, so that the numbers saved in
+    // players' progress keep naming the same questions, but the quiz skips it.
+    bool Retired = false;
 };
 using QuestionPtr = std::shared_ptr<Question>;
 

@@ -20,6 +20,8 @@ size_t Position(float r, size_t n) {
 
 } // namespace
 
+bool InPlay(const QuestionPtr& question) { return question && question->Reaction && !question->Retired; }
+
 bool QuestionOpen(const Question& question, const std::vector<int32_t>& opened) {
     if (!question.Reaction) return false;
     for (const auto& input : question.Reaction->Inputs)
@@ -30,13 +32,13 @@ bool QuestionOpen(const Question& question, const std::vector<int32_t>& opened) 
 QuestionPtr FirstOpenQuestion(const std::vector<QuestionPtr>& table, const std::vector<int32_t>& passes,
                               const std::vector<int32_t>& opened) {
     for (const auto& q : table)
-        if (q && q->Reaction && !Has(passes, q->Number) && QuestionOpen(*q, opened)) return q;
+        if (InPlay(q) && !Has(passes, q->Number) && QuestionOpen(*q, opened)) return q;
     return nullptr;
 }
 
 QuestionPtr FirstUnpassedQuestion(const std::vector<QuestionPtr>& table, const std::vector<int32_t>& passes) {
     for (const auto& q : table)
-        if (q && q->Reaction && !Has(passes, q->Number)) return q;
+        if (InPlay(q) && !Has(passes, q->Number)) return q;
     return nullptr;
 }
 
@@ -55,7 +57,7 @@ std::vector<ElementPtr> MissingSubstances(const Question& question, const std::v
 std::vector<ElementPtr> NextLockedNeeds(const std::vector<QuestionPtr>& table, const std::vector<int32_t>& passes,
                                         const std::vector<int32_t>& opened) {
     for (const auto& q : table) {
-        if (!q || !q->Reaction || Has(passes, q->Number)) continue;
+        if (!InPlay(q) || Has(passes, q->Number)) continue;
         if (auto missing = MissingSubstances(*q, opened); !missing.empty()) return missing;
     }
     return {};

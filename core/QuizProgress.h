@@ -26,9 +26,14 @@ class Datas;
 // A uniform draw in [0, 1].
 using UniformDraw = std::function<float()>;
 
+// The question is part of the course: it has a reaction and is not retired.
+bool InPlay(const QuestionPtr& question);
+
 // The question can be played: it has a reaction, and every input whose
 // substance is not free names an opened substance.
 bool QuestionOpen(const Question& question, const std::vector<int32_t>& opened);
+
+// Below, retired questions are left out as if the table did not hold them.
 
 // The first question in table order that is not passed and is open; null when none.
 QuestionPtr FirstOpenQuestion(const std::vector<QuestionPtr>& table, const std::vector<int32_t>& passes,

@@ -67,6 +67,7 @@ void ProgressMap::GenerateMap(const std::vector<int32_t>& passStage) {
     auto* parent = content.Get();
     if (!datas || !parent) return;
     for (const auto& question : datas->allQuestions) {
+        if (question->Retired) continue; // no stage: the quiz no longer asks it
         engine::SceneObject* obj = stageTemplate.Instantiate(&parent->transform);
         if (!obj) continue;
         auto* stage = obj->GetComponent<StageAvatar>();

@@ -73,11 +73,9 @@ std::string GoalText(const core::Element& wanted, const core::Element& start) {
 
 std::string AllPassedText() { return ui::LocalText("quiz_all_passed", "All questions passed"); }
 
-std::string ReplayText() { return ui::LocalText("quiz_replay", "Press a stage of the map to play it again"); }
-
-std::string WaitingText(const core::Element* missing) {
-    return Fill(ui::LocalText("quiz_waiting", "Needs {0}: no reward has opened it yet"),
-                missing ? core::Utils::GetElementSymbol(missing->Symbol) : std::string("?"));
+std::string QuestionWaitsText(int32_t number, const core::Element* missing) {
+    return Fill(ui::LocalText("quiz_question_waits", "Question {0} needs {1}: no reward has opened it yet"),
+                std::to_string(number), missing ? core::Utils::GetElementSymbol(missing->Symbol) : std::string("?"));
 }
 
 void CurrentQuestionUI::OnShowQuestion(const engine::Value& args) {
@@ -98,20 +96,26 @@ void CurrentQuestionUI::ShowStop(const core::QuestionPtr& waiting, const core::E
 void CurrentQuestionUI::OnLanguageChanged(const ui::LanguageController&) { Write(); }
 
 void CurrentQuestionUI::Write() {
+    const std::string why = !stopped_  ? ""
+                            : waiting_ ? QuestionWaitsText(waiting_->Number, missing_.get())
+                                       : AllPassedText();
+    if (auto* note = stopNote.Get()) note->text = why;
+    // Without a question the title says why across the whole header, and
+    // the row of the question's substances steps aside.
+    if (auto* t = text.Get()) t->Owner().SetActive(!stopped_);
     auto* title = quizTitle.Get();
-    if (!stopped_) {
-        if (!question_) return;
-        // Again on a language change: the symbols' words are translated.
-        if (auto* t = text.Get()) t->ProcessQuestion(*question_);
-        if (title) title->text = QuestionTitle(question_->Number);
+    if (auto* rect = title ? title->Owner().GetComponent<engine::ui::RectTransform>() : nullptr) {
+        if (!titleWidth_) titleWidth_ = rect->anchorMax.x;
+        rect->anchorMax.x = stopped_ ? 1 - rect->anchorMin.x : *titleWidth_;
+    }
+    if (stopped_) {
+        if (title) title->text = why;
         return;
     }
-    // No question on show: the title says why, the equation row what to do.
-    if (title) title->text = waiting_ ? QuestionTitle(waiting_->Number) : AllPassedText();
-    if (auto* t = text.Get()) {
-        if (auto* in = t->inputsText.Get()) in->text = waiting_ ? WaitingText(missing_.get()) : ReplayText();
-        if (auto* out = t->outputText.Get()) out->text = "";
-    }
+    if (!question_) return;
+    // Again on a language change: the symbols' words are translated.
+    if (auto* t = text.Get()) t->ProcessQuestion(*question_);
+    if (title) title->text = QuestionTitle(question_->Number);
 }
 
 void HelpController::Awake() {

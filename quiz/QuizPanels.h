@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "ui/LanguageController.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class CurrentQuestionUI : public engine::Component, public ui::ILanguageListener
 public:
     engine::Ref<chemistry::ReactEquationText> text;
     engine::Ref<engine::ui::Text> quizTitle;
+    // Says the same where the player looks then (the map); empty while a question is on show.
+    engine::Ref<engine::ui::Text> stopNote;
 
     // The end of the table (`waiting` null) or the question that waits for `missing`.
     void ShowStop(const core::QuestionPtr& waiting, const core::ElementPtr& missing);
@@ -47,6 +50,7 @@ private:
     bool stopped_ = false;
     core::QuestionPtr waiting_;
     core::ElementPtr missing_;
+    std::optional<float> titleWidth_; // the title's right anchor beside a question
 };
 
 class HelpController : public engine::Component {
@@ -69,8 +73,7 @@ private:
 std::string QuestionTitle(int32_t number);                                     // "Question 7"
 std::string GoalText(const core::Element& wanted, const core::Element& start); // "Make H2 from Zn"
 std::string AllPassedText();                                                   // "All questions passed"
-std::string WaitingText(const core::Element* missing); // "Needs Na2O: no reward has opened it yet"
-std::string ReplayText();                              // what the map offers at the end
+std::string QuestionWaitsText(int32_t number, const core::Element* missing);   // "Question 39 needs Na2O: ..."
 
 // A question as a bus argument, and back.
 engine::Value QuestionArgument(const core::QuestionPtr& question);

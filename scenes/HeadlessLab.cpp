@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 namespace scenes {
@@ -111,6 +113,17 @@ std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args
                 return std::nullopt;
             }
             o.quiz = static_cast<int>(n);
+        } else if (a == "--seed") {
+            auto v = value("a number");
+            if (!v) return std::nullopt;
+            char* end = nullptr;
+            errno = 0;
+            unsigned long n = std::strtoul(v->c_str(), &end, 10);
+            if (v->empty() || (*v)[0] == '-' || *end != '\0' || errno == ERANGE || n > UINT32_MAX) {
+                error = "--seed takes a whole number, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.seed = static_cast<uint32_t>(n);
         } else if (a == "--data") {
             auto v = value("a folder");
             if (!v) return std::nullopt;
@@ -382,7 +395,9 @@ QuizRun RunQuiz(engine::Engine& engine, QuizRoom& room, int upTo) {
         auto* datas = core::Datas::Instance();
         const int last = std::min(upTo, datas ? static_cast<int>(datas->allQuestions.size()) : 0);
         bool all = true;
-        for (int n = 1; n <= last && all; ++n) all = std::find(passed.begin(), passed.end(), n) != passed.end();
+        for (int n = 1; n <= last && all; ++n)
+            all = datas->allQuestions[static_cast<size_t>(n - 1)]->Retired ||
+                  std::find(passed.begin(), passed.end(), n) != passed.end();
         if (all) break;
         // The rewards panel's control asks for the next question.
         if (!driver.Click(kNextQuestionName)) {
@@ -398,6 +413,7 @@ QuizRun RunQuiz(engine::Engine& engine, QuizRoom& room, int upTo) {
                 auto* datas = core::Datas::Instance();
                 if (datas && static_cast<size_t>(n) > datas->allQuestions.size()) break; // the table is shorter
                 auto& q = datas->allQuestions[static_cast<size_t>(n - 1)];
+                if (q && q->Retired) continue; // not asked any more
                 std::string why = q ? Unanswerable(*q) : std::string();
                 run.failure = why.empty() ? "question " + std::to_string(n) + " was never shown" : why;
                 break;

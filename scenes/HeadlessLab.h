@@ -23,6 +23,7 @@ struct LabOptions {
     bool json = false;
     std::string dataDir;
     int quiz = 0; // --quiz N: play questions 1 to N instead of the steps
+    std::optional<uint32_t> seed; // --seed N: the random numbers' seed (a fixed one unless given)
 };
 std::optional<LabOptions> ParseLabArguments(const std::vector<std::string>& args, std::string& error);
 

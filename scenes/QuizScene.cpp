@@ -269,7 +269,10 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
                                         Texts::Close, kQuietColour);
     ui::Localise(closeMap->Owner(), "ad_close");
     q.mapPanel = FadingDialog(e, mapPanel, q.bench.keys, &closeMap->Owner());
-    auto* stageView = ui::Widget(e, "Stages", &mapPanel->transform, {0.03f, 0.03f}, {0.97f, 0.86f});
+    // Over the stages, why no question is on show (the end of the table, a question that waits).
+    q.header->stopNote =
+        ui::Label(e, "Map note", &mapPanel->transform, {0.04f, 0.8f}, {0.96f, 0.87f}, "", 26, kTitleColour);
+    auto* stageView = ui::Widget(e, "Stages", &mapPanel->transform, {0.03f, 0.03f}, {0.97f, 0.79f});
     auto* stages = ui::Widget(e, "Stage grid", &stageView->transform, {0, 0}, {1, 1});
     stages->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& g) {
         g.cellSize = {96, 96};

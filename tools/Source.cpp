@@ -433,12 +433,17 @@ private:
 
     void Questions(const TextFile& f) {
         for (const Line& l : RecordLines(f.text)) {
-            auto fields = Fields(f, l, 3, 3, "reaction ID | starting substance | wanted substance");
+            auto fields = Fields(f, l, 3, 4, "reaction ID | starting substance | wanted substance [| retired]");
             if (!fields) continue;
             auto& v = *fields;
             auto id = Id(f, l, v[0], "reaction ID");
             if (!id) continue;
             if (!NoComma(f, l, v[1], "starting substance") || !NoComma(f, l, v[2], "wanted substance")) continue;
+            const bool retired = v.size() > 3 && !v[3].empty();
+            if (retired && v[3] != "retired") {
+                Error(f, l.number, "the fourth field can only be 'retired', not '" + v[3] + "'");
+                continue;
+            }
             auto it = reactionIndex_.find(*id);
             if (it == reactionIndex_.end()) {
                 // A reaction with errors of its own is already reported.
@@ -452,7 +457,7 @@ private:
             if (!destination)
                 Error(f, l.number, "'" + v[2] + "' is not an output of reaction " + v[0] + " (" + At(r.where) + ")");
             if (!source || !destination) continue;
-            db_.questions.push_back({*id, *source, *destination, v[1], v[2]});
+            db_.questions.push_back({*id, *source, *destination, v[1], v[2], retired});
         }
     }
 

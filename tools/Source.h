@@ -97,6 +97,7 @@ struct QuestionRow {
     int32_t source = 0;      // position among the reaction's inputs
     int32_t destination = 0; // position among its outputs
     std::string from, to;    // the formulas as written
+    bool retired = false;    // kept for the numbers, skipped by the quiz
 };
 
 struct LangRow {

@@ -131,9 +131,12 @@ Tables MakeTables(const Database& db) {
     out["lang.txt"] = lang.Take();
 
     CommaTable questions;
-    questions.Row({"ReactionID", "Source", "Destination", "Starting substance", "Wanted substance"});
+    questions.Row({"ReactionID", "Source", "Destination", "Starting substance", "Wanted substance", "Retired"});
     for (const auto& q : db.questions)
-        questions.Row({Num(q.reactionId), Num(q.source), Num(q.destination), q.from, q.to});
+        if (q.retired)
+            questions.Row({Num(q.reactionId), Num(q.source), Num(q.destination), q.from, q.to, "1"});
+        else
+            questions.Row({Num(q.reactionId), Num(q.source), Num(q.destination), q.from, q.to});
     out["question.txt"] = questions.Take();
 
     std::string quotes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";

@@ -92,6 +92,31 @@ TEST_F(QuizProgress, TheFirstLockedQuestionSaysWhatItLacks) {
     }
 }
 
+TEST_F(QuizProgress, ARetiredQuestionIsNeitherAskedNorWaitedFor) {
+    t.questions[1]->Retired = true; // question 2, locked
+    t.questions[2]->Retired = true; // question 3, open
+    std::vector<int32_t> ids;
+    for (auto& e : core::NextLockedNeeds(t.questions, {1}, {})) ids.push_back(e->ID);
+    EXPECT_EQ(ids, (std::vector<int32_t>{5, 3})) << "question 4's lacks, not question 2's";
+    EXPECT_EQ(core::FirstOpenQuestion(t.questions, {1}, {3, 5}), t.questions[3]);
+    EXPECT_EQ(core::FirstOpenQuestion(t.questions, {1}, {}), nullptr) << "not question 3";
+    EXPECT_EQ(core::FirstUnpassedQuestion(t.questions, {1, 4}), nullptr) << "the end of the course";
+    core::Datas store;
+    store.allElements = t.substances;
+    store.allQuestions = t.questions;
+    // Question 4 lacks two substances and follows one pass: the plays whose
+    // one pass paid two rewards end; the others wait for question 4, never
+    // for a retired one.
+    int complete = 0;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        auto play = core::PlayTable(store, seed);
+        complete += play.Complete();
+        EXPECT_EQ(play.Complete() ? 2 : 1, play.passes) << seed;
+        EXPECT_EQ(play.stalled, play.Complete() ? nullptr : t.questions[3]) << seed;
+    }
+    EXPECT_GT(complete, 0);
+}
+
 TEST_F(QuizProgress, RewardsGoToWhatTheNextLockedQuestionLacksFirst) {
     const size_t n = t.substances.size(); // 10
     struct Case {

@@ -61,7 +61,7 @@ protected:
         auto* gm = GameManager::Instance();
         auto has = [](const List& l, int32_t v) { return std::find(l.begin(), l.end(), v) != l.end(); };
         for (auto& q : core::Datas::Instance()->allQuestions) {
-            if (!q->Reaction || has(gm->passes, q->Number)) continue;
+            if (!q->Reaction || q->Retired || has(gm->passes, q->Number)) continue;
             bool open = true;
             for (auto& i : q->Reaction->Inputs) open = open && (i->Element->IsFree || has(gm->opened, i->Element->ID));
             if (open) return q;
@@ -108,7 +108,10 @@ TEST_F(QuizFlow, ANewPlayerAnswersTheFirstQuestionAndFindsItAfterARestart) {
     ASSERT_FALSE(rewards.empty());
     EXPECT_TRUE(E().Find(scenes::kRewardsPanelName)->GetComponent<ui::UIOpenClose_Alpha>()->show);
     auto stages = Map()->Stages();
-    ASSERT_EQ(stages.size(), core::Datas::Instance()->allQuestions.size());
+    const auto& all = core::Datas::Instance()->allQuestions;
+    ASSERT_EQ(stages.size(),
+              static_cast<size_t>(std::count_if(all.begin(), all.end(), [](auto& q) { return !q->Retired; })))
+        << "a stage for each question in the course";
     EXPECT_TRUE(stages[0]->IsPassed());
     EXPECT_FALSE(stages[1]->IsPassed());
 

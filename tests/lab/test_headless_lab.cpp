@@ -64,6 +64,31 @@ TEST(HeadlessLabArguments, EmptyIsAStepAndDataTakesBothForms) {
     EXPECT_EQ(o->dataDir, "/y");
 }
 
+TEST(HeadlessLabArguments, SeedIsAWholeNumberOrNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<uint32_t> seed; // nullopt with `ok`: no seed given
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"--quiz", "3"}, std::nullopt, true},
+        {{"--seed", "7", "--quiz", "3"}, 7u, true},
+        {{"--seed", "4294967295"}, 4294967295u, true},
+        {{"--seed", "4294967296"}, std::nullopt, false},
+        {{"--seed", "-1"}, std::nullopt, false},
+        {{"--seed", "x"}, std::nullopt, false},
+        {{"--seed"}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto o = scenes::ParseLabArguments(c.args, error);
+        ASSERT_EQ(o.has_value(), c.ok) << c.args.back() << ": " << error;
+        if (o) {
+            EXPECT_EQ(o->seed, c.seed) << c.args.back();
+        }
+    }
+}
+
 TEST_F(HeadlessLab, EmptyPressesTheEmptyControl) {
     Build();
     auto report = Run({"Na", "H2O", "--wait", "5", "--empty"});

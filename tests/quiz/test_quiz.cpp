@@ -549,12 +549,12 @@ protected:
     }
     // What the screen says once no question is left: the header, the map,
     // the focus, and a hint that is not spent.
-    void ExpectStopShown(const std::string& title, const std::string& note) {
+    void ExpectStopShown(const std::string& why) {
         auto* header = E().FindObjectOfType<quiz::CurrentQuestionUI>();
         ASSERT_NE(header, nullptr);
-        EXPECT_EQ(header->quizTitle->text, title);
-        EXPECT_EQ(core::Utils::StripTags(header->text->inputsText->text), note);
-        EXPECT_EQ(header->text->outputText->text, "");
+        EXPECT_EQ(core::Utils::StripTags(header->quizTitle->text), why);
+        EXPECT_FALSE(header->text->Owner().ActiveSelf()) << "no question's substances beside it";
+        EXPECT_EQ(core::Utils::StripTags(header->stopNote->text), why) << "the map says it too";
         auto* quiz = E().FindObjectOfType<quiz::QuestionController>();
         EXPECT_FALSE(quiz->QuestionOnShow());
         EXPECT_EQ(E().FindObjectOfType<quiz::HelpController>()->question, nullptr) << "the Goal box forgets";
@@ -580,10 +580,32 @@ TEST_F(QuizStop, TheEndOfTheTableIsSaidAndOpeningTheQuizAgainSaysTheSame) {
     BuildShort(false);
     Solve("Aa", "Bb");
     Next();
-    ExpectStopShown("All questions passed", "Press a stage of the map to play it again");
+    ExpectStopShown("All questions passed");
     EXPECT_EQ(room.bench.keys->Focused(), E().Find(scenes::kCloseMapName)) << "the map takes the keys";
     OpenAgain();
-    ExpectStopShown("All questions passed", "Press a stage of the map to play it again");
+    ExpectStopShown("All questions passed");
+}
+
+TEST_F(Quiz, ARetiredQuestionKeepsItsNumberButHasNoStageAndIsNotAsked) {
+    db.Substance(1, "Aa", {L}, false, true);
+    db.Substance(2, "Bb", {L}, false, true);
+    db.Substance(5, "Pp", {L});
+    db.Reaction(10, {{1, L}, {2, L}}, {{5, L}});
+    db.Question(10, 0, 0, true);
+    db.Question(10, 1, 0);
+    db.Install();
+    room = scenes::BuildQuizScene(E());
+    Runner().RunFor(0.5);
+    ASSERT_TRUE(Question(1)->Retired);
+    EXPECT_EQ(Q().CurrentQuestion(), Question(2));
+    EXPECT_EQ(room.header->quizTitle->text, "Question 2");
+    auto stages = room.map->Stages();
+    ASSERT_EQ(stages.size(), 1u);
+    EXPECT_EQ(stages[0]->GetText(), "2");
+    Solve("Aa", "Bb");
+    ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kNextQuestionName));
+    Runner().RunFor(quiz::QuestionController::kNextWait + 0.5);
+    EXPECT_EQ(core::Utils::StripTags(room.header->quizTitle->text), "All questions passed");
 }
 
 TEST_F(QuizStop, AQuestionThatWaitsNamesTheSubstanceItLacks) {
@@ -598,9 +620,9 @@ TEST_F(QuizStop, AQuestionThatWaitsNamesTheSubstanceItLacks) {
     for (auto [id, symbol] : {std::pair{3, "Cc"}, {4, "Dd"}, {5, "Ee"}})
         if (missing.empty() && std::count(opened.begin(), opened.end(), id) == 0) missing = symbol;
     Next();
-    ExpectStopShown("Question 2", "Needs " + missing + ": no reward has opened it yet");
+    ExpectStopShown("Question 2 needs " + missing + ": no reward has opened it yet");
     OpenAgain();
-    ExpectStopShown("Question 2", "Needs " + missing + ": no reward has opened it yet");
+    ExpectStopShown("Question 2 needs " + missing + ": no reward has opened it yet");
 }
 
 TEST_F(Quiz, APassFollowsTheReactionWhenTheProductIsAlreadyThere) {

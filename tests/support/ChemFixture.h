@@ -89,10 +89,11 @@ public:
     // No language table at all.
     void NoLanguages() { lang_.clear(); }
 
-    // A quiz question: the reaction, the input's and the output's positions.
-    void Question(int reaction, int source, int destination) {
+    // A quiz question: the reaction, the input's and the output's positions;
+    // a retired one keeps its number and is no longer asked.
+    void Question(int reaction, int source, int destination, bool retired = false) {
         questions_ += std::to_string(reaction) + "," + std::to_string(source) + "," + std::to_string(destination) +
-                      "\r\n";
+                      (retired ? ",,,1" : "") + "\r\n";
     }
 
     // Writes the tables and points the resources at them.

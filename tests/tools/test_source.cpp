@@ -31,7 +31,7 @@ SourceTexts Fixture() {
 
 TEST(SourceCompile, FixtureGivesTheTablesRowByRow) {
     SourceTexts s = Fixture();
-    s.questions = TextFile{"questions.txt", "1 | H2O | H2\n"};
+    s.questions = TextFile{"questions.txt", "1 | H2O | H2\n1 | Na | NaOH | retired\n"};
     s.lang = TextFile{"lang.txt", "red | red | đỏ\n"};
     s.quotes = TextFile{"quotes.txt", "7 | safety | A \"B\" | x < y & z\n"};
     CompileResult r = Compile(s);
@@ -60,8 +60,9 @@ TEST(SourceCompile, FixtureGivesTheTablesRowByRow) {
     EXPECT_EQ(t["phan_ung.txt"], "ID,Temperature,LightOrCatalyst,Decompose,Custom,Equation\r\n"
                                  "1,>=20,xt,0,0,2Na(s) + 2H2O(l) -> 2NaOH(aq) + H2(g)\r\n");
     EXPECT_EQ(t["hien_tuong.txt"], "ID,ReactionID,PhenomenonID,Keyword\r\n1,1,1,gas\r\n2,1,6,fire\r\n");
-    EXPECT_EQ(t["question.txt"], "ReactionID,Source,Destination,Starting substance,Wanted substance\r\n"
-                                 "1,1,1,H2O,H2\r\n");
+    EXPECT_EQ(t["question.txt"], "ReactionID,Source,Destination,Starting substance,Wanted substance,Retired\r\n"
+                                 "1,1,1,H2O,H2\r\n"
+                                 "1,0,0,Na,NaOH,1\r\n");
     // The loader reads Vietnamese first, English second.
     EXPECT_EQ(t["lang.txt"], ",Vietnamese,English\r\nred,đỏ,red\r\n");
     EXPECT_EQ(t["quotes.xml"], "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<quotes>\r\n"
@@ -73,7 +74,7 @@ TEST(SourceCompile, MissingOptionalFilesGiveTitleOnlyTables) {
     CompileResult r = Compile(Fixture());
     ASSERT_TRUE(r.Ok()) << r.errors.front().Text();
     Tables t = MakeTables(r.db);
-    EXPECT_EQ(t["question.txt"], "ReactionID,Source,Destination,Starting substance,Wanted substance\r\n");
+    EXPECT_EQ(t["question.txt"], "ReactionID,Source,Destination,Starting substance,Wanted substance,Retired\r\n");
     EXPECT_EQ(t["lang.txt"], ",Vietnamese,English\r\n");
     EXPECT_EQ(t["quotes.xml"], "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<quotes/>\r\n");
 }
@@ -152,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{Where::Questions, "1 | NaOH | H2", "'NaOH' is not an input of reaction 1"},
         ErrorCase{Where::Questions, "1 | Na | Na", "'Na' is not an output of reaction 1"},
         ErrorCase{Where::Questions, "9 | Na | H2", "unknown reaction 9"},
+        ErrorCase{Where::Questions, "1 | Na | H2 | old", "the fourth field can only be 'retired', not 'old'"},
         ErrorCase{Where::Lang, "red | red | đỏ", "duplicate language key red"},
         ErrorCase{Where::Lang, "blue | blue |", "all needed"},
         ErrorCase{Where::Quotes, "1 | a | b | d", "duplicate quote ID 1"}));
