@@ -171,6 +171,9 @@ engine::Task<void> ReactController::RealReact(ElementList src, ReactionList reac
     const bool waitsForHeat =
         active == 0 && !useTemperature &&
         std::any_of(reactions.begin(), reactions.end(), [](const auto& r) { return r->UseThermal; });
+    const bool waitsForLight =
+        active == 0 && !useLight &&
+        std::any_of(reactions.begin(), reactions.end(), [](const auto& r) { return r->UseLight; });
     ReactionList ran; // the reactions that take place
     try {
         ReactionList backup = reactions;
@@ -190,7 +193,11 @@ engine::Task<void> ReactController::RealReact(ElementList src, ReactionList reac
     }
     state = core::ReactionState::Start;
     Log::Info("phản ứng kết thúc");
-    if (active == 0 && OnNoReaction.HasSubscribers()) OnNoReaction.Raise(waitsForHeat);
+    if (active == 0 && waitsForLight && !waitsForHeat) {
+        if (OnNeedsLight.HasSubscribers()) OnNeedsLight.Raise();
+    } else if (active == 0 && OnNoReaction.HasSubscribers()) {
+        OnNoReaction.Raise(waitsForHeat);
+    }
     if (active > 0) KeepHeating(ran);
 }
 

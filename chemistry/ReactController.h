@@ -40,6 +40,9 @@ public:
     // A run ended with nothing taking place: true when reactions were found
     // that wait for heat while the burner is off, false when none matched.
     engine::Event<bool> OnNoReaction;
+    // A run ended with nothing taking place but reactions that wait for the
+    // lamp (raised instead of OnNoReaction).
+    engine::Event<> OnNeedsLight;
     // The reactions whose phenomena are about to play (those that react), so
     // that the lab can stage each effect where its substance is.
     engine::Event<const ReactionList&> OnPhenomena;
