@@ -377,8 +377,9 @@ ReactionList ReactController::FindAllAvaiableReact(const ElementList& eles) {
             // The metal already reacts with the solution's water (sodium
             // into copper sulfate): the plain metal and water would take
             // the same sodium twice.
+            const int id = metalID;
             if (std::any_of(found.begin(), found.end(),
-                            [&](const core::ReactionPtr& r) { return TakesWater(*r) && HasInput(*r, metalID); }))
+                            [id](const core::ReactionPtr& r) { return TakesWater(*r) && HasInput(*r, id); }))
                 continue;
             auto pairResult = Utils::FindAllAvaiableReaction({metal, water});
             extra.insert(extra.end(), pairResult.begin(), pairResult.end());
