@@ -69,6 +69,7 @@ void ReactController::FixedUpdate() {
 // ---------------------------------------------------------------- the run
 
 void ReactController::React(const ElementList& eles) {
+    if (!followOn_) followOns_ = 0; // the player's own step starts a new chain
     Log::Info("start react: ");
     state = core::ReactionState::Start;
     const bool solvent = std::any_of(eles.begin(), eles.end(), [](const auto& e) { return e && IsSolvent(*e); });
@@ -129,8 +130,10 @@ void ReactController::ProcessReact(const ElementList& eles) {
     state = core::ReactionState::Reacting;
     // Nothing a run raises may leave it: the caller is a button, an add or a
     // dissolve wait, and the vessel must stay usable.
+    bool followOn = false;
     try {
         ReactionList reactions = FindAllAvaiableReact(eles);
+        followOn = std::exchange(followOnRun_, false);
         if (!reactions.empty()) {
             ++runs_;
             StartTask(RealReact(eles, std::move(reactions)));
@@ -148,7 +151,9 @@ void ReactController::ProcessReact(const ElementList& eles) {
         return;
     }
     state = core::ReactionState::Start;
-    if (OnNoReaction.HasSubscribers()) OnNoReaction.Raise(false);
+    // After reactions that did take place, the heat finding nothing more is
+    // no "no reaction".
+    if (!followOn && OnNoReaction.HasSubscribers()) OnNoReaction.Raise(false);
 }
 
 engine::Task<void> ReactController::RealReact(ElementList src, ReactionList reactions) {
@@ -166,8 +171,14 @@ engine::Task<void> ReactController::RealReact(ElementList src, ReactionList reac
     const bool waitsForHeat =
         active == 0 && !useTemperature &&
         std::any_of(reactions.begin(), reactions.end(), [](const auto& r) { return r->UseThermal; });
+    const bool waitsForLight =
+        active == 0 && !useLight &&
+        std::any_of(reactions.begin(), reactions.end(), [](const auto& r) { return r->UseLight; });
+    ReactionList ran; // the reactions that take place
     try {
         ReactionList backup = reactions;
+        for (auto& r : reactions)
+            if (r->CanReact) ran.push_back(r);
         Log::Info("diễn ra phản ứng");
         ReactPhenomenom(reactions);
         ElementList result = FindResult(src, reactions);
@@ -183,7 +194,28 @@ engine::Task<void> ReactController::RealReact(ElementList src, ReactionList reac
     }
     state = core::ReactionState::Start;
     Log::Info("phản ứng kết thúc");
-    if (active == 0 && OnNoReaction.HasSubscribers()) OnNoReaction.Raise(waitsForHeat);
+    if (active == 0 && waitsForLight && !waitsForHeat) {
+        if (OnNeedsLight.HasSubscribers()) OnNeedsLight.Raise();
+    } else if (active == 0 && OnNoReaction.HasSubscribers()) {
+        OnNoReaction.Raise(waitsForHeat);
+    }
+    if (active > 0) KeepHeating(ran);
+}
+
+void ReactController::KeepHeating(const ReactionList& ran) {
+    // While the burner (or the lamp) stays on it goes on working on what the
+    // run made: hypochlorite in hot alkali goes on to chlorate. Only what
+    // needs the heat or the light runs then, so products that merely meet
+    // (ammonia and hydrogen chloride from heated ammonium chloride) do not
+    // go round again; a few rounds at most.
+    auto* vessel = container.Get();
+    if (!vessel || !(useTemperature || useLight) || followOns_ >= kMaxFollowOns) return;
+    if (runs_ > 1 || dissolveWaits_ > 0 || vessel->PendingAdds() > 0) return; // another run will match anyway
+    ++followOns_;
+    followOn_ = true;
+    lastRound_ = ran;
+    React(vessel->Elements());
+    followOn_ = false;
 }
 
 void ReactController::RunFailed(const char* where, const std::exception& e) {
@@ -346,9 +378,9 @@ ReactionList ReactController::FindAllAvaiableReact(const ElementList& eles) {
             // The metal already reacts with the solution's water (sodium
             // into copper sulfate): the plain metal and water would take
             // the same sodium twice.
-            if (std::any_of(found.begin(), found.end(), [&, id = metalID](const core::ReactionPtr& r) {
-                    return TakesWater(*r) && HasInput(*r, id);
-                }))
+            const int id = metalID;
+            if (std::any_of(found.begin(), found.end(),
+                            [id](const core::ReactionPtr& r) { return TakesWater(*r) && HasInput(*r, id); }))
                 continue;
             auto pairResult = Utils::FindAllAvaiableReaction({metal, water});
             extra.insert(extra.end(), pairResult.begin(), pairResult.end());
@@ -357,7 +389,17 @@ ReactionList ReactController::FindAllAvaiableReact(const ElementList& eles) {
             if (!core::Contains(found, r)) found.push_back(r);
     }
     const bool wet = brought || HoldsLiquidWater(eles);
-    for (auto& r : found) r->CanReact = Gate(*r, wet);
+    const bool energyOnly = std::exchange(followOn_, false);
+    followOnRun_ = energyOnly;
+    const ReactionList lastRound = std::exchange(lastRound_, {});
+    auto undoes = [&](const core::Reaction& r) {
+        return std::any_of(lastRound.begin(), lastRound.end(), [&](const auto& done) { return Reverses(r, *done); });
+    };
+    for (auto& r : found)
+        r->CanReact = Gate(*r, wet) && (!energyOnly || ((r->UseThermal || r->UseLight) && !undoes(*r)));
+    // Found, but nothing the heat or the light drives: the round ends quietly.
+    if (energyOnly && std::none_of(found.begin(), found.end(), [](const auto& r) { return r->CanReact; }))
+        found.clear();
     return found;
 }
 
@@ -395,6 +437,22 @@ bool ReactController::TakesWater(const core::Reaction& r) {
     return std::any_of(r.Inputs.begin(), r.Inputs.end(), [](const core::ReactionInputPtr& in) {
         return in && in->Element && in->Element->ID == kWaterID && in->State && in->State->ID == Utils::State_Liquid;
     });
+}
+
+bool ReactController::Reverses(const core::Reaction& r, const core::Reaction& done) {
+    // The catalysts aside, r takes what `done` made and gives back what it took.
+    auto ids = [](const core::Reaction& x, const auto& side) {
+        std::vector<int> out;
+        for (auto& t : side)
+            if (t && t->Element && !Utils::IsCatalyst(x, *t->Element)) out.push_back(t->Element->ID);
+        return out;
+    };
+    auto within = [](const std::vector<int>& part, const std::vector<int>& whole) {
+        return std::all_of(part.begin(), part.end(),
+                           [&](int id) { return std::find(whole.begin(), whole.end(), id) != whole.end(); });
+    };
+    const auto takes = ids(r, r.Inputs), gives = ids(r, r.Outputs);
+    return !takes.empty() && within(takes, ids(done, done.Outputs)) && within(ids(done, done.Inputs), gives);
 }
 
 bool ReactController::HasInput(const core::Reaction& r, int id) {

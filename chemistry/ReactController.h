@@ -40,6 +40,9 @@ public:
     // A run ended with nothing taking place: true when reactions were found
     // that wait for heat while the burner is off, false when none matched.
     engine::Event<bool> OnNoReaction;
+    // A run ended with nothing taking place but reactions that wait for the
+    // lamp (raised instead of OnNoReaction).
+    engine::Event<> OnNeedsLight;
     // The reactions whose phenomena are about to play (those that react), so
     // that the lab can stage each effect where its substance is.
     engine::Event<const ReactionList&> OnPhenomena;
@@ -116,6 +119,9 @@ public:
     // The reaction takes liquid water.
     static bool TakesWater(const core::Reaction& r);
     static bool HasInput(const core::Reaction& r, int id);
+    // r undoes `done`: it takes only what `done` made and gives back all it
+    // took (iron oxide and hydrogen back to iron and steam).
+    static bool Reverses(const core::Reaction& r, const core::Reaction& done);
 
     // The lamp over the vessel, the gate of the reactions that need light:
     // lit like the burner, it runs the vessel again when idle.
@@ -194,6 +200,13 @@ private:
     core::ReactionState state = core::ReactionState::Start;
     bool isExplosive = false;
 
+    // Rounds the burner or the lamp runs by itself on what a run made.
+    static constexpr int kMaxFollowOns = 3;
+    int followOns_ = 0;
+    bool followOn_ = false;    // the next matching is such a round
+    bool followOnRun_ = false; // the run under way is one
+    ReactionList lastRound_;   // the reactions of the round before
+    void KeepHeating(const ReactionList& ran);
     int dissolveWaits_ = 0;
     int runs_ = 0;         // RealReact tasks under way
     uint64_t dropped_ = 0; // DropRuns calls so far

@@ -229,6 +229,9 @@ void ContainerController::CreateSolid(const std::vector<core::ElementPtr>& eles,
         powder->Precipitate();
         powder->SetColor(row->Color);
         powder->elementID = e->ID;
+        // Kept with the heaps, so that a reaction that takes the precipitate
+        // dissolves it (more carbon dioxide clears the milky limewater).
+        solids.emplace_back(heap);
     }
 }
 

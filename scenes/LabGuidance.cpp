@@ -102,6 +102,9 @@ engine::SceneObject* AddLabGuidance(engine::Engine& e, LabBench& bench, engine::
     bench.reactor->OnNoReaction.Subscribe(guidance, [guide](bool needsHeat) {
         if (auto* g = guide.Get()) g->OnNoReaction(needsHeat);
     });
+    bench.reactor->OnNeedsLight.Subscribe(guidance, [guide] {
+        if (auto* g = guide.Get()) g->ShowNote(kNeedsLightKey, kNeedsLightText);
+    });
 
     auto* help = Widget(e, kHelpButtonName, area, {0, 1}, {0, 1});
     if (auto* rect = help->GetComponent<engine::ui::RectTransform>()) {

@@ -25,6 +25,8 @@ inline constexpr const char* kHintText =
 // Their keys in the language table.
 inline constexpr const char* kNoReactionKey = "lab_no_reaction";
 inline constexpr const char* kNeedsHeatingKey = "lab_needs_heating";
+inline constexpr const char* kNeedsLightKey = "lab_needs_light";
+inline constexpr const char* kNeedsLightText = "Needs light";
 inline constexpr const char* kAddSubstanceKey = "lab_add_substance";
 inline constexpr const char* kHintKey = "lab_hint";
 // Settings-store key: 1 once the player has seen a first reaction through,

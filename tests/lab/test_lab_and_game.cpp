@@ -83,10 +83,10 @@ TEST(LabAndGame, TheSameStepsGiveTheSameContents) {
         bool copperOxide;
     };
     // Lit while the hydroxide add still waits, the burner heats that add's
-    // run (sulfate and hydroxide, nothing to heat); lit once the blue
-    // precipitate is there, it heats the precipitate to black CuO.
+    // run and, staying lit, the blue precipitate it makes; lit once the
+    // precipitate is there, it heats it at once: black CuO either way.
     const std::vector<Case> cases{
-        {"the burner straight after the adds", 0, false},
+        {"the burner straight after the adds", 0, true},
         {"the burner once the precipitate is there", 4, true},
     };
     for (const auto& c : cases) {

@@ -35,6 +35,10 @@ void Database(ChemFixture& f) {
     f.Substance(300, "X", {L});
     f.Reaction(1, {{135, L}, {208, L, 2}}, {{189, S}, {200, L}});
     f.Reaction(2, {{205, S}}, {{206, S}, {207, G}}, ">=900", true);
+    f.Named(202, "AgCl", {S}, "Silver chloride", "Bạc clorua");
+    f.Named(47, "Ag", {S}, "Silver", "Bạc");
+    f.Named(17, "Cl2", {G}, "Chlorine", "Clo");
+    f.Reaction(3, {{202, S, 2}}, {{47, S, 2}, {17, G}}, "", true, "as");
     f.Install();
 }
 
@@ -239,6 +243,18 @@ TEST_F(Scene, TheNoteByTheVesselSaysWhatTheRunFound) {
     Vessel()->AddElements(ChemFixture::InState(205, S));
     run->RunFor(1.2);
     EXPECT_EQ(NoteText(), "Needs heating");
+    // Silver chloride beside the chalk: both wait, the burner is named first.
+    run->RunFor(3.5);
+    Vessel()->AddElements(ChemFixture::InState(202, S));
+    run->RunFor(1.2);
+    EXPECT_EQ(NoteText(), "Needs heating");
+    run->RunFor(3.5);
+    engine::ui::UiDriver driver(*e);
+    ASSERT_TRUE(driver.Click(scenes::kEmptyButtonName));
+    run->RunFor(3.5);
+    Vessel()->AddElements(ChemFixture::InState(202, S));
+    run->RunFor(1.2);
+    EXPECT_EQ(NoteText(), "Needs light") << "silver chloride alone in the dark";
 }
 
 TEST_F(Scene, TapsShowNamesAndEmptyClearsTheEquationsAndTheGas) {

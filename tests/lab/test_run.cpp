@@ -354,3 +354,41 @@ TEST(RunLarge, AVesselOfThirtyFiveSubstancesIsAddedToHeatedAndEmptied) {
     EXPECT_TRUE(bench.container->elements.empty());
     EXPECT_EQ(log.Count(LogLevel::Exception), 0u);
 }
+
+// A precipitate is one of the vessel's heaps: the reaction that takes it
+// dissolves it (limewater turned milky and cleared again), and one that
+// leaves it alone does not.
+TEST(RunPrecipitate, DissolvesWhenAReactionTakesItAndOnlyThen) {
+    ChemFixture f;
+    f.Substance(401, "A", {L});
+    f.Substance(402, "B", {L});
+    f.Substance(403, "S", {S});
+    f.Substance(404, "C", {L});
+    f.Substance(405, "D", {L});
+    f.Substance(406, "E", {L});
+    f.Reaction(1, {{401, L}, {402, L}}, {{403, S}});
+    f.Reaction(2, {{403, S}, {404, L}}, {{405, L}});
+    f.Install();
+    engine::Engine e;
+    engine::HeadlessRunner run{e, 0.02};
+    core::Mediator::Instance();
+    auto bench = scenes::BuildLabBench(e);
+    run.Frame();
+    auto heaps = [&] {
+        size_t n = 0;
+        for (auto* p : e.FindObjectsOfType<lab::PowderController>(false))
+            if (p->elementID == 403 && !p->Owner().IsDestroying()) ++n;
+        return n;
+    };
+    bench.container->AddElements(ChemFixture::InState(401, L));
+    bench.container->AddElements(ChemFixture::InState(402, L));
+    run.RunFor(3.5);
+    ASSERT_EQ(heaps(), 1u) << "the precipitate forms";
+    bench.container->AddElements(ChemFixture::InState(406, L)); // no reaction with it
+    run.RunFor(10);
+    EXPECT_EQ(heaps(), 1u) << "untouched, it stays";
+    bench.container->AddElements(ChemFixture::InState(404, L));
+    run.RunFor(10);
+    EXPECT_EQ(heaps(), 0u) << "taken by the second reaction, it dissolves";
+    EXPECT_TRUE(bench.container->solids.empty());
+}

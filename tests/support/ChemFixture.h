@@ -64,11 +64,12 @@ public:
             details_ += std::to_string(++detailRow_) + "," + std::to_string(id) + "," + symbol + "," +
                         std::to_string(r.state) + ",,," + r.color + "\r\n";
     }
+    // `lightOrCatalyst`: "as" for light, "xt" for a catalyst.
     void Reaction(int id, std::vector<Term> inputs, std::vector<Term> outputs, const std::string& heat = "",
-                  bool decompose = false) {
+                  bool decompose = false, const std::string& lightOrCatalyst = "") {
         for (auto& t : inputs) inputs_ += Row(++inputRow_, id, t);
         for (auto& t : outputs) outputs_ += Row(++outputRow_, id, t);
-        reactions_ += std::to_string(id) + "," + heat + ",," + (decompose ? "1" : "0") + "\r\n";
+        reactions_ += std::to_string(id) + "," + heat + "," + lightOrCatalyst + "," + (decompose ? "1" : "0") + "\r\n";
     }
 
     // A phenomenon row of a reaction (6 fire, 12 glow, ...).
