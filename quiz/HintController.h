@@ -8,6 +8,9 @@
 #include "engine/Value.h"
 #include "engine/ui/Text.h"
 
+#include <string>
+#include <vector>
+
 namespace quiz {
 
 class HintController : public engine::Component, public account::ISaveable {
@@ -35,7 +38,13 @@ private:
     int32_t earnedBeforeLoad_ = 0;
 };
 
-// The hint panel: opens on ShowHint with the reaction's equation, closes on HideHint.
+// The states a reaction takes its inputs in, when another reaction of the
+// table has the same substances in other states (NH3 gas or its solution):
+// "In these states: NH3 (gas), HCl (gas)"; empty when it has no such twin.
+std::string NeededStates(const core::Reaction& reaction, const std::vector<core::ReactionPtr>& table);
+
+// The hint panel: opens on ShowHint with the reaction's equation (and the
+// states it needs where a twin could mislead), closes on HideHint.
 class HintUI : public engine::Component {
 public:
     engine::Ref<chemistry::ReactEquationText> text;

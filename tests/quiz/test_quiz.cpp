@@ -812,3 +812,46 @@ TEST_F(Quiz, AHintEarnedBeforeTheLoadAddsToTheSavedCount) {
 }
 
 } // namespace
+
+namespace {
+
+// A question whose reaction has a twin with the same substances in other
+// states (NH3 gas or its solution): the hint says the states it needs.
+class QuizTwin : public ::testing::Test, public support::AccountWorld {
+protected:
+    chemtest::ChemFixture db;
+    scenes::QuizRoom room;
+};
+
+TEST_F(QuizTwin, TheHintNamesTheStatesWhereATwinCouldMislead) {
+    constexpr int G = 3;
+    db.Substance(1, "Aa", {L, G}, false, true);
+    db.Substance(2, "Bb", {L}, false, true);
+    db.Substance(5, "Pp", {L});
+    db.Substance(6, "Qq", {L});
+    db.Reaction(10, {{1, G}, {2, L}}, {{5, L}});
+    db.Reaction(14, {{1, L}, {2, L}}, {{5, L}}); // the twin: Aa as a liquid
+    db.Reaction(15, {{2, L}}, {{6, L}});
+    db.Question(10, 0, 0);
+    db.Question(15, 0, 0);
+    db.Install();
+    room = scenes::BuildQuizScene(E());
+    Runner().RunFor(0.5);
+    const auto& table = core::Datas::Instance()->allReactions;
+    auto reaction = [&](int id) {
+        for (auto& r : table)
+            if (r->ID == id) return r;
+        return core::ReactionPtr();
+    };
+    EXPECT_EQ(core::Utils::StripTags(quiz::NeededStates(*reaction(10), table)), "In these states: Aa (gas), Bb (liquid)");
+    EXPECT_EQ(quiz::NeededStates(*reaction(15), table), "") << "no twin, no states";
+
+    room.hints->AddHint(1);
+    ASSERT_TRUE(engine::ui::UiDriver(E()).Click(scenes::kHintButtonName));
+    Runner().RunFor(quiz::QuestionController::kHintWait + 0.5);
+    ASSERT_TRUE(room.hintPanel->show);
+    EXPECT_NE(core::Utils::StripTags(room.hintUI->text->seenText->text).find("Aa (gas)"), std::string::npos)
+        << room.hintUI->text->seenText->text;
+}
+
+} // namespace
