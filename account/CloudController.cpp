@@ -35,7 +35,7 @@ engine::Task<void> CloudController::Initialized() {
         initialized = false;
         // The server away is the message every player knows; a store on
         // this computer that cannot be opened says which and why.
-        OnError.Raise(services::App::ServerConfigured() || services::App::LastFailureFolder().empty()
+        OnError.Raise(services::App::ServerConfigured() || services::App::LastStoreFailure().folder.empty()
                           ? std::string(kCannotConnect)
                           : StoreFailureMessage());
         co_return;
@@ -54,12 +54,13 @@ engine::Task<void> CloudController::Initialized() {
 }
 
 std::string CloudController::StoreFailureMessage() {
-    std::string folder = services::App::LastFailureFolder().string();
+    const services::App::StoreFailure failure = services::App::LastStoreFailure();
+    std::string folder = failure.folder.string();
     const char* home = std::getenv("HOME");
     if (home && *home && folder.rfind(home, 0) == 0 && folder.size() > std::strlen(home))
         folder = "~" + folder.substr(std::strlen(home));
     return ui::LocalText("front_store_failed", "Your progress cannot be kept in this folder:") + "\r\n" + folder +
-           "\r\n(" + services::App::LastFailureReason() + ")";
+           "\r\n(" + failure.reason + ")";
 }
 
 engine::Task<void> CloudController::TryAgain() { co_await Reconnect(services::App::Configured()); }

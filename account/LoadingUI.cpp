@@ -177,7 +177,7 @@ void LoginPresenter::Login() {
     engine::StartTask(LoginTask(email, password), this);
 }
 
-void LoginPresenter::Update() {
+void LoginPresenter::OnEnable() {
     auto* cloud = CloudController::Instance();
     bool google = cloud && cloud->OffersGoogle();
     bool guests = !cloud || cloud->OffersGuests();
@@ -294,7 +294,12 @@ std::string PlayerName() {
                                   : ui::LocalText("front_guest_name", "Guest");
 }
 
-void PlayerLabel::Update() {
+void PlayerLabel::Start() {
+    if (auto* cloud = CloudController::Instance()) cloud->OnLoginSuccessful.Subscribe(this, [this] { Refresh(); });
+    Refresh();
+}
+
+void PlayerLabel::Refresh() {
     auto* t = label.Get();
     if (!t) return;
     std::string name = PlayerName();

@@ -8,6 +8,7 @@
 #include "engine/Task.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widgets.h"
+#include "ui/LanguageController.h"
 
 #include <functional>
 #include <string>
@@ -103,7 +104,8 @@ public:
     void PlayWithoutAccount();
 
 protected:
-    void Update() override;
+    // The offers follow the services in use each time the panel shows.
+    void OnEnable() override;
 
 private:
     engine::Task<void> LoginTask(std::string email, std::string password);
@@ -145,12 +147,16 @@ private:
 
 // Who plays: "Playing as: ..." on the choice of mode, with a note when
 // nothing is kept after this run.
-class PlayerLabel : public engine::Component {
+class PlayerLabel : public engine::Component, public ui::ILanguageListener {
 public:
     engine::Ref<engine::ui::Text> label;
 
+    void Refresh();
+    void OnLanguageChanged(const ui::LanguageController&) override { Refresh(); }
+
 protected:
-    void Update() override;
+    void Start() override;
+    void OnEnable() override { Refresh(); }
 };
 
 // The signed-in player's name as the screens show it: the display name, the

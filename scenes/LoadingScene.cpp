@@ -154,7 +154,7 @@ private:
 
 // The quality row of the settings: the stored level applied at start, the
 // buttons that step it and the label that shows it.
-class QualityRow : public engine::Component {
+class QualityRow : public engine::Component, public ui::ILanguageListener {
 public:
     engine::Ref<Text> label;
 
@@ -169,18 +169,17 @@ protected:
         Show();
     }
     void Update() override {
-        if (shown_ != engine::Quality::Level() || language_ != ui::LocalText("settings_quality_level", "Quality")) Show();
+        if (shown_ != engine::Quality::Level()) Show();
     }
+    void OnLanguageChanged(const ui::LanguageController&) override { Show(); }
 
 private:
     int shown_ = -1;
-    std::string language_;
     void Show() {
         static const char* const kNames[] = {"lowest", "low", "medium", "high", "higher", "highest"};
         int level = shown_ = engine::Quality::Level();
-        language_ = ui::LocalText("settings_quality_level", "Quality");
         if (auto* t = label.Get())
-            t->text = language_ + " " + std::to_string(level) + " (" +
+            t->text = ui::LocalText("settings_quality_level", "Quality") + " " + std::to_string(level) + " (" +
                       ui::LocalText(std::string("quality_") + kNames[level], kNames[level]) + ")";
     }
 };

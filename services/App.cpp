@@ -15,15 +15,24 @@ namespace {
 
 engine::ProcessLocal<std::shared_ptr<App>> defaultApp;
 engine::ProcessLocal<AppOptions> configured;
-engine::ProcessLocal<std::string> lastFailure;
-engine::ProcessLocal<std::pair<fs::path, std::string>> lastStoreFailure;
+engine::ProcessLocal<App::StoreFailure> lastStoreFailure;
 
-std::string ServerUrl(const AppOptions& options) {
-    if (options.embeddedOnly || options.inMemory) return {};
-    if (!options.serverUrl.empty()) return options.serverUrl;
-    // The player's setting, else $MOLARION_CLOUD_SERVER, else the machine's.
-    return engine::SystemSettings::Load().Resolve(engine::Engine::Current().Settings(), kCloudServerSetting,
-                                                  kCloudServerVariable);
+// The server and its certificate authority the options come to, each the
+// options' own, else the player's setting, else $MOLARION_CLOUD_SERVER (or
+// $MOLARION_SERVER_CA_FILE), else the machine's settings file, read once.
+AppOptions ResolveServer(AppOptions options) {
+    if (options.embeddedOnly || options.inMemory) {
+        options.serverUrl.clear();
+        return options;
+    }
+    if (!options.serverUrl.empty() && !options.serverCaFile.empty()) return options;
+    const auto machine = engine::SystemSettings::Load();
+    const auto& player = engine::Engine::Current().Settings();
+    if (options.serverUrl.empty())
+        options.serverUrl = machine.Resolve(player, kCloudServerSetting, kCloudServerVariable);
+    if (options.serverCaFile.empty())
+        options.serverCaFile = machine.Resolve(player, kServerCaFileSetting, kServerCaFileVariable);
+    return options;
 }
 
 struct Opened {
@@ -77,8 +86,7 @@ engine::Task<DependencyStatus> App::ConnectToServer(AppOptions options, fs::path
     auto connection = OpenRemoteConnection(remote);
     bool answers = co_await RemoteAnswers(connection);
     if (!answers) {
-        lastFailure.Get() = "The cloud server " + options.serverUrl + " does not answer";
-        engine::Log::Error(lastFailure.Get());
+        engine::Log::Error("The cloud server " + options.serverUrl + " does not answer");
         co_return DependencyStatus::Unavailable;
     }
     std::function<std::shared_ptr<CredentialStore>()> open = [use = options.useSecretService] {
@@ -88,6 +96,7 @@ engine::Task<DependencyStatus> App::ConnectToServer(AppOptions options, fs::path
     if (DefaultInstance()) co_return DependencyStatus::Available;
     defaultApp.Get() =
         std::make_shared<App>(connection, storePath, std::make_unique<SharedCredentialStore>(credentials));
+    defaultApp.Get()->serverUrl_ = options.serverUrl;
     co_return DependencyStatus::Available;
 }
 
@@ -125,17 +134,13 @@ void App::Configure(AppOptions options) { configured.Get() = std::move(options);
 
 AppOptions App::Configured() { return configured.Get(); }
 
-std::string App::LastFailure() { return lastFailure.Get(); }
+App::StoreFailure App::LastStoreFailure() { return lastStoreFailure.Get(); }
 
-fs::path App::LastFailureFolder() { return lastStoreFailure.Get().first; }
-
-std::string App::LastFailureReason() { return lastStoreFailure.Get().second; }
-
-bool App::ServerConfigured() { return !ServerUrl(configured.Get()).empty(); }
+bool App::ServerConfigured() { return !ResolveServer(configured.Get()).serverUrl.empty(); }
 
 std::string App::ServerInUse() {
     App* app = DefaultInstance();
-    return app && app->UsesServer() ? ServerUrl(configured.Get()) : std::string();
+    return app ? app->serverUrl_ : std::string();
 }
 
 engine::Task<DependencyStatus> App::CheckAndFixDependencies() { return CheckAndFixDependencies(configured.Get()); }
@@ -149,24 +154,19 @@ engine::Task<void> App::Initialize() {
 engine::Task<DependencyStatus> App::CheckAndFixDependencies(AppOptions options) {
     if (DefaultInstance()) co_return DependencyStatus::Available;
     fs::path path = options.storePath.empty() ? LocalStore::DefaultPath() : options.storePath;
-    options.serverUrl = ServerUrl(options);
+    options = ResolveServer(std::move(options));
     if (!options.serverUrl.empty()) {
-        if (options.serverCaFile.empty())
-            options.serverCaFile = engine::SystemSettings::Load().Resolve(engine::Engine::Current().Settings(),
-                                                                          kServerCaFileSetting, kServerCaFileVariable);
         DependencyStatus status = co_await ConnectToServer(options, path);
-        if (status == DependencyStatus::Available) lastFailure.Get().clear();
+        if (status == DependencyStatus::Available) lastStoreFailure.Get() = {};
         co_return status;
     }
     if (options.inMemory) path = LocalStore::kInMemory;
     std::shared_ptr<Opened> opened = co_await OpenInBackground(path, options.useSecretService && !options.inMemory);
     if (!opened->store) {
-        lastFailure.Get() = "The account store " + path.string() + " cannot be opened (" + opened->error + ")";
         lastStoreFailure.Get() = {path.parent_path(), opened->error};
-        engine::Log::Error(lastFailure.Get());
+        engine::Log::Error("The account store " + path.string() + " cannot be opened (" + opened->error + ")");
         co_return DependencyStatus::Unavailable;
     }
-    lastFailure.Get().clear();
     lastStoreFailure.Get() = {};
     // Two checks at once: the first to finish makes the application.
     if (DefaultInstance()) co_return DependencyStatus::Available;

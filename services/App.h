@@ -53,13 +53,13 @@ public:
     // The options later checks use when given none; for this run of the game.
     static void Configure(AppOptions options);
     static AppOptions Configured();
-    // Why the last check answered Unavailable ("The account store ... cannot
-    // be opened (...)", "The cloud server ... does not answer"); empty after
-    // an Available one.
-    static std::string LastFailure();
-    // For a store that cannot be opened: its folder and SQLite's reason.
-    static std::filesystem::path LastFailureFolder();
-    static std::string LastFailureReason();
+    // A store on this computer that the last check could not open: its
+    // folder and SQLite's reason; an empty folder when none failed.
+    struct StoreFailure {
+        std::filesystem::path folder;
+        std::string reason;
+    };
+    static StoreFailure LastStoreFailure();
     // Whether a check made now would use a cloud server.
     static bool ServerConfigured();
     // The cloud server the application in use talks to; empty when it keeps
@@ -105,6 +105,7 @@ private:
 
     std::shared_ptr<LocalStore> store_;
     std::shared_ptr<RemoteConnection> server_;
+    std::string serverUrl_; // the server's address, with server_
     std::filesystem::path storePath_;
     std::unique_ptr<AuthService> auth_;
     std::unique_ptr<DocumentDatabase> database_;
