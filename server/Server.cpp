@@ -1,8 +1,8 @@
 #include "server/Server.h"
 
 #include "services/Errors.h"
-#include "services/LocalAuth.h"
 #include "services/Merge.h"
+#include "services/Passwords.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -177,11 +177,9 @@ struct CloudServer::Impl {
     }
 
     std::string HashPassword(std::string password) {
-        char out[crypto_pwhash_STRBYTES];
-        int rc = crypto_pwhash_str(out, password.data(), password.size(), options.passwordOps, options.passwordMemory);
-        sodium_memzero(password.data(), password.size());
-        if (rc != 0) Refuse(503, ErrorCode::ServerError, "Not enough memory to hash the password");
-        return out;
+        auto hash = services::HashPassword(password, {options.passwordOps, options.passwordMemory});
+        if (!hash) Refuse(503, ErrorCode::ServerError, "Not enough memory to hash the password");
+        return *hash;
     }
 
     static std::string Email(const Json& body) {

@@ -3,7 +3,7 @@
 #include "engine/CommandLine.h"
 #include "server/Server.h"
 #include "services/Errors.h"
-#include "services/LocalAuth.h"
+#include "services/Passwords.h"
 
 #include <sodium.h>
 
@@ -97,18 +97,20 @@ int Admin(const engine::CommandLineProgram& program, const std::vector<std::stri
     std::string password;
     std::getline(std::cin, password);
     if (!password.empty() && password.back() == '\r') password.pop_back();
-    if (password.size() < services::kMinimumPasswordLength) {
+    try {
+        services::CheckPasswordStrength(password);
+    } catch (const services::ServiceError&) {
+        sodium_memzero(password.data(), password.size());
         std::cerr << "molarion-cloud: the new password (one line on standard input) needs "
                   << services::kMinimumPasswordLength << " characters or more\n";
         return 1;
     }
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, password.data(), password.size(), options.passwordOps, options.passwordMemory) != 0) {
+    auto hash = services::HashPassword(password, {options.passwordOps, options.passwordMemory});
+    if (!hash) {
         std::cerr << "molarion-cloud: out of memory hashing the password\n";
         return 1;
     }
-    sodium_memzero(password.data(), password.size());
-    if (!store->SetPasswordHash(account->userId, hash)) return 1;
+    if (!store->SetPasswordHash(account->userId, *hash)) return 1;
     std::cout << "new password set for " << name << "; its sessions have ended\n";
     return 0;
 }

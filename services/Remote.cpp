@@ -1,7 +1,7 @@
 #include "services/Remote.h"
 
 #include "engine/Log.h"
-#include "services/LocalAuth.h"
+#include "services/Passwords.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
