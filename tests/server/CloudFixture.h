@@ -155,7 +155,7 @@ protected:
         for (auto& s : servers) s->Stop();
     }
 
-    services_test::TempDir dir;
+    support::TempFolder dir{"molarion-services"};
     std::string connection;
     std::atomic<int64_t> now{1'800'000'000};
     std::shared_ptr<server::Store> store;
