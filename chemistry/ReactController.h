@@ -73,7 +73,7 @@ public:
     void SetContainer(engine::Ref<IReactionVessel> vessel) { container = std::move(vessel); }
 
     // --- the vessel's controls
-    // Runs the contents once (Part of every add, the burner and the lamp).
+    // Runs the contents once: each add, the burner and the lamp call it.
     void React(const ElementList& eles);
     void UseTemperature();
     void UnusedTemperature();
