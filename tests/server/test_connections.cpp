@@ -253,6 +253,41 @@ TEST_P(ConnectionTest, ATokenWithBytesAfterANulIsRefused) {
     EXPECT_EQ(Body(answer).value("error", ""), "NotSignedIn");
 }
 
+// The connection layer reads each request whole before httplib sees it:
+// what it must make of the ways a request can come.
+TEST_P(ConnectionTest, RequestsAreReadWholeHoweverTheyCome) {
+    const int port = StartServer();
+    struct Case {
+        const char* what;
+        std::string sent;
+        std::vector<int> statuses; // the answers, in order
+    } cases[] = {
+        {"two requests in one send", kHealth + kHealth, {200, 200}},
+        {"a body behind Expect: 100-continue",
+         "POST /v1/sessions HTTP/1.1\r\nHost: cloud\r\nExpect: 100-continue\r\nContent-Length: 2\r\n", {100, 400}},
+        {"a chunked body", "POST /v1/sessions HTTP/1.1\r\nHost: cloud\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         {411}},
+        {"a head past 16 KiB", "GET /v1/health HTTP/1.1\r\nX-Long: " + std::string(17000, 'a') + "\r\n\r\n", {431}},
+        {"a Content-Length that is no number", "POST /v1/sessions HTTP/1.1\r\nContent-Length: 2x\r\n\r\n{}", {400}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient client(port);
+        ASSERT_TRUE(client.Send(c.sent));
+        for (int status : c.statuses) {
+            if (status == 100) {
+                // The end of the head is sent only now: the server asks for the body.
+                client.Send("\r\n");
+                EXPECT_EQ(client.Answer().rfind("HTTP/1.1 100 Continue\r\n\r\n", 0), 0u);
+                client.Send("{}");
+                continue;
+            }
+            std::string answer = client.Answer();
+            EXPECT_EQ(Status(answer), status) << answer;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ConnectionTest, ::testing::Values(Backend::Sqlite), BackendName);
 
 } // namespace
