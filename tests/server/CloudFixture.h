@@ -114,7 +114,7 @@ protected:
     server::ServerOptions Options() {
         server::ServerOptions options;
         options.threads = 4;
-        options.keepAliveSeconds = 1; // a stop waits for idle connections
+        options.keepAliveSeconds = 1; // idle kept-alive connections close soon
         options.passwordOps = crypto_pwhash_OPSLIMIT_MIN;
         options.passwordMemory = crypto_pwhash_MEMLIMIT_MIN;
         options.clock = [this] { return now.load(); };
