@@ -78,8 +78,10 @@ void BM_MenuWideSearchFrame(benchmark::State& state) {
         return;
     }
     for (int i = 0; i < 10; ++i) front.Frame(1.0 / 60);
-    auto* grid = e.Find("Card grid");
-    state.counters["cards"] = grid ? static_cast<double>(grid->transform.Children().size()) : -1;
+    double cards = 0;
+    if (auto* grid = e.Find("Card grid"))
+        for (auto* card : grid->transform.Children()) cards += card->Owner().ActiveSelf() ? 1 : 0;
+    state.counters["cards"] = cards;
     MeasureFrames(state, front);
 }
 BENCHMARK(BM_MenuWideSearchFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -125,6 +127,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     }
     state.counters["with_frame_ms"] = withFrame / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2);
+// Each keystroke waits for a whole frame: a fixed count keeps the run short.
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 } // namespace
