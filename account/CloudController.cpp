@@ -418,7 +418,7 @@ void CloudController::StartSync() {
 
 engine::Task<void> CloudController::SyncTask() {
     for (;;) {
-        co_await engine::Delay{kRetrySeconds * 1000};
+        co_await engine::Delay{static_cast<double>(services::App::Configured().retryInterval.count())};
         std::optional<LocalProgress> local;
         if (user && Database()) local = LocalCopy(user->userId);
         if (!local || !local->unsynced) break;

@@ -47,7 +47,6 @@ public:
     static constexpr const char* kCannotConnect = "Cannot connect to server. Please check your internet connection.";
     static constexpr const char* kCannotAuthenticate = "Cannot authenticate user! Please check your Internet connection!";
     static constexpr const char* kCannotLogin = "Cannot login to server! Please check your Internet connection!";
-    static constexpr double kRetrySeconds = 15;
 
     // The progress this device holds for an account (the last read or
     // write), and whether the document database has it yet.
@@ -88,7 +87,8 @@ public:
     // A read that fails (as opposed to a document that does not exist) gives
     // the progress this device last held for the account, marked unsynced;
     // a write that fails keeps its progress here, unsynced, and is tried
-    // again every kRetrySeconds until the server takes it.
+    // again every retry interval (services::AppOptions) until the server
+    // takes it.
     engine::Task<std::optional<StateMap>> ReadKeyValueData();
     engine::Task<std::optional<SaveData>> ReadData();
     engine::Task<void> WriteData(StateMap data);

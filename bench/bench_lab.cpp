@@ -12,9 +12,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 namespace {
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 bool Setup(benchmark::State& state) {
     engine::Log::SetConsoleEnabled(false);
@@ -34,7 +41,7 @@ void BM_LabExperiment(benchmark::State& state) {
     std::string error;
     auto options = scenes::ParseLabArguments(
         {"K", "H2O", "Zn", "HCl@liquid", "CuSO4@liquid", "--burner", "on", "--wait", "15"}, error);
-    double simulated = 0, real = 0;
+    double simulated = 0, real = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -45,8 +52,10 @@ void BM_LabExperiment(benchmark::State& state) {
             const double t0 = e.Time();
             state.ResumeTiming();
             auto start = std::chrono::steady_clock::now();
+            const double cpu0 = ProcessCpuSeconds();
             auto report = scenes::RunLab(e, bench, options->steps, error);
             real += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            cpu += ProcessCpuSeconds() - cpu0;
             simulated += e.Time() - t0;
             benchmark::DoNotOptimize(report);
             state.PauseTiming();
@@ -54,6 +63,8 @@ void BM_LabExperiment(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["simulated_s_per_real_s"] = simulated / real;
+    // The same per second of CPU: what a machine shared with other work shows.
+    state.counters["simulated_s_per_cpu_s"] = simulated / cpu;
     state.counters["simulated_s"] = simulated / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LabExperiment)->Unit(benchmark::kMillisecond);

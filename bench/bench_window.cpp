@@ -19,12 +19,19 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 bool HasDisplay(benchmark::State& state) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
@@ -90,6 +97,9 @@ void BM_WindowBusiestLab(benchmark::State& state) {
     busy();
     for (int i = 0; i < 20; ++i) front.Frame(1.0 / 60); // every effect under way
     int frames = 0;
+    // The renderer may rasterize on threads of its own (Mesa's llvmpipe):
+    // the CPU of the whole process is what a frame costs.
+    const double cpu0 = ProcessCpuSeconds();
     for (auto _ : state) {
         front.Frame(1.0 / 60);
         // Bursts die down; set them off again every four seconds of game time.
@@ -99,6 +109,7 @@ void BM_WindowBusiestLab(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    state.counters["process_cpu_ms"] = (ProcessCpuSeconds() - cpu0) * 1000 / static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     // The room behind the bench is painted once and kept.
     state.counters["layer_paints"] = front.GetCanvas() ? front.GetCanvas()->LayerPaints() : -1;

@@ -13,20 +13,29 @@ namespace {
 
 // Every drawable, so that a frame need not look through every component for
 // them: the new ones until they are sorted out, and those that draw in the
-// world, in creation order.
+// world, in creation order. One that goes leaves a hole, closed up when the
+// next frame walks the list.
 struct Drawables {
     std::vector<Drawable*> fresh, world;
+    size_t holes = 0;
 };
 ProcessLocal<Drawables> drawables;
 
 } // namespace
 
-Drawable::Drawable() { drawables.Get().fresh.push_back(this); }
+Drawable::Drawable() {
+    auto& all = drawables.Get();
+    slot_ = all.fresh.size();
+    all.fresh.push_back(this);
+}
 
 Drawable::~Drawable() {
     auto& all = drawables.Get();
-    std::erase(all.fresh, this);
-    std::erase(all.world, this);
+    auto& list = inWorld_ ? all.world : all.fresh;
+    if (slot_ < list.size() && list[slot_] == this) {
+        list[slot_] = nullptr;
+        ++all.holes;
+    }
 }
 
 void DrawFrame(Engine& e, Canvas& canvas) {
@@ -39,8 +48,17 @@ void DrawFrame(Engine& e, Canvas& canvas) {
     }
 
     auto& all = drawables.Get();
+    if (all.holes) {
+        std::erase(all.world, nullptr);
+        for (size_t i = 0; i < all.world.size(); ++i) all.world[i]->slot_ = i;
+        all.holes = 0;
+    }
     for (auto* d : all.fresh)
-        if (!d->Owner().GetComponent<ui::RectTransform>()) all.world.push_back(d);
+        if (d && !d->Owner().GetComponent<ui::RectTransform>()) {
+            d->inWorld_ = true;
+            d->slot_ = all.world.size();
+            all.world.push_back(d);
+        }
     all.fresh.clear();
     std::vector<Drawable*> world;
     for (auto* d : all.world)

@@ -33,6 +33,12 @@ public:
 
     int layer = 0;
     virtual void Draw(Canvas& canvas, const DrawContext& context) = 0;
+
+private:
+    friend void DrawFrame(Engine& engine, Canvas& canvas);
+    // Its place in the frame's lists of drawables, so that it leaves them at once.
+    bool inWorld_ = false;
+    size_t slot_ = 0;
 };
 
 // One frame, in this order: the world's drawables by layer (creation order

@@ -251,6 +251,9 @@ Engine::~Engine() {
     sched_->frameWaits_.clear();
     sched_->fixedWaits_.clear();
     sched_->endWaits_.clear();
+    typeLists_.clear();
+    updating_.clear();
+    fixedUpdating_.clear();
     components_.clear();
     objects_.clear();
     g_current = nullptr;
@@ -305,6 +308,8 @@ void Engine::DontDestroyOnLoad(SceneObject* obj) {
 
 void Engine::AttachComponent(SceneObject& obj, Component* c, const std::function<void()>& init) {
     components_.push_back(c);
+    if (c->hasUpdate_) updating_.push_back(c);
+    if (c->hasFixedUpdate_) fixedUpdating_.push_back(c);
     SafeCall(c, "init", init);
     if (obj.activeInHierarchy_) Activate(c);
 }
@@ -395,10 +400,23 @@ void Engine::DestroyComponentNow(Component* c) {
     needsCompact_ = true;
 }
 
+void Engine::CatchUp(TypeList& list) const {
+    for (; list.scanned < components_.size(); ++list.scanned)
+        if (Component* c = components_[list.scanned]; c && list.matches(c)) list.components.push_back(c);
+}
+
 void Engine::Compact() {
     if (!needsCompact_) return;
     needsCompact_ = false;
+    // The type lists lose the dead with the main list and stay in step with it.
+    for (auto& [type, list] : typeLists_) {
+        CatchUp(list);
+        std::erase_if(list.components, [](Component* c) { return !c->IsAlive(); });
+    }
     std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
+    for (auto& [type, list] : typeLists_) list.scanned = components_.size();
+    std::erase_if(updating_, [](Component* c) { return !c->IsAlive(); });
+    std::erase_if(fixedUpdating_, [](Component* c) { return !c->IsAlive(); });
     std::erase_if(pendingStart_, [](Component* c) { return !c->IsAlive(); });
     for (auto& o : objects_)
         std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
@@ -682,8 +700,8 @@ void Engine::Step(double dt) {
         ++fixedSteps_;
         fixedTime_ = static_cast<double>(fixedSteps_) * kFixedStep;
         inFixed_ = true;
-        for (size_t i = 0, n = components_.size(); i < n; ++i) {
-            Component* c = components_[i];
+        for (size_t i = 0, n = fixedUpdating_.size(); i < n; ++i) {
+            Component* c = fixedUpdating_[i];
             if (c->hasFixedUpdate_ && c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && c->IsAlive())
                 SafeCall(c, "FixedUpdate", [c] { c->FixedUpdate(); });
         }
@@ -692,8 +710,8 @@ void Engine::Step(double dt) {
     }
 
     phase_ = FramePhase::Update;
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
+    for (size_t i = 0, n = updating_.size(); i < n; ++i) {
+        Component* c = updating_[i];
         if (c->hasUpdate_ && c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && c->IsAlive())
             SafeCall(c, "Update", [c] { c->Update(); });
     }

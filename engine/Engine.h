@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -62,15 +64,19 @@ public:
     // Destroy requests waiting for their frame's end or their delay.
     size_t PendingDestroys() const { return destroyQueue_.size(); }
 
+    // In creation order. On the main thread a type's components are kept in
+    // a list of their own, brought up to date with what was added since the
+    // last look, so a lookup each frame costs what that type has, not a walk
+    // over every component.
     template <class T> T* FindObjectOfType() const {
-        for (auto* c : components_)
+        for (auto* c : CandidatesOf<T>())
             if (c && c->IsAlive() && c->object_->ActiveInHierarchy())
                 if (auto t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (auto* c : components_)
+        for (auto* c : CandidatesOf<T>())
             if (c && c->IsAlive() && (includeInactive || c->object_->ActiveInHierarchy()))
                 if (auto t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
@@ -176,8 +182,29 @@ private:
     void Compact();
     void BackgroundWorker();
 
+    // The components of one type, in creation order: every component up to
+    // `scanned` in components_ has been looked at.
+    struct TypeList {
+        bool (*matches)(const Component*) = nullptr;
+        std::vector<Component*> components;
+        size_t scanned = 0;
+    };
+    mutable std::unordered_map<std::type_index, TypeList> typeLists_;
+    template <class T> const std::vector<Component*>& CandidatesOf() const {
+        // Other threads (a background scene load) walk everything, as the
+        // lists belong to the main thread.
+        if (!IsMainThread()) return components_;
+        TypeList& list = typeLists_[std::type_index(typeid(T))];
+        if (!list.matches) list.matches = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+        CatchUp(list);
+        return list.components;
+    }
+    void CatchUp(TypeList& list) const;
+
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;
+    // Those whose type has an Update, or a FixedUpdate: the frame walks only them.
+    std::vector<Component*> updating_, fixedUpdating_;
     std::vector<Component*> pendingStart_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     Scene* persistent_ = nullptr;

@@ -57,8 +57,11 @@ void ElementAvatar::SetElement(core::ElementPtr ele) {
         // Any picture but the last one; the first is the lump's own.
         const int n = static_cast<int>(solid_sprites.size());
         const int index = n >= 2 ? engine::Random::Range(0, n - 1) : 0;
-        if (index >= 1 && index < n)
-            if (auto* img = solid_image.Get()) img->sprite = solid_sprites[static_cast<size_t>(index)];
+        if (auto* img = solid_image.Get()) {
+            // A card filled in again starts from the picture it was made with.
+            if (!ownSprite_) ownSprite_ = img->sprite;
+            img->sprite = index >= 1 && index < n ? solid_sprites[static_cast<size_t>(index)] : *ownSprite_;
+        }
         Show(solid_image, true);
     } else if (state == core::Utils::State_Air) {
         Show(liquid_outerImage, false);

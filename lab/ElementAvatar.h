@@ -8,6 +8,7 @@
 #include "engine/ui/Widgets.h"
 #include "ui/LanguageController.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ public:
 
 private:
     void ShowNames();
+    std::optional<std::string> ownSprite_; // the solid picture's sprite before any was chosen
 };
 
 } // namespace lab

@@ -58,6 +58,7 @@ void ElementListController::Awake() {
     if (auto* scroll = scrollRect.Get())
         scroll->onValueChanged.Subscribe(this, [this](engine::Vec2 position) { OnScroll(position); });
     if (auto* items = itemContainer.Get()) core::Utils::DestroyAllChildren(items->transform);
+    cards_.clear();
     CreateBatch(0);
 }
 
@@ -71,7 +72,6 @@ void ElementListController::OnScroll(engine::Vec2 position) {
 void ElementListController::Search(const std::string&) {
     auto* field = searchText.Get();
     if (!field) return;
-    auto* items = itemContainer.Get();
     const std::string& text = field->GetText();
     // The typing aid rewrites each keystroke ("n" becomes "N", "2" a
     // subscript), which raises the change again with the same query: the
@@ -81,17 +81,17 @@ void ElementListController::Search(const std::string&) {
     if (text.empty()) {
         searching = false;
         countLoad = 0;
-        if (items) core::Utils::DestroyAllChildren(items->transform);
+        HideCards();
         CreateBatch(0);
         return;
     }
     searching = true;
-    if (items) core::Utils::DestroyAllChildren(items->transform);
+    HideCards();
     const std::string query = Lower(core::Utils::StripTags(text));
     lastQuery = query;
     bool found = false;
     for (size_t i = 0; i < elements.size(); ++i)
-        if (Lower(elements[i]->Symbol).find(query) != std::string::npos) {
+        if (LowerSymbol(i).find(query) != std::string::npos) {
             CreateCard(i);
             found = true;
         }
@@ -108,6 +108,21 @@ void ElementListController::Search(const std::string&) {
             }
     if (found) SetNote(kByNameKey, kByName);
     else SetNote(kNoMatchKey, kNoMatch);
+}
+
+void ElementListController::HideCards() {
+    for (auto& card : cards_)
+        if (auto* c = card.Get()) c->SetActive(false);
+}
+
+const std::string& ElementListController::LowerSymbol(size_t i) {
+    if (lowerSymbols_.size() != elements.size()) lowerSymbols_.assign(elements.size(), {});
+    auto& [symbol, lower] = lowerSymbols_[i];
+    if (symbol != elements[i]->Symbol) {
+        symbol = elements[i]->Symbol;
+        lower = Lower(symbol);
+    }
+    return lower;
 }
 
 void ElementListController::SetNote(const char* key, const char* english) {
@@ -175,16 +190,37 @@ void ElementListController::CreateBatch(size_t start) {
     for (size_t i = start; i < start + kBatch && i < elements.size(); ++i) CreateCard(i);
 }
 
+// The card of entry i is made once and kept: a search that finds it again
+// shows it, one that does not hides it. Shown again, it is filled in anew,
+// as a new card would be.
 void ElementListController::CreateCard(size_t i) {
     auto* items = itemContainer.Get();
-    engine::SceneObject* card = avatarTemplate.Instantiate(items ? &items->transform : nullptr);
-    if (!card) return;
-    auto* avatar = card->GetComponent<ElementAvatar>();
-    if (!avatar) {
-        engine::Destroy(card); // a template without a card makes none
-        return;
+    if (cards_.size() != elements.size()) cards_.resize(elements.size());
+    engine::SceneObject* card = cards_[i].Get();
+    if (card && (card->IsDestroying() || (items && card->transform.Parent() != &items->transform))) card = nullptr;
+    if (card) {
+        card->SetActive(true);
+    } else {
+        card = avatarTemplate.Instantiate(items ? &items->transform : nullptr);
+        if (!card) return;
+        if (!card->GetComponent<ElementAvatar>()) {
+            engine::Destroy(card); // a template without a card makes none
+            return;
+        }
+        cards_[i] = engine::Ref<engine::SceneObject>(card);
+        // The cards stay in the order of the entries, shown or hidden.
+        if (items) {
+            size_t place = 0;
+            for (size_t j = i; j-- > 0;)
+                if (auto* before = cards_[j].Get(); before && before->transform.Parent() == &items->transform) {
+                    place = before->transform.SiblingIndex() + 1;
+                    break;
+                }
+            card->transform.SetSiblingIndex(place);
+        }
+        card->GetComponent<ElementAvatar>()->OnClick.Subscribe(this, [this, i] { Press(i); });
     }
-    avatar->OnClick.Subscribe(this, [this, i] { Press(i); });
+    auto* avatar = card->GetComponent<ElementAvatar>();
     const auto& entry = elements[i];
     avatar->SetName(core::Utils::GetElementSymbol(entry->Symbol));
     avatar->SetElement(core::Element::Copy(*entry));

@@ -1,7 +1,8 @@
 #pragma once
 // The substance menu: a scrolling panel of cards, one per substance and state
-// the database gives a colour, created 50 at a time as the list nears its
-// bottom, filtered by a search over formulas. Pressing a card closes the menu,
+// the database gives a colour, shown 50 at a time as the list nears its
+// bottom, filtered by a search over formulas; each card is made once and
+// hidden while a search leaves it out. Pressing a card closes the menu,
 // plays the arrival effect and adds the substance to the vessel.
 #include "core/Element.h"
 #include "engine/Routine.h"
@@ -60,7 +61,13 @@ protected:
 private:
     void OnScroll(engine::Vec2 position);
     void CreateBatch(size_t start);
+    // Shows entry i's card, made the first time.
     void CreateCard(size_t i);
+    void HideCards();
+    // Entry i's formula in lower case, kept while the formula stays.
+    const std::string& LowerSymbol(size_t i);
+    std::vector<std::pair<std::string, std::string>> lowerSymbols_;
+    std::vector<engine::Ref<engine::SceneObject>> cards_; // by entry, once made
     void SetNote(const char* key, const char* english);
     // Entry i's names folded for the search (both languages), made once.
     const std::string& FoldedNames(size_t i);

@@ -30,6 +30,9 @@ struct AppOptions {
     // that is empty too, the embedded store.
     std::string serverUrl;
     std::chrono::milliseconds serverTimeout{10000};
+    // How long progress the server did not take waits before it is written
+    // again (game time).
+    std::chrono::milliseconds retryInterval{15000};
     // A private server's certificate authority. Empty: the "serverCaFile"
     // setting, found the same way ($MOLARION_SERVER_CA_FILE).
     std::filesystem::path serverCaFile;

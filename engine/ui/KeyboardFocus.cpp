@@ -67,12 +67,6 @@ bool KeyboardFocus::Move(int step) {
 
 namespace {
 
-void FieldsUnder(const SceneObject& obj, std::vector<TextField*>& out) {
-    if (!obj.ActiveSelf()) return;
-    if (auto* f = obj.GetComponent<TextField>()) out.push_back(f);
-    for (auto* child : obj.transform.Children()) FieldsUnder(child->Owner(), out);
-}
-
 // Scrolls the view that holds `item` so that the item is in sight.
 void ScrollIntoView(SceneObject& item, GridLayout& grid) {
     ScrollView* view = nullptr;
@@ -137,10 +131,9 @@ void KeyboardFocus::Update() {
     Engine& e = Engine::Current();
     // A field that has the keyboard has the focus too.
     bool typing = false;
-    std::vector<TextField*> fields;
-    FieldsUnder(Owner(), fields);
-    for (auto* field : fields)
-        if (field->HasKeyboard()) {
+    // The engine keeps the fields by type: no walk over the canvas each frame.
+    for (auto* field : e.FindObjectsOfType<TextField>())
+        if (field->HasKeyboard() && IsUnder(field->Owner(), Owner())) {
             typing = true;
             if (focused_.Get() != &field->Owner()) focused_ = Ref<SceneObject>(&field->Owner());
         }

@@ -15,7 +15,14 @@ using namespace engine::paint;
 
 namespace {
 
-void CollectWidgets(SceneObject& obj, float alpha, bool clipped, Rect clip, float screenHeight,
+// How far, in canvas units, a widget's drawing may reach past its rectangle.
+constexpr float kCullMargin = 24;
+
+bool Overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+void CollectWidgets(SceneObject& obj, float alpha, bool clipped, Rect clip, float screenHeight, bool shownOnly,
                     std::vector<WidgetItem>& out) {
     if (!obj.ActiveSelf() || obj.IsDestroying()) return;
     for (auto* group : obj.GetComponents<CanvasGroup>())
@@ -23,13 +30,19 @@ void CollectWidgets(SceneObject& obj, float alpha, bool clipped, Rect clip, floa
     if (alpha <= 0.001f) return;
     if (auto* rt = obj.GetComponent<RectTransform>()) {
         WidgetItem item{&obj, alpha, FlipRect(rt->ScreenRect(), screenHeight), clipped, clip};
+        // Scrolled out of its view, it and what it holds would draw nothing:
+        // they are left out. The margin keeps what reaches a little past the
+        // rectangle (shadows, the focus ring).
+        if (shownOnly && clipped && !Overlaps(Grow(item.rect, kCullMargin * std::max(1.0f, rt->ScaleFactor())), clip))
+            return;
         out.push_back(item);
         if (obj.GetComponent<ScrollView>()) {
             clip = clipped ? Intersect(clip, item.rect) : item.rect;
             clipped = true;
         }
     }
-    for (auto* child : obj.transform.Children()) CollectWidgets(child->Owner(), alpha, clipped, clip, screenHeight, out);
+    for (auto* child : obj.transform.Children())
+        CollectWidgets(child->Owner(), alpha, clipped, clip, screenHeight, shownOnly, out);
 }
 
 // Draws one canvas's widgets; the state a frame shares lives here.
@@ -74,7 +87,7 @@ private:
 };
 
 void WidgetPass::Draw(SceneObject& root) {
-    auto items = WidgetDrawList(root, canvas_.Height());
+    auto items = WidgetDrawList(root, canvas_.Height(), true);
     // A field draws its own label.
     std::set<const Text*> owned;
     for (auto& item : items)
@@ -403,7 +416,7 @@ void WidgetPass::DrawFlowChildren(SceneObject& panel, const Rect& r, float scale
 
 } // namespace
 
-std::vector<WidgetItem> WidgetDrawList(SceneObject& canvas, float screenHeight) {
+std::vector<WidgetItem> WidgetDrawList(SceneObject& canvas, float screenHeight, bool shownOnly) {
     std::vector<WidgetItem> out;
     if (!canvas.ActiveInHierarchy()) return out;
     // Groups above the canvas count too.
@@ -411,7 +424,7 @@ std::vector<WidgetItem> WidgetDrawList(SceneObject& canvas, float screenHeight) 
     for (Transform* t = canvas.transform.Parent(); t; t = t->Parent())
         for (auto* group : t->Owner().GetComponents<CanvasGroup>())
             if (group->Enabled()) alpha *= group->Alpha();
-    CollectWidgets(canvas, alpha, false, {}, screenHeight, out);
+    CollectWidgets(canvas, alpha, false, {}, screenHeight, shownOnly, out);
     return out;
 }
 

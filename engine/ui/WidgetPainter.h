@@ -24,8 +24,10 @@ struct WidgetItem {
 };
 // The widgets under (and including) `canvas` in drawing order: depth first,
 // children after their parent, siblings in order. Inactive objects and panels
-// faded to nothing are left out with everything under them.
-std::vector<WidgetItem> WidgetDrawList(SceneObject& canvas, float screenHeight);
+// faded to nothing are left out with everything under them; `shownOnly`
+// also leaves out what is scrolled out of its view (the drawing does, the
+// keyboard's order does not).
+std::vector<WidgetItem> WidgetDrawList(SceneObject& canvas, float screenHeight, bool shownOnly = false);
 
 void DrawWidgets(Engine& engine, Canvas& canvas, double time);
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace engine;
@@ -242,6 +243,76 @@ TEST(DrawFrame, WorldByLayerThenWidgetsAndPicturesReplaceImages) {
     journal = {};
     DrawFrame(e, canvas);
     EXPECT_TRUE(journal.sawView);
+}
+
+// A scroll view's items scrolled wholly out of it are not drawn, nor is what
+// they hold; one partly in sight, or just past the edge with room for its
+// shadow, is. The keyboard's order still has them all.
+TEST(DrawFrame, WhatIsScrolledOutOfItsViewIsNotDrawn) {
+    Engine e;
+    auto [canvas, item] = HalfFadedScrollingPanel(e); // the view: 10..210 x 10..110
+    Journal journal;
+    auto picture = [&](const char* name, ui::Rect r, Transform* parent) {
+        auto* obj = e.CreateObject(name, parent);
+        Place(e, obj, r);
+        obj->AddComponent<Recorder>([&](Recorder& d) { d.journal = &journal; });
+        return obj;
+    };
+    auto* view = &item->transform.Parent()->Owner();
+    // Offsets are from the view's corner.
+    auto* inside = picture("inside", {20, 20, 40, 40}, &view->transform);
+    picture("inside's child", {0, 0, 10, 10}, &inside->transform);
+    auto* below = picture("far below", {20, -400, 40, 40}, &view->transform);
+    picture("far below's child", {0, 0, 10, 10}, &below->transform);
+    picture("far right", {900, 20, 40, 40}, &view->transform);
+    picture("just above", {20, 110, 40, 40}, &view->transform);   // ends 10 above the view
+    picture("shadow reach", {20, -50, 40, 40}, &view->transform); // ends 10 below the view
+
+    RecordingCanvas recording(800, 600);
+    DrawFrame(e, recording);
+    EXPECT_EQ(journal.names, (std::vector<std::string>{"inside", "inside's child", "just above", "shadow reach"}));
+
+    std::vector<std::string> all;
+    for (auto& w : WidgetDrawList(*canvas, 600)) all.push_back(w.object->Name());
+    for (const char* name : {"far below", "far below's child", "far right"})
+        EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name << " is still in the widget list";
+    std::vector<std::string> shown;
+    for (auto& w : WidgetDrawList(*canvas, 600, true)) shown.push_back(w.object->Name());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "far below's child"), shown.end());
+    EXPECT_EQ(shown.size() + 3, all.size());
+}
+
+// A world drawable that goes is drawn no more, the others keep their order,
+// also when many go at once and new ones come in the same frame.
+TEST(DrawFrame, DrawablesThatGoLeaveTheFrame) {
+    Engine e;
+    Journal journal;
+    std::vector<SceneObject*> objs;
+    for (int i = 0; i < 8; ++i) {
+        auto* obj = e.CreateObject("d" + std::to_string(i));
+        obj->AddComponent<Recorder>([&](Recorder& r) { r.journal = &journal; });
+        objs.push_back(obj);
+    }
+    RecordingCanvas canvas(800, 600);
+    DrawFrame(e, canvas);
+    ASSERT_EQ(journal.names.size(), 8u);
+    for (int i : {0, 3, 4, 7}) e.Destroy(objs[static_cast<size_t>(i)]);
+    e.Step(1.0 / 60);
+    auto* late = e.CreateObject("late");
+    late->AddComponent<Recorder>([&](Recorder& r) { r.journal = &journal; });
+    auto* gone = e.CreateObject("gone before drawn");
+    gone->AddComponent<Recorder>([&](Recorder& r) { r.journal = &journal; });
+    e.Destroy(gone);
+    e.Step(1.0 / 60);
+    journal = {};
+    DrawFrame(e, canvas);
+    EXPECT_EQ(journal.names, (std::vector<std::string>{"d1", "d2", "d5", "d6", "late"}));
+    e.Destroy(objs[1]);
+    e.Destroy(late);
+    e.Step(1.0 / 60);
+    journal = {};
+    DrawFrame(e, canvas);
+    EXPECT_EQ(journal.names, (std::vector<std::string>{"d2", "d5", "d6"}));
 }
 
 // Shapes built on the canvas's primitives, text fitted into a box, and a

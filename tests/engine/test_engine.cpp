@@ -216,6 +216,36 @@ TEST(Engine, FindsFirstLiveComponentAndAllWithInactiveOnRequest) {
     EXPECT_EQ(e.Find("hidden"), hidden);
 }
 
+// The lists kept by type answer as a walk over every component would, in
+// creation order, through components added and removed between lookups, on
+// objects and on their own, and for a type asked about only late.
+TEST(Engine, LookupsByTypeFollowWhatComesAndGoes) {
+    Engine e;
+    HeadlessRunner run(e);
+    std::vector<Counter*> live;
+    auto expectAll = [&](const char* when) {
+        EXPECT_EQ(e.FindObjectsOfType<Counter>(true), live) << when;
+        EXPECT_EQ(e.FindObjectOfType<Counter>(), live.empty() ? nullptr : live.front()) << when;
+    };
+    for (int i = 0; i < 6; ++i) live.push_back(e.CreateObject("c" + std::to_string(i))->AddComponent<Counter>());
+    expectAll("first look");
+    e.Destroy(&live[0]->Owner());
+    e.Destroy(live[3]); // the component alone
+    live.push_back(e.CreateObject("late")->AddComponent<Counter>());
+    run.Frame();
+    live.erase(live.begin() + 3);
+    live.erase(live.begin());
+    expectAll("after some went and one came");
+    auto* other = e.CreateObject("other");
+    auto* extra = other->AddComponent<Counter>();
+    live.push_back(extra);
+    expectAll("one added since the last look");
+    for (auto* c : live) e.Destroy(&c->Owner());
+    live.clear();
+    run.Frame();
+    expectAll("all gone");
+}
+
 TEST(Engine, FixedStepsPerSimulatedSecondAreFiftyWhateverTheFrameDuration) {
     for (double dt : {1.0 / 60, 1.0 / 30, 1.0 / 144, 0.007, 0.02, 0.03, 0.1, 0.25, 1.0}) {
         Engine e;

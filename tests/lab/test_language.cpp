@@ -240,7 +240,7 @@ struct LangBench : Language {
     std::vector<std::string> CardLabels() const {
         std::vector<std::string> out;
         for (auto* c : bench.cards->transform.Children())
-            if (!c->Owner().IsDestroying())
+            if (!c->Owner().IsDestroying() && c->Owner().ActiveSelf())
                 out.push_back(c->Owner().GetComponent<lab::ElementAvatar>()->elementName->text);
         return out;
     }

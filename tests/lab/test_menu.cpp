@@ -5,6 +5,7 @@
 #include "engine/HeadlessRunner.h"
 #include "engine/ui/Widgets.h"
 #include "lab/ElementAvatar.h"
+#include "lab/ElementListController.h"
 #include "scenes/LabBench.h"
 #include "ui/UIOpenClose_Alpha.h"
 
@@ -34,7 +35,7 @@ struct Menu : ::testing::Test {
     std::vector<std::string> Cards() const {
         std::vector<std::string> out;
         for (auto* c : bench.cards->transform.Children()) {
-            if (c->Owner().IsDestroying()) continue;
+            if (c->Owner().IsDestroying() || !c->Owner().ActiveSelf()) continue; // gone, or hidden by the search
             auto* a = c->Owner().GetComponent<lab::ElementAvatar>();
             out.push_back(a->element->Symbol + "@" + std::to_string(a->element->CurrentState->ID));
         }
@@ -49,7 +50,7 @@ struct Menu : ::testing::Test {
     }
     engine::ui::Button* CardButton(const std::string& symbol, int state) {
         for (auto* c : bench.cards->transform.Children()) {
-            if (c->Owner().IsDestroying()) continue;
+            if (c->Owner().IsDestroying() || !c->Owner().ActiveSelf()) continue; // gone, or hidden by the search
             auto* a = c->Owner().GetComponent<lab::ElementAvatar>();
             if (a->element->Symbol == symbol && a->element->CurrentState->ID == state)
                 return c->Owner().GetComponent<engine::ui::Button>();
@@ -181,24 +182,51 @@ TEST_F(Menu, EachCardHasTheColourOfItsOwnState) {
     EXPECT_EQ(colours["Ink@3"], chemtest::Hex("#FF00FF00"));
 }
 
-TEST_F(Menu, OneKeystrokeRunsOneSearchAndALongTextQueuesEachCardOnce) {
+TEST_F(Menu, OneKeystrokeRunsOneSearchAndTheCardsAreKeptNotRebuilt) {
     for (int i = 0; i < 30; ++i) f.Substance(100 + i, "Na" + std::to_string(i), {S});
     Build();
     bench.search->SetText("");
     run.Frame();
     const size_t shown = CardCount();
     ASSERT_EQ(shown, 30u);
+    const std::vector<engine::Transform*> made = bench.cards->transform.Children();
     engine::ui::UiDriver driver(e);
     driver.Type(scenes::kSearchFieldName, "n"); // rewritten to N, which raises the change again
     EXPECT_EQ(bench.search->GetText(), "N");
     EXPECT_EQ(CardCount(), 30u);
-    EXPECT_EQ(bench.cards->transform.Children().size(), 60u) << "the first batch goes and one search's cards come";
-    EXPECT_EQ(e.PendingDestroys(), 30u);
+    EXPECT_EQ(bench.cards->transform.Children(), made) << "the same cards show again";
+    EXPECT_EQ(e.PendingDestroys(), 0u);
     run.Frame();
-    // A long text typed in one frame: every card is queued for destruction once.
+    // A long text typed in one frame hides every card; none is made or destroyed.
     driver.Type(scenes::kSearchFieldName, std::string(300, 'a'));
     EXPECT_EQ(CardCount(), 0u);
-    EXPECT_LE(e.PendingDestroys(), 60u);
-    run.Frame();
+    EXPECT_EQ(bench.cards->transform.Children(), made);
     EXPECT_EQ(e.PendingDestroys(), 0u);
+    run.Frame();
+    bench.search->SetText("");
+    run.Frame();
+    EXPECT_EQ(CardCount(), 30u);
+    EXPECT_EQ(bench.cards->transform.Children(), made);
+}
+
+// Cards made by a search for entries past the first batch take their place
+// among the kept ones: whatever is shown reads in the order of the list.
+TEST_F(Menu, KeptAndNewCardsShowInTheListsOrder) {
+    for (int i = 0; i < 70; ++i) f.Substance(100 + i, "Na" + std::to_string(i), {S});
+    Build();
+    bench.search->SetText("");
+    run.Frame();
+    const auto first = Cards();
+    ASSERT_EQ(first.size(), static_cast<size_t>(lab::ElementListController::kBatch));
+    Type("na6"); // Na6 in the first batch, Na60..Na69 past it
+    std::vector<std::string> want = {"Na6@1"};
+    for (int i = 60; i < 70; ++i) want.push_back("Na" + std::to_string(i) + "@1");
+    EXPECT_EQ(Cards(), want);
+    Type("na1"); // Na1, Na10..Na19: all of the first batch
+    want = {"Na1@1"};
+    for (int i = 10; i < 20; ++i) want.push_back("Na" + std::to_string(i) + "@1");
+    EXPECT_EQ(Cards(), want);
+    bench.search->SetText("");
+    run.Frame();
+    EXPECT_EQ(Cards(), first) << "the first batch again, the later cards hidden";
 }

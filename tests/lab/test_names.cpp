@@ -57,7 +57,8 @@ struct Bench : ::testing::Test {
     std::vector<lab::ElementAvatar*> Shown() const {
         std::vector<lab::ElementAvatar*> out;
         for (auto* c : bench.cards->transform.Children())
-            if (!c->Owner().IsDestroying()) out.push_back(c->Owner().GetComponent<lab::ElementAvatar>());
+            if (!c->Owner().IsDestroying() && c->Owner().ActiveSelf())
+                out.push_back(c->Owner().GetComponent<lab::ElementAvatar>());
         return out;
     }
     std::vector<std::string> Cards() const {

@@ -52,8 +52,7 @@ engine::Task<void> SignInAndRead(services::RemoteAuthService* auth, services::Re
 class ProgressTest : public CloudTest, public support::AccountWorld {
 protected:
     // Frames until `done` holds; the requests run in real time.
-    // Real time, generous: a loaded machine steps the game slowly, and the
-    // retry waits 15 s of game time.
+    // Real time, generous: a loaded machine steps the game slowly.
     bool Until(const std::function<bool()>& done, double seconds = 90) {
         return support::FramesUntil(Runner(), done, seconds);
     }
@@ -74,6 +73,7 @@ TEST_P(ProgressTest, ProgressSurvivesTheServerGoingAwayAndIsWrittenWhenItIsBack)
     int port = StartServer(serverOptions);
     options.serverUrl = "http://127.0.0.1:" + std::to_string(port);
     options.serverTimeout = std::chrono::milliseconds(2000);
+    options.retryInterval = std::chrono::milliseconds(200); // the game's own waits 15 s
     Restart();
     engine::LogCapture gameLog;
     CloudController* cloud = CloudController::Instance();
@@ -131,7 +131,6 @@ TEST_P(ProgressTest, ProgressSurvivesTheServerGoingAwayAndIsWrittenWhenItIsBack)
     silent.Close();
     serverOptions.port = port;
     StartServer(serverOptions);
-    Runner().RunFor(CloudController::kRetrySeconds + 1);
     ASSERT_TRUE(Until([&] { return StoredHints(userId) == "7"; }));
     ASSERT_TRUE(Until([&] { return !CloudController::LocalCopy(userId)->unsynced; }));
 }

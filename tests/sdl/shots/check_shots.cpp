@@ -52,6 +52,9 @@
 //   molarion-shot-check quiz-portrait QUESTION HINT MAP
 //       the quiz standing: the header under the top row has text, the hint
 //       panel opens below it, the map covers the bench
+//   molarion-shot-check same BEFORE_FOLDER AFTER_FOLDER
+//       every PNG in the first folder is in the second, pixel for pixel the
+//       same (a scripted run before and after a change that must not show)
 //   molarion-shot-check front-end-portrait SIGN_IN SETTINGS
 //       the front end standing: the panel under the title, text on it, and
 //       the settings unlike the sign-in
@@ -60,6 +63,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -625,8 +629,38 @@ void QuizLanguage(const char* enPath, const char* viPath) {
     }
 }
 
+// Every shot of one folder against its namesake in the other.
+void Same(const char* beforeFolder, const char* afterFolder) {
+    size_t compared = 0;
+    for (auto& entry : std::filesystem::directory_iterator(beforeFolder)) {
+        if (entry.path().extension() != ".png") continue;
+        const auto other = std::filesystem::path(afterFolder) / entry.path().filename();
+        const std::string name = entry.path().filename().string();
+        if (!std::filesystem::exists(other)) {
+            Check(false, name + " was taken after too");
+            continue;
+        }
+        RgbImage a = Load(entry.path().c_str()), b = Load(other.c_str());
+        ++compared;
+        if (!SameSize(a, b)) {
+            Check(false, name + " has one size in both");
+            continue;
+        }
+        size_t differ = 0;
+        for (size_t i = 0; i + 2 < a.pixels.size(); i += 3)
+            differ +=
+                a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] || a.pixels[i + 2] != b.pixels[i + 2];
+        Check(differ == 0, name + " is the same (" + N(differ) + " pixels differ)");
+    }
+    Check(compared > 0, "there were shots to compare (" + N(compared) + ")");
+}
+
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "same" && argc == 4) {
+        Same(argv[2], argv[3]);
+        return failures ? 1 : 0;
+    }
     if (mode == "lab" && argc == 4) Lab(argv[2], argv[3]);
     else if (mode == "glyphs" && argc == 5) Glyphs(argv[2], argv[3], argv[4]);
     else if (mode == "hint" && argc == 5) Hint(argv[2], argv[3], argv[4]);
