@@ -2,9 +2,11 @@
 
 #include "chemistry/ReactController.h"
 #include "core/Datas.h"
+#include "core/SpokenText.h"
 #include "core/SubstanceNames.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
+#include "ui/Speech.h"
 
 #include <algorithm>
 
@@ -28,6 +30,9 @@ void ContainerController::Awake() {
 
 void ContainerController::AddElements(core::ElementPtr e) {
     if (!e) return;
+    const auto language = core::CurrentNameLanguage();
+    ui::Speaker::Say(
+        core::TableText("speech_added", "Added {name}", language, core::SpokenCardInSentence(*e, language)));
     StartRoutine(AddRoutine(std::move(e)));
 }
 
@@ -35,8 +40,13 @@ engine::Routine ContainerController::AddRoutine(core::ElementPtr e) {
     // Counted while waiting, so the headless lab knows when it is idle.
     struct Pending {
         int& n;
+        bool counted = true;
         explicit Pending(int& count) : n(count) { ++n; }
-        ~Pending() { --n; }
+        ~Pending() { Done(); }
+        void Done() {
+            if (counted) --n;
+            counted = false;
+        }
     } pending(pendingAdds_);
     const uint64_t emptied = emptied_;
     if (HasID(elements, e->ID)) {
@@ -52,6 +62,7 @@ engine::Routine ContainerController::AddRoutine(core::ElementPtr e) {
     std::vector<core::ElementPtr> snapshot = elements;
     co_await engine::WaitSeconds{1};
     if (emptied != emptied_) co_return; // emptied meanwhile: this add is gone with the rest
+    pending.Done();                     // in: what its run tells counts only the adds still waiting
     if (auto* rc = reactor.Get()) rc->React(snapshot);
 }
 

@@ -16,6 +16,7 @@
 #include "ui/NotificationPermissionPanel.h"
 #include "ui/Pictures.h"
 #include "ui/SafeArea.h"
+#include "ui/Speech.h"
 #include "ui/WidgetBuilder.h"
 
 #include <string>
@@ -292,10 +293,11 @@ void Build(engine::Scene&) {
     keep->passwordText = Hint(Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 8), RowMax(5, 8)), "login_password_label");
     Key(GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 8), RowMax(6, 8), kGuestButtonColour), "front_register_address")
         ->onClick.Subscribe(keep, [keepRef] { if (auto* k = keepRef.Get()) k->RegisterGuest(); });
-    Key(GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(7, 8), RowMax(7, 8, 0.36f), kQuietButtonColour), "front_back")
+    Key(GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(7, 8), RowMax(7, 8, 0.28f), kQuietButtonColour), "front_back")
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSceneSelection(); });
-    for (auto [button, from, to] : {std::tuple{ui::LanguageButton(e, &settings->transform), 0.38f, 0.64f},
-                                    std::tuple{ui::SoundButton(e, &settings->transform), 0.66f, 0.92f}}) {
+    for (auto [button, from, to] : {std::tuple{ui::LanguageButton(e, &settings->transform), 0.3f, 0.5f},
+                                    std::tuple{ui::SoundButton(e, &settings->transform), 0.52f, 0.71f},
+                                    std::tuple{ui::SpeechButton(e, &settings->transform), 0.73f, 0.92f}}) {
         auto* rect = button->Owner().GetComponent<RectTransform>();
         rect->anchorMin = RowMin(7, 8, from);
         rect->anchorMax = RowMax(7, 8, to);
