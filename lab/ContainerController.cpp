@@ -128,6 +128,10 @@ void ContainerController::Refresh() {
     solids.clear();
     if (auto* label = elementsText.Get()) label->text.clear();
     HideGas();
+    // A rise under way (a pour) ends here: the liquid goes out, not up.
+    for (auto& rise : rises_)
+        if (rise.IsRunning()) StopRoutine(rise);
+    rises_.clear();
     if (auto* liquid = liquidCtrl.Get()) {
         liquid->EndBoil();
         emptying_ = StartRoutine(liquid->FadeOut(1, [this] {
@@ -195,7 +199,8 @@ void ContainerController::LiquidRising(float upperBound, float risingTime, Actio
     auto* liquid = liquidCtrl.Get();
     if (!liquid) return;
     ShowLiquid();
-    StartRoutine(liquid->FadeIn(upperBound, risingTime, std::move(callback)));
+    std::erase_if(rises_, [](const engine::RoutineHandle& h) { return !h.IsRunning(); });
+    rises_.push_back(StartRoutine(liquid->FadeIn(upperBound, risingTime, std::move(callback))));
 }
 
 void ContainerController::LiquidFadeOut(float fadeTime, Action callback) {
