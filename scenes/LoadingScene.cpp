@@ -260,10 +260,13 @@ void Build(engine::Scene&) {
     lab->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->LoadExperimentScene(); });
     Key(GlassButton(&selection->transform, kQuizButton, "Quiz", RowMin(2, 5), RowMax(2, 5), Color{0.55f, 0.35f, 0.85f, 1}), "menu_quiz")
         ->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->LoadQuizScene(); });
-    Key(GlassButton(&selection->transform, kSettingsButton, "Settings", RowMin(3, 5), RowMax(3, 5, 0.49f), kQuietButtonColour), "menu_settings")
+    Key(GlassButton(&selection->transform, kSettingsButton, "Settings", RowMin(3, 5), RowMax(3, 5, 0.36f), kQuietButtonColour), "menu_settings")
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSettingsUI(); });
-    Key(GlassButton(&selection->transform, kSignOutButton, "Sign out", RowMin(3, 5, 0.51f), RowMax(3, 5), kQuietButtonColour), "front_sign_out")
+    Key(GlassButton(&selection->transform, kSignOutButton, "Sign out", RowMin(3, 5, 0.38f), RowMax(3, 5, 0.64f), kQuietButtonColour), "front_sign_out")
         ->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->ChangeAccount(); });
+    // Leaving the game from where a session starts and ends.
+    Key(GlassButton(&selection->transform, kQuitButton, "Quit", RowMin(3, 5, 0.66f), RowMax(3, 5), kQuietButtonColour), "front_quit")
+        ->onClick.Subscribe(select, [] { engine::Engine::Current().Quit(); });
     selection->AddComponent<account::PlayerLabel>()->label =
         Label(&selection->transform, kPlayerLabel, "", RowMin(4, 5), RowMax(4, 5), 22, kNoteColour);
     focusFirst(selection, &lab->Owner());
