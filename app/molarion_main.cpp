@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
         scenes::RegisterDataErrorScene(scenes::DatabaseFailure(loadFailure));
     }
     core::Mediator::Instance();
-    ui::LanguageController::Instance(); // one language for the run, in every scene; English at start
+    ui::LanguageController::Instance(); // one language for the run, in every scene; the one chosen last
     ui::NotificationPush::Instance(); // reminders when the player leaves the window
 
     std::optional<engine::Script> script;
