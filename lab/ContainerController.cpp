@@ -59,6 +59,9 @@ engine::Routine ContainerController::AddRoutine(core::ElementPtr e) {
         if (emptied != emptied_ || HasID(elements, e->ID)) co_return;
     }
     elements.push_back(e);
+    // Listed as it goes in: a gas brings no heap or stream, so the list is
+    // where the player sees that it was added.
+    UpdateText();
     std::vector<core::ElementPtr> snapshot = elements;
     co_await engine::WaitSeconds{1};
     if (emptied != emptied_) co_return; // emptied meanwhile: this add is gone with the rest

@@ -100,6 +100,10 @@ TEST(LabTells, AGasThatOnlyJoinsTheVesselIsListedMakesNoBubblesAndIsNoReaction) 
         lab.run.RunFor(4);
         if (c.gas) lab.Press(c.gas, kGas);
         else lab.Press("Na", kSolid);
+        if (c.gas) {
+            EXPECT_NE(lab.bench.contents->text.find(c.listed), std::string::npos)
+                << "listed as it goes in, before its run: " << lab.bench.contents->text;
+        }
         lab.run.RunFor(1.3);
         EXPECT_EQ(lab.Note(), c.note);
         lab.run.RunFor(2.5);
