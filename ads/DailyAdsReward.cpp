@@ -3,6 +3,9 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "ui/LanguageElement.h"
+
+#include <ctime>
 
 #include <cstdio>
 #include <string_view>
@@ -68,6 +71,11 @@ void DailyAdsReward::Awake() {
     } else {
         engine::Log::Info("next daily reward - first time");
     }
+    StartWindow(now);
+}
+
+void DailyAdsReward::StartWindow(system_clock::time_point now) {
+    engine::SettingsStore& store = engine::Engine::Current().Settings();
     dailyAdsCount = kDailyAds;
     SetOffer(true);
     store.SetString(LastTimeKey, ToUtcText(now));
@@ -76,6 +84,50 @@ void DailyAdsReward::Awake() {
     LoadCount();
     SetOffer(dailyAdsCount > 0);
 }
+
+std::optional<system_clock::time_point> DailyAdsReward::NextWindow() const {
+    const engine::SettingsStore& store = engine::Engine::Current().Settings();
+    if (!store.HasKey(LastTimeKey)) return std::nullopt;
+    auto last = ParseUtcText(store.GetString(LastTimeKey));
+    if (!last) return std::nullopt;
+    return *last + hours{24};
+}
+
+void DailyAdsReward::Update() {
+    if (dailyAdsCount > 0) return;
+    // The day's ads are spent: the next window opens on time, not only at
+    // the next start.
+    const auto now = clock();
+    if (auto next = NextWindow(); next && now >= *next) {
+        engine::Log::Info("next daily reward");
+        StartWindow(now);
+    }
+}
+
+std::string DailyAdsReward::NextAdText(system_clock::time_point next, system_clock::time_point now) {
+    const std::time_t at = system_clock::to_time_t(next), today = system_clock::to_time_t(now);
+    std::tm local{}, nowLocal{};
+    localtime_r(&at, &local);
+    localtime_r(&today, &nowLocal);
+    char clockText[8];
+    std::snprintf(clockText, sizeof clockText, "%02d:%02d", local.tm_hour, local.tm_min);
+    const bool sameDay = local.tm_year == nowLocal.tm_year && local.tm_yday == nowLocal.tm_yday;
+    std::string text =
+        sameDay ? ui::LocalText("ads_next_today", "No ads left today. The next one comes at {0}")
+                : ui::LocalText("ads_next_tomorrow", "No ads left today. The next one comes tomorrow at {0}");
+    if (auto mark = text.find("{0}"); mark != std::string::npos) text.replace(mark, 3, clockText);
+    return text;
+}
+
+void DailyAdsReward::ShowNextAdNote() {
+    auto* note = nextAdNote.Get();
+    if (!note) return;
+    const auto next = dailyAdsCount > 0 ? std::nullopt : NextWindow();
+    note->Owner().SetActive(next.has_value());
+    if (next) note->text = NextAdText(*next, clock());
+}
+
+void DailyAdsReward::OnLanguageChanged(const ui::LanguageController&) { ShowNextAdNote(); }
 
 void DailyAdsReward::ShowAds() {
     SetOffer(false);
@@ -104,6 +156,7 @@ void DailyAdsReward::LoadCount() {
 
 void DailyAdsReward::SetOffer(bool shown) {
     if (auto* offer = adsUI.Get()) offer->SetActive(shown);
+    ShowNextAdNote();
 }
 
 } // namespace ads

@@ -26,6 +26,7 @@
 #include "ui/Controls.h"
 #include "ui/LanguageController.h"
 #include "ui/NotificationPush.h"
+#include "ui/Speech.h"
 
 #include <cerrno>
 #include <climits>
@@ -186,6 +187,9 @@ int main(int argc, char** argv) {
     engine::Random::InitState(options->seed ? *options->seed : std::random_device{}());
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));
     ui::SoundSetting::ApplyStored(engine); // silent from the first frame when the player turned sound off
+    // Spoken description goes to the desktop's speech service (connected only
+    // once the player turns speech on).
+    ui::Speaker::SetOutput(std::make_shared<services::SpeechDispatcher>());
     // Without its database the lab has nothing to show: a run without a
     // window fails, and the window says why in the log.
     const std::string loadFailure = scenes::LoadDatabase();
@@ -199,7 +203,7 @@ int main(int argc, char** argv) {
         scenes::RegisterDataErrorScene(scenes::DatabaseFailure(loadFailure));
     }
     core::Mediator::Instance();
-    ui::LanguageController::Instance(); // one language for the run, in every scene; English at start
+    ui::LanguageController::Instance(); // one language for the run, in every scene; the one chosen last
     ui::NotificationPush::Instance(); // reminders when the player leaves the window
 
     std::optional<engine::Script> script;

@@ -2,9 +2,11 @@
 
 #include "chemistry/ReactEquationText.h"
 #include "core/Mediator.h"
+#include "core/SpokenText.h"
 #include "core/Utils.h"
 #include "engine/Log.h"
 #include "engine/ui/Text.h"
+#include "ui/Speech.h"
 
 namespace chemistry {
 
@@ -40,7 +42,15 @@ void CurrentReactionUI::OnShowEquation(const engine::Value& args) {
     const auto* list = ReactionList(args);
     if (!list) return;
     engine::Log::Info("show equation for " + std::to_string(list->size()) + " reactions");
+    // The reactions done accumulate until the vessel is emptied: only the
+    // ones not on the panel yet are read out.
+    std::vector<core::ReactionPtr> fresh;
+    for (auto& reaction : *list)
+        if (reaction && !core::Contains(shown_, reaction) && !core::Contains(fresh, reaction))
+            fresh.push_back(reaction);
     Show(*list);
+    const auto language = core::CurrentNameLanguage();
+    for (auto& reaction : fresh) ui::Speaker::Say(core::SpokenEquationAndSeen(*reaction, language));
 }
 
 void CurrentReactionUI::OnLanguageChanged(const ui::LanguageController&) {

@@ -140,7 +140,9 @@ void ReactController::ProcessReact(const ElementList& eles) {
             return;
         }
         Log::Info("không có phản ứng nào");
+        nothingReacts_ = true;
         ProcessAir(eles, eles);
+        nothingReacts_ = false;
         ProcessLiquid(eles, eles);
         ProcessSolid(eles, eles);
         ProcessWax(eles, eles);
@@ -168,9 +170,13 @@ engine::Task<void> ReactController::RealReact(ElementList src, ReactionList reac
     const uint64_t dropped = dropped_;
     const auto active = std::count_if(reactions.begin(), reactions.end(), [](const auto& r) { return r->CanReact; });
     // Found, but every one of them waits for the burner.
+    // Only what the burner would let through counts: with water in the
+    // vessel, a reaction above 100 °C waits for the water to go, not for heat.
+    const bool wet = HoldsLiquidWater(src) || SolutionBringsWater(src);
     const bool waitsForHeat =
-        active == 0 && !useTemperature &&
-        std::any_of(reactions.begin(), reactions.end(), [](const auto& r) { return r->UseThermal; });
+        active == 0 && !useTemperature && std::any_of(reactions.begin(), reactions.end(), [&](const auto& r) {
+            return r->UseThermal && GateFor(*r, wet, true, useLight);
+        });
     const bool waitsForLight =
         active == 0 && !useLight &&
         std::any_of(reactions.begin(), reactions.end(), [](const auto& r) { return r->UseLight; });
@@ -262,7 +268,10 @@ void ReactController::UpdateElementsState(const ElementList& src, const ElementL
     Log::Info("update trạng thái");
     ProcessLiquid(src, result);
     ProcessSolid(src, result, reactions);
+    // Found but held back (waiting for heat or light): the gas only joins.
+    nothingReacts_ = std::none_of(reactions.begin(), reactions.end(), [](const auto& r) { return r->CanReact; });
     ProcessAir(src, result);
+    nothingReacts_ = false;
     ProcessWax(src, result);
     ProcessGlue(src, result);
 }
@@ -404,19 +413,23 @@ ReactionList ReactController::FindAllAvaiableReact(const ElementList& eles) {
 }
 
 bool ReactController::Gate(const core::Reaction& r, bool wet) const {
+    return GateFor(r, wet, useTemperature, useLight);
+}
+
+bool ReactController::GateFor(const core::Reaction& r, bool wet, bool heat, bool light) {
     // A reaction marked both for heat and for light runs by either (nitric
     // acid decomposes when warmed or left in the light).
     bool energy = true;
     if (r.UseThermal && r.UseLight)
-        energy = useTemperature || useLight;
+        energy = heat || light;
     else if (r.UseThermal)
-        energy = useTemperature;
+        energy = heat;
     else if (r.UseLight)
-        energy = useLight;
+        energy = light;
     // Water boils at 100 °C and holds a heated vessel there: what needs more
     // waits until no water is left.
     const bool beyondBoilingWater =
-        r.UseThermal && wet && std::isfinite(r.MinThermal) && r.MinThermal > kBoilingWater && !(r.UseLight && useLight);
+        r.UseThermal && wet && std::isfinite(r.MinThermal) && r.MinThermal > kBoilingWater && !(r.UseLight && light);
     return energy && !beyondBoilingWater;
 }
 

@@ -130,6 +130,8 @@ private:
     // Whether a reaction may run now: heat needs the burner, light the lamp,
     // and while the vessel holds water (`wet`) nothing above 100 °C runs.
     bool Gate(const core::Reaction& r, bool wet) const;
+    // The same with the burner (`heat`) and the lamp (`light`) as given.
+    static bool GateFor(const core::Reaction& r, bool wet, bool heat, bool light);
 
     // The vessel has no water of its own but holds a solution.
     static bool SolutionBringsWater(const ElementList& eles);
@@ -203,6 +205,9 @@ private:
     float bubleStartTime = 0;
     core::ReactionState state = core::ReactionState::Start;
     bool isExplosive = false;
+    // Set while a run in which nothing reacts shows its gases: a gas that
+    // only joins a liquid raises no bubbles.
+    bool nothingReacts_ = false;
 
     // Rounds the burner or the lamp runs by itself on what a run made.
     static constexpr int kMaxFollowOns = 3;

@@ -62,7 +62,14 @@ void ReactController::StartGas(const ElementList& src, const ElementList& dst) {
         const bool coloured =
             std::any_of(gases.begin(), gases.end(), [](const core::ElementPtr& g) { return HasGasRow(*g, true); });
         if (!coloured) {
-            // Colourless gases rise through the liquid as bubbles.
+            // Colourless gases rise through the liquid as bubbles, when
+            // something happens: a gas that only joins the vessel (oxygen
+            // over copper in water) makes none, or the player would see a
+            // reaction where there is none.
+            if (nothingReacts_) {
+                engine::Log::Info("no bubble: nothing reacts");
+                return;
+            }
             engine::Log::Info("bubble");
             StartBubble();
         } else {

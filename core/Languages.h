@@ -18,7 +18,8 @@ inline constexpr const char* kVietnameseCode = "vi-VN";
 // The code of the language last chosen in this run ("en-US", "vi-VN" or
 // any other code a control passed); empty until the first choice. The
 // language controller sets it; whatever words text for the player reads it.
-// Not kept between runs: every start is in English.
+// The language controller keeps the choice in the settings, so a start is in
+// the language chosen last (English the first time).
 const std::string& CurrentLanguage();
 void SetCurrentLanguage(std::string code);
 inline bool InVietnamese() { return CurrentLanguage() == kVietnameseCode; }

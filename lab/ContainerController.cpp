@@ -2,9 +2,11 @@
 
 #include "chemistry/ReactController.h"
 #include "core/Datas.h"
+#include "core/SpokenText.h"
 #include "core/SubstanceNames.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
+#include "ui/Speech.h"
 
 #include <algorithm>
 
@@ -28,6 +30,9 @@ void ContainerController::Awake() {
 
 void ContainerController::AddElements(core::ElementPtr e) {
     if (!e) return;
+    const auto language = core::CurrentNameLanguage();
+    ui::Speaker::Say(
+        core::TableText("speech_added", "Added {name}", language, core::SpokenCardInSentence(*e, language)));
     StartRoutine(AddRoutine(std::move(e)));
 }
 
@@ -35,8 +40,13 @@ engine::Routine ContainerController::AddRoutine(core::ElementPtr e) {
     // Counted while waiting, so the headless lab knows when it is idle.
     struct Pending {
         int& n;
+        bool counted = true;
         explicit Pending(int& count) : n(count) { ++n; }
-        ~Pending() { --n; }
+        ~Pending() { Done(); }
+        void Done() {
+            if (counted) --n;
+            counted = false;
+        }
     } pending(pendingAdds_);
     const uint64_t emptied = emptied_;
     if (HasID(elements, e->ID)) {
@@ -49,9 +59,13 @@ engine::Routine ContainerController::AddRoutine(core::ElementPtr e) {
         if (emptied != emptied_ || HasID(elements, e->ID)) co_return;
     }
     elements.push_back(e);
+    // Listed as it goes in: a gas brings no heap or stream, so the list is
+    // where the player sees that it was added.
+    UpdateText();
     std::vector<core::ElementPtr> snapshot = elements;
     co_await engine::WaitSeconds{1};
     if (emptied != emptied_) co_return; // emptied meanwhile: this add is gone with the rest
+    pending.Done();                     // in: what its run tells counts only the adds still waiting
     if (auto* rc = reactor.Get()) rc->React(snapshot);
 }
 
@@ -117,6 +131,10 @@ void ContainerController::Refresh() {
     solids.clear();
     if (auto* label = elementsText.Get()) label->text.clear();
     HideGas();
+    // A rise under way (a pour) ends here: the liquid goes out, not up.
+    for (auto& rise : rises_)
+        if (rise.IsRunning()) StopRoutine(rise);
+    rises_.clear();
     if (auto* liquid = liquidCtrl.Get()) {
         liquid->EndBoil();
         emptying_ = StartRoutine(liquid->FadeOut(1, [this] {
@@ -189,7 +207,8 @@ void ContainerController::LiquidRising(float upperBound, float risingTime, Actio
     auto* liquid = liquidCtrl.Get();
     if (!liquid) return;
     ShowLiquid();
-    StartRoutine(liquid->FadeIn(upperBound, risingTime, std::move(callback)));
+    std::erase_if(rises_, [](const engine::RoutineHandle& h) { return !h.IsRunning(); });
+    rises_.push_back(StartRoutine(liquid->FadeIn(upperBound, risingTime, std::move(callback))));
 }
 
 void ContainerController::LiquidFadeOut(float fadeTime, Action callback) {

@@ -61,6 +61,9 @@ public:
     void ToggleLamp(bool lit);
     // How many adds are still waiting for their one second.
     int PendingAdds() const override { return pendingAdds_; }
+    // How many times the vessel has been emptied: what was on its way in
+    // when the count moved went with the rest.
+    uint64_t EmptiedCount() const { return emptied_; }
 
     // --- liquid and gas
     // The liquid for State_Liquid; wax and glue have no visual here.
@@ -132,6 +135,7 @@ private:
     LiquidVisual liquidVisual_{*this};
     uint64_t emptied_ = 0; // Refresh calls so far
     engine::RoutineHandle emptying_;
+    std::vector<engine::RoutineHandle> rises_; // the liquid's rises under way
 };
 
 } // namespace lab

@@ -1,5 +1,6 @@
 #include "lab/ElementAvatar.h"
 
+#include "core/SpokenText.h"
 #include "core/SubstanceNames.h"
 #include "core/Utils.h"
 #include "engine/Random.h"
@@ -82,5 +83,9 @@ void ElementAvatar::SetColor(engine::Color color) {
 }
 
 void ElementAvatar::Click() { OnClick.Raise(); }
+
+std::string ElementAvatar::SpokenText() const {
+    return element ? core::SpokenCard(*element, core::CurrentNameLanguage()) : std::string();
+}
 
 } // namespace lab

@@ -7,6 +7,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Widgets.h"
 #include "ui/LanguageController.h"
+#include "ui/Speech.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@
 
 namespace lab {
 
-class ElementAvatar : public engine::Component, public ui::ILanguageListener {
+class ElementAvatar : public engine::Component, public ui::ILanguageListener, public ui::ISpokenControl {
 public:
     engine::Ref<engine::ui::Text> elementName;
     // Under the formula: the substance's name and its state, in the player's
@@ -42,6 +43,9 @@ public:
     // The card's own symbol takes the new symbol words, and the formula,
     // name and state labels show the new language.
     void OnLanguageChanged(const ui::LanguageController& language) override;
+    // With the focus, the card says its substance's name and state
+    // ("Sodium, solid").
+    std::string SpokenText() const override;
 
 private:
     void ShowNames();

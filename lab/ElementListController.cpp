@@ -276,7 +276,14 @@ engine::Routine ElementListController::Pour(engine::Color color) {
         if (auto* pouring = stream->Owner().GetComponent<Effect_LiquidPouring>()) pouring->SetColor(color);
         stream->Play();
     }
+    const uint64_t emptied = mainContainer.Get() ? mainContainer.Get()->EmptiedCount() : 0;
     co_await engine::WaitSeconds{0.8f};
+    if (auto* vessel = mainContainer.Get(); vessel && vessel->EmptiedCount() != emptied) {
+        // Emptied while it poured: the liquid went with the rest, and so
+        // does the stream.
+        if (auto* s = liquidPouring.Get()) s->Stop();
+        co_return;
+    }
     if (auto* vessel = mainContainer.Get(); vessel && !vessel->HasLiquid()) {
         // The first liquid comes in its own colour: the vessel still has the
         // colour it was emptied with (white), which the reaction engine only

@@ -70,6 +70,14 @@ Routine VS_LiquidRendererController::FadeIn(float upperBound, float risingTime, 
         if (!self) co_return;
     }
     fadein = true;
+    // Stopped before its end (the vessel emptied while it rose), the rise
+    // must not leave the emptying waiting for it.
+    struct Risen {
+        Ref<VS_LiquidRendererController> ctrl;
+        ~Risen() {
+            if (auto* c = ctrl.Get()) c->fadein = false;
+        }
+    } risen{self};
     engine::Engine& eng = Owner().GetEngine();
     const double start = eng.Time();
     for (;;) {

@@ -9,6 +9,8 @@
 #include "engine/Random.h"
 #include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Widgets.h"
+#include "ui/LanguageElement.h"
+#include "ui/Speech.h"
 
 #include <algorithm>
 
@@ -94,6 +96,9 @@ engine::Routine QuestionController::PassRoutine() {
         effect->Owner().SetActive(true);
         effect->SetTrigger("pass");
     }
+    // Said as the celebration shows, after the equation that earned it.
+    ui::Speaker::Say(ui::LocalText("quiz_passed_title", "Passed!") + " " +
+                     ui::LocalText("quiz_passed_text", "You made it. Well done!"));
     co_await PassWait(kCelebration);
     if (auto* effect = passEffect.Get()) {
         effect->ResetTrigger("pass");

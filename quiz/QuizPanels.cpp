@@ -1,12 +1,14 @@
 #include "quiz/QuizPanels.h"
 
 #include "core/Mediator.h"
+#include "core/SpokenText.h"
 #include "core/Utils.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "lab/ElementAvatar.h"
 #include "ui/IToggleBehaviour.h"
 #include "ui/LanguageElement.h"
+#include "ui/Speech.h"
 
 #include <stdexcept>
 
@@ -84,6 +86,22 @@ void CurrentQuestionUI::OnShowQuestion(const engine::Value& args) {
     question_ = question;
     stopped_ = false;
     Write();
+    // Read out once, as it comes: the number and the goal, by the names.
+    std::string said = QuestionTitle(question->Number);
+    const auto& r = question->Reaction;
+    const int src = question->SourceElement, dst = question->DestinationElement;
+    if (r && src >= 0 && dst >= 0 && static_cast<size_t>(src) < r->Inputs.size() &&
+        static_cast<size_t>(dst) < r->Outputs.size()) {
+        const auto& input = r->Inputs[static_cast<size_t>(src)];
+        const auto& output = r->Outputs[static_cast<size_t>(dst)];
+        if (input && input->Element && output && output->Element) {
+            const auto language = core::CurrentNameLanguage();
+            said +=
+                ". " + Fill(ui::LocalText("quiz_make_from", "Make {0} from {1}"),
+                            core::SpokenName(*output->Element, language), core::SpokenName(*input->Element, language));
+        }
+    }
+    ui::Speaker::Say(said);
 }
 
 void CurrentQuestionUI::ShowStop(const core::QuestionPtr& waiting, const core::ElementPtr& missing) {
@@ -91,6 +109,7 @@ void CurrentQuestionUI::ShowStop(const core::QuestionPtr& waiting, const core::E
     waiting_ = waiting;
     missing_ = missing;
     Write();
+    if (auto* title = quizTitle.Get()) ui::Speaker::Say(title->text);
 }
 
 void CurrentQuestionUI::OnLanguageChanged(const ui::LanguageController&) { Write(); }

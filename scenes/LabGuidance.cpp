@@ -1,10 +1,12 @@
 #include "scenes/LabGuidance.h"
 
+#include "core/SpokenText.h"
 #include "engine/Engine.h"
 #include "engine/SettingsStore.h"
 #include "engine/ui/Widgets.h"
 #include "ui/LanguageElement.h"
 #include "ui/Pictures.h"
+#include "ui/Speech.h"
 
 namespace scenes {
 
@@ -45,8 +47,49 @@ void LabGuidance::Update() {
             Owner().GetEngine().Settings().SetInt(kHintDoneKey, 1);
             if (auto* h = hint.Get()) h->SetActive(false);
         }
-    if (auto* n = note.Get(); n && n->Owner().ActiveSelf() && Owner().GetEngine().Time() >= noteUntil_)
-        n->Owner().SetActive(false);
+    if (auto* n = note.Get(); n && n->Owner().ActiveSelf()) {
+        // What the note asked for has been done: the burner or the lamp lit.
+        auto* r = reactor.Get();
+        const bool answered = r && ((noteKey_ == kNeedsHeatingKey && r->UsesTemperature()) ||
+                                    (noteKey_ == kNeedsLightKey && r->UsesLight()));
+        if (answered || Owner().GetEngine().Time() >= noteUntil_) n->Owner().SetActive(false);
+    }
+    if (auto* r = reactor.Get(); r && !r->Running()) playing_.clear();
+    if (Owner().GetEngine().GetKeyDown(kDescribeVesselKey)) ui::Speaker::Say(DescribeVessel());
+}
+
+void LabGuidance::OnPhenomena(const std::vector<core::ReactionPtr>& reactions) {
+    for (auto& r : reactions)
+        if (r && !core::Contains(playing_, r)) playing_.push_back(r);
+}
+
+std::string LabGuidance::DescribeVessel() const {
+    const auto language = core::CurrentNameLanguage();
+    std::string said;
+    auto* v = vessel.Get();
+    if (!v || v->elements.empty()) {
+        said = core::TableText("speech_vessel_empty", "The vessel is empty", language);
+    } else {
+        std::string list;
+        for (auto& e : v->elements)
+            if (e) list += (list.empty() ? "" : "; ") + core::SpokenCard(*e, language);
+        said = core::TableText("speech_vessel_holds", "In the vessel: {name}", language, list);
+    }
+    said += ". ";
+    auto* r = reactor.Get();
+    std::string seen;
+    for (auto& reaction : playing_) {
+        const std::string line = core::SeenLine(*reaction, language);
+        if (!line.empty() && seen.find(line) == std::string::npos) seen += (seen.empty() ? "" : "; ") + line;
+    }
+    if (r && r->Running())
+        said += core::TableText("speech_happening", "Happening now: {name}", language,
+                                seen.empty() ? core::TableText("speech_reacting", "Reacting", language) : seen);
+    else
+        said += core::TableText("speech_nothing_happening", "Nothing is happening", language);
+    if (r && r->UsesTemperature()) said += ". " + core::TableText("speech_burner_lit", "The burner is lit", language);
+    if (r && r->UsesLight()) said += ". " + core::TableText("speech_lamp_lit", "The lamp is on", language);
+    return said;
 }
 
 void LabGuidance::ToggleHint() {
@@ -56,8 +99,12 @@ void LabGuidance::ToggleHint() {
 void LabGuidance::ShowNote(const char* key, const char* english) {
     auto* n = note.Get();
     if (!n) return;
+    // The same note again while it shows (two runs finding nothing) is said once.
+    const bool again = n->Owner().ActiveSelf() && noteKey_ == key;
     ui::Localise(*n, key, english);
+    noteKey_ = key;
     n->Owner().SetActive(true);
+    if (!again) ui::Speaker::Say(n->text);
     noteUntil_ = Owner().GetEngine().Time() + noteSeconds;
 }
 
@@ -67,7 +114,9 @@ void LabGuidance::OnNoReaction(bool needsHeat) {
         return;
     }
     auto* v = vessel.Get();
-    if (v && v->elements.size() >= 2) ShowNote(kNoReactionKey, kNoReactionText);
+    // A substance still on its way in brings a run of its own: the run of
+    // the one before it found nothing on its own, which says nothing yet.
+    if (v && v->elements.size() >= 2 && v->PendingAdds() == 0) ShowNote(kNoReactionKey, kNoReactionText);
 }
 
 engine::SceneObject* AddLabGuidance(engine::Engine& e, LabBench& bench, engine::Transform* area) {
@@ -101,6 +150,9 @@ engine::SceneObject* AddLabGuidance(engine::Engine& e, LabBench& bench, engine::
     engine::Ref<LabGuidance> guide(guidance);
     bench.reactor->OnNoReaction.Subscribe(guidance, [guide](bool needsHeat) {
         if (auto* g = guide.Get()) g->OnNoReaction(needsHeat);
+    });
+    bench.reactor->OnPhenomena.Subscribe(guidance, [guide](const std::vector<core::ReactionPtr>& reactions) {
+        if (auto* g = guide.Get()) g->OnPhenomena(reactions);
     });
     bench.reactor->OnNeedsLight.Subscribe(guidance, [guide] {
         if (auto* g = guide.Get()) g->ShowNote(kNeedsLightKey, kNeedsLightText);

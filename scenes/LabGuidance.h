@@ -32,6 +32,8 @@ inline constexpr const char* kHintKey = "lab_hint";
 // Settings-store key: 1 once the player has seen a first reaction through,
 // after which the hint no longer opens by itself.
 inline constexpr const char* kHintDoneKey = "lab.firstReactionDone";
+// Says what the vessel holds and what is happening in it (with speech on).
+inline constexpr const char* kDescribeVesselKey = "f4";
 
 class LabGuidance : public engine::Component {
 public:
@@ -48,6 +50,12 @@ public:
     // reactions wait for the burner; "No reaction" when the vessel holds two
     // substances or more (one on its own is no experiment yet).
     void OnNoReaction(bool needsHeat);
+    // The vessel now, as said aloud: its contents, what is happening, the
+    // burner and the lamp ("In the vessel: water, liquid; sodium, solid.
+    // Happening now: ...").
+    std::string DescribeVessel() const;
+    // The reactions whose phenomena are playing, for the description.
+    void OnPhenomena(const std::vector<core::ReactionPtr>& reactions);
 
 protected:
     void Start() override;
@@ -57,6 +65,8 @@ private:
     bool done_ = false;
     bool portrait_ = false;
     double noteUntil_ = 0;
+    std::string noteKey_; // the key of the note on show
+    std::vector<core::ReactionPtr> playing_;
 };
 
 // Adds the guidance to the lab scene's canvas area and puts the equation

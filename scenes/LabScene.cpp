@@ -12,6 +12,7 @@
 #include "ui/Controls.h"
 #include "ui/LanguageController.h"
 #include "ui/LanguageElement.h"
+#include "ui/Speech.h"
 #include "ui/UIOpenClose_Alpha.h"
 
 namespace scenes {
@@ -153,6 +154,8 @@ void Build(engine::Scene&) {
 
 LabRoom BuildLabRoom(engine::Engine& e, LabBench& bench) {
     LabRoom room;
+    // Spoken description follows the focus here too (F3 turns it on).
+    ui::Speaker::Instance();
     // The camera looks at the bench from the front, a little above it.
     auto* cam = e.CreateObject("Main Camera");
     cam->tag = "MainCamera";

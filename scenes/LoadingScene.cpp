@@ -16,6 +16,7 @@
 #include "ui/NotificationPermissionPanel.h"
 #include "ui/Pictures.h"
 #include "ui/SafeArea.h"
+#include "ui/Speech.h"
 #include "ui/WidgetBuilder.h"
 
 #include <string>
@@ -259,10 +260,13 @@ void Build(engine::Scene&) {
     lab->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->LoadExperimentScene(); });
     Key(GlassButton(&selection->transform, kQuizButton, "Quiz", RowMin(2, 5), RowMax(2, 5), Color{0.55f, 0.35f, 0.85f, 1}), "menu_quiz")
         ->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->LoadQuizScene(); });
-    Key(GlassButton(&selection->transform, kSettingsButton, "Settings", RowMin(3, 5), RowMax(3, 5, 0.49f), kQuietButtonColour), "menu_settings")
+    Key(GlassButton(&selection->transform, kSettingsButton, "Settings", RowMin(3, 5), RowMax(3, 5, 0.36f), kQuietButtonColour), "menu_settings")
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSettingsUI(); });
-    Key(GlassButton(&selection->transform, kSignOutButton, "Sign out", RowMin(3, 5, 0.51f), RowMax(3, 5), kQuietButtonColour), "front_sign_out")
+    Key(GlassButton(&selection->transform, kSignOutButton, "Sign out", RowMin(3, 5, 0.38f), RowMax(3, 5, 0.64f), kQuietButtonColour), "front_sign_out")
         ->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->ChangeAccount(); });
+    // Leaving the game from where a session starts and ends.
+    Key(GlassButton(&selection->transform, kQuitButton, "Quit", RowMin(3, 5, 0.66f), RowMax(3, 5), kQuietButtonColour), "front_quit")
+        ->onClick.Subscribe(select, [] { engine::Engine::Current().Quit(); });
     selection->AddComponent<account::PlayerLabel>()->label =
         Label(&selection->transform, kPlayerLabel, "", RowMin(4, 5), RowMax(4, 5), 22, kNoteColour);
     focusFirst(selection, &lab->Owner());
@@ -292,10 +296,11 @@ void Build(engine::Scene&) {
     keep->passwordText = Hint(Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 8), RowMax(5, 8)), "login_password_label");
     Key(GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 8), RowMax(6, 8), kGuestButtonColour), "front_register_address")
         ->onClick.Subscribe(keep, [keepRef] { if (auto* k = keepRef.Get()) k->RegisterGuest(); });
-    Key(GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(7, 8), RowMax(7, 8, 0.36f), kQuietButtonColour), "front_back")
+    Key(GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(7, 8), RowMax(7, 8, 0.28f), kQuietButtonColour), "front_back")
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSceneSelection(); });
-    for (auto [button, from, to] : {std::tuple{ui::LanguageButton(e, &settings->transform), 0.38f, 0.64f},
-                                    std::tuple{ui::SoundButton(e, &settings->transform), 0.66f, 0.92f}}) {
+    for (auto [button, from, to] : {std::tuple{ui::LanguageButton(e, &settings->transform), 0.3f, 0.5f},
+                                    std::tuple{ui::SoundButton(e, &settings->transform), 0.52f, 0.71f},
+                                    std::tuple{ui::SpeechButton(e, &settings->transform), 0.73f, 0.92f}}) {
         auto* rect = button->Owner().GetComponent<RectTransform>();
         rect->anchorMin = RowMin(7, 8, from);
         rect->anchorMax = RowMax(7, 8, to);

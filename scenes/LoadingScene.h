@@ -22,6 +22,7 @@ inline constexpr const char* kLabButton = "Lab";
 inline constexpr const char* kQuizButton = "Quiz";
 inline constexpr const char* kSettingsButton = "Settings";
 inline constexpr const char* kSignOutButton = "Sign out";
+inline constexpr const char* kQuitButton = "Quit";
 inline constexpr const char* kLowerQualityButton = "Lower quality";   // reads "-"
 inline constexpr const char* kHigherQualityButton = "Higher quality"; // reads "+"
 inline constexpr const char* kRegisterGuestButton = "Register address";

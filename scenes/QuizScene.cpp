@@ -110,7 +110,7 @@ chemistry::ReactEquationText* Equation(SceneObject* parent, Vec2 min, Vec2 max) 
 // across the screen under the header.
 class QuizLayout : public engine::Component {
 public:
-    engine::Ref<SceneObject> hintPanel, help, hint, map, offer;
+    engine::Ref<SceneObject> hintPanel, help, hint, map, offer, nextAd;
 
 protected:
     void Start() override { Apply(); }
@@ -128,6 +128,8 @@ private:
         if (auto* h = hint.Get()) Pin(h, {1, 0}, {-362, 28 + row}, {-192, 92 + row});
         if (auto* g = help.Get()) Pin(g, {1, 0}, {-498, 28 + row}, {-378, 92 + row});
         if (auto* o = offer.Get()) Pin(o, {1, 0}, {-362, 108 + row}, {-26, 172 + row});
+        // When the day's ads are spent, in the offer's place.
+        if (auto* n = nextAd.Get()) Pin(n, {1, 0}, {-498, 108 + row}, {-26, 172 + row});
     }
     bool portrait_ = false;
 };
@@ -299,9 +301,14 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     q.adPanel = ads::BuildAdPanel(e, area);
     auto* adsObj = e.CreateObject("Ads");
     q.ads = adsObj->AddComponent<ads::AdsController>([&](ads::AdsController& c) { c.panel = q.adPanel; });
+    auto* nextAd = ui::Label(e, kNextAdNoteName, area, {0, 0}, {0, 0}, "", 18);
+    nextAd->wrap = true;
+    nextAd->Owner().SetActive(false);
+    if (auto* layout = area->Owner().GetComponent<QuizLayout>()) layout->nextAd = &nextAd->Owner();
     q.daily = adsObj->AddComponent<ads::DailyAdsReward>([&](ads::DailyAdsReward& d) {
         d.adsUI = &q.adOffer->Owner();
         d.adsController = q.ads;
+        d.nextAdNote = nextAd;
     });
     engine::Ref<ads::DailyAdsReward> dailyRef(q.daily);
     q.adOffer->onClick.Subscribe(q.daily, [dailyRef] {

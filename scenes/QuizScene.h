@@ -29,6 +29,8 @@ inline constexpr const char* kCloseHintName = "Close hint";
 inline constexpr const char* kQuizHeaderName = "Question";
 inline constexpr const char* kHintPanelName = "Hint panel";
 inline constexpr const char* kRewardsPanelName = "Rewards";
+// Where the ad offer stood once the day's ads are spent: when the next comes.
+inline constexpr const char* kNextAdNoteName = "Next ad";
 inline constexpr const char* kMapPanelName = "Progress map";
 inline constexpr const char* kPassEffectName = "Pass celebration";
 inline constexpr const char* kHelpBoxName = "Help box";

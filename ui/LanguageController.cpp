@@ -3,6 +3,7 @@
 #include "core/Datas.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/SettingsStore.h"
 #include "engine/ui/KeyboardFocus.h"
 #include "ui/LanguageElement.h"
 
@@ -29,7 +30,9 @@ void LanguageController::Awake() {
     Singleton::Awake(); // a second controller removes itself
     if (Owner().IsDestroying()) return;
     if (auto* datas = core::Datas::Instance()) list = datas->allLanguages;
-    ChangeLanguage(core::kEnglishCode);
+    // The language the player chose last time; English the first time.
+    const std::string stored = Owner().GetEngine().Settings().GetString(kLanguageSettingKey);
+    ChangeLanguage(Known(stored) ? stored : std::string(core::kEnglishCode));
 }
 
 void LanguageController::Update() {
@@ -73,6 +76,8 @@ void LanguageController::ChangeLanguage(const std::string& lang) {
     auto labels = e.FindObjectsOfType<LanguageElement>(true);
     currentLang = lang;
     core::SetCurrentLanguage(lang);
+    if (Known(lang) && e.Settings().GetString(kLanguageSettingKey) != lang)
+        e.Settings().SetString(kLanguageSettingKey, lang);
     for (auto* label : labels) label->Apply();
     if (!Known(lang)) return;
     if (!SymbolWordsLoaded()) engine::Log::Warning("the language table lacks a symbol word; symbols stay as they are");

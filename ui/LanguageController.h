@@ -24,6 +24,10 @@ public:
     virtual void OnLanguageChanged(const LanguageController& language) = 0;
 };
 
+// Settings-store key of the language chosen last ("en-US" or "vi-VN"); a
+// start without it is in English.
+inline constexpr const char* kLanguageSettingKey = "language";
+
 class LanguageController : public core::Singleton<LanguageController> {
 public:
     // The keys of the symbol words in the language table, in the order the
@@ -34,7 +38,8 @@ public:
     std::string currentLang;                     // the code last chosen; empty at start
 
     // Switches the labels and the symbol words to `lang`. Any other code than
-    // the two is recorded and changes nothing else.
+    // the two is recorded and changes nothing else. English or Vietnamese is
+    // kept in the settings, so the next start is in it.
     void ChangeLanguage(const std::string& lang);
     // English to Vietnamese and back: what a language button does.
     void Toggle();

@@ -33,6 +33,7 @@ struct AdsWorld {
     ads::AdsController* ads = nullptr;
     ads::DailyAdsReward* daily = nullptr;
     engine::SceneObject* offer = nullptr;
+    engine::ui::Text* note = nullptr; // says when the next ad comes once none is left
     std::vector<int32_t> paid; // what OnRewardedCompleted carried
 
     explicit AdsWorld(double rewardAmount = 1) {
@@ -57,9 +58,11 @@ struct AdsWorld {
     void Start() {
         StartAds();
         offer = e.CreateObject("Watch an ad");
+        note = e.CreateObject("Next ad")->AddComponent<engine::ui::Text>();
         auto* obj = e.CreateObject("Daily ads");
         daily = obj->AddComponent<ads::DailyAdsReward>([this](ads::DailyAdsReward& d) {
             d.adsUI = offer;
+            d.nextAdNote = note;
             d.adsController = ads;
             d.clock = [this] { return now; };
         });
@@ -69,6 +72,7 @@ struct AdsWorld {
     void Restart() {
         e.Destroy(&ads->Owner());
         e.Destroy(offer);
+        e.Destroy(&note->Owner());
         e.Destroy(&daily->Owner());
         run.Frame();
         Start();

@@ -1,6 +1,7 @@
 #include "AdsFixture.h"
 
 #include "engine/SettingsStore.h"
+#include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +150,45 @@ TEST(UtcText, ReadsBackWhatItWritesAndNothingElse) {
     for (const char* bad : {"", "2023-02-29T10:00:00Z", "2024-13-01T10:00:00Z", "2024-01-01T24:00:00Z",
                             "2024-01-01T10:00:00", "2024-01-01T10:00:00Zjunk", "12/24/2026 08:00:00"})
         EXPECT_FALSE(ads::ParseUtcText(bad)) << bad;
+}
+
+TEST(DailyAdsReward, AfterTheEighthAdTheNoteSaysWhenTheNextComesAndItComesThen) {
+    // 08:00 UTC is 15:00 in Vietnam: the next window opens tomorrow at 15:00
+    // there, and at 15:00 today for a player whose reset was at midnight.
+    support::TimeZone zone(support::kVietnamTime);
+    struct Case {
+        const char* what;
+        std::chrono::hours resetToWatching; // from the reset to the eighth ad
+        const char* note;
+    };
+    for (const Case& c : {Case{"watched soon after the reset", hours{1}, "No ads left today. The next one comes tomorrow at 15:00"},
+                          Case{"watched at 01:00 the next local day", hours{10},
+                               "No ads left today. The next one comes at 15:00"}}) {
+        SCOPED_TRACE(c.what);
+        AdsWorld w;
+        w.Start();
+        w.Settle();
+        EXPECT_FALSE(w.note->Owner().ActiveSelf()) << "no note while ads are left";
+        w.now += c.resetToWatching;
+        for (int i = 0; i < 8; ++i) {
+            w.daily->ShowAds();
+            w.Settle();
+        }
+        ASSERT_EQ(w.daily->dailyAdsCount, 0);
+        EXPECT_FALSE(w.offer->ActiveSelf());
+        EXPECT_TRUE(w.note->Owner().ActiveSelf());
+        EXPECT_EQ(w.note->text, c.note);
+        // A start in between says it again.
+        w.Restart();
+        w.Settle();
+        EXPECT_TRUE(w.note->Owner().ActiveSelf());
+        EXPECT_EQ(w.note->text, c.note);
+        // The time comes while the game runs: a new window, no note.
+        w.now = sys_days{year{2026} / 12 / 25} + hours{8};
+        w.run.Frame();
+        EXPECT_EQ(w.daily->dailyAdsCount, 8);
+        EXPECT_TRUE(w.offer->ActiveSelf());
+        EXPECT_FALSE(w.note->Owner().ActiveSelf());
+        EXPECT_EQ(w.Store().GetString("lastTime"), "2026-12-25T08:00:00Z");
+    }
 }

@@ -18,6 +18,7 @@
 #include "scenes/LoadingScene.h"
 #include "ui/LanguageController.h"
 #include "ui/NotificationPermissionPanel.h"
+#include "ui/Speech.h"
 #include "support/AccountWorld.h"
 #include "support/RealTime.h"
 
@@ -626,4 +627,25 @@ TEST_F(FrontEnd, TheLabelsAndHintsFollowTheLanguage) {
     EXPECT_EQ(label(scenes::kGuestButton), "Play without an account");
     EXPECT_EQ(label(scenes::kSignOutButton), "Sign out");
     EXPECT_EQ(hint(scenes::kEmailField), "E-mail address");
+}
+
+TEST_F(FrontEnd, TheSelectionOffersAWayOutAndTheSettingsTheSpeechSwitch) {
+    Click(scenes::kGuestButton);
+    ASSERT_TRUE(Shown(scenes::kSceneSelectionPanel));
+    // The keyboard reaches it as well: it is one of the panel's controls.
+    auto* quit = E().Find(scenes::kQuitButton);
+    ASSERT_NE(quit, nullptr);
+    EXPECT_TRUE(engine::ui::Focusable(*quit));
+    Click(scenes::kSettingsButton);
+    ASSERT_TRUE(Shown(scenes::kSettingsPanel));
+    auto* speech = E().Find(ui::kSpeechButtonName);
+    ASSERT_NE(speech, nullptr);
+    EXPECT_EQ(speech->GetComponentInChildren<engine::ui::Text>()->text, "Speech off");
+    Click(ui::kSpeechButtonName);
+    EXPECT_EQ(speech->GetComponentInChildren<engine::ui::Text>()->text, "Speech on");
+    EXPECT_EQ(E().Settings().GetInt(ui::kSpeechSettingKey), 1);
+    Click(scenes::kBackToMenuButton);
+    EXPECT_FALSE(E().IsQuitting());
+    Click(scenes::kQuitButton);
+    EXPECT_TRUE(E().IsQuitting());
 }

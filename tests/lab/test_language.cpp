@@ -69,7 +69,7 @@ TEST_F(Language, StartsInEnglishSwitchesLabelsAndSymbolsBothWays) {
     Start();
     auto* language = ui::LanguageController::Instance();
     ASSERT_NE(language, nullptr);
-    EXPECT_EQ(language->currentLang, "en-US") << "every start is in English";
+    EXPECT_EQ(language->currentLang, "en-US") << "a first start is in English";
     auto* panel = e->CreateObject("panel");
     auto* hidden = Label("greet", "Hello", &panel->transform);
     panel->SetActive(false);
