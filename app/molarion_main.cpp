@@ -5,6 +5,7 @@
 #include "app/DataOption.h"
 #include "app/Icon.h"
 #include "core/Mediator.h"
+#include "engine/Accessibility.h"
 #include "engine/CommandLine.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessRunner.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
     engine::Random::InitState(options->seed ? *options->seed : std::random_device{}());
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));
     ui::SoundSetting::ApplyStored(engine); // silent from the first frame when the player turned sound off
+    engine::Accessibility::ApplyStored(engine.Settings()); // the text size, focus ring and motion chosen
     // Without its database the lab has nothing to show: a run without a
     // window fails, and the window says why in the log.
     const std::string loadFailure = scenes::LoadDatabase();
