@@ -55,7 +55,6 @@ protected:
 
 private:
     bool done_ = false;
-    bool portrait_ = false;
     double noteUntil_ = 0;
 };
 

@@ -69,13 +69,14 @@ struct Keyboard : ::testing::Test {
 TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
     EXPECT_EQ(Focused(), "");
     std::vector<std::string> seen;
-    for (int i = 0; i < 11; ++i) {
+    // The equation panel takes the focus once it shows an equation.
+    for (int i = 0; i < 10; ++i) {
         Key("tab");
         seen.push_back(Focused());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{scenes::kMenuButtonName, scenes::kHelpButtonName,
                                               scenes::kBackToMenuName, ui::kLanguageButtonName,
-                                              scenes::kEquationPanelName, "Contents", scenes::kBurnerButtonName,
+                                              "Contents", scenes::kBurnerButtonName,
                                               scenes::kLampButtonName, scenes::kEmptyButtonName, ui::kSoundButtonName,
                                               scenes::kMenuButtonName}));
     Key("shift+tab");
