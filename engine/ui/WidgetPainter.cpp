@@ -119,8 +119,16 @@ void WidgetPass::Draw(SceneObject& root) {
             float pad = 4 * scale;
             Rect box{r.x + pad, r.y + pad, r.width - 2 * pad, r.height - 2 * pad};
             // A wrapping label breaks its lines at the box's width before it
-            // would shrink to fit.
-            const std::string shown = text->wrap ? FlowText(*text, size, box.width) : text->text;
+            // would shrink to fit; when the lines are too many for the box it
+            // takes a smaller size and breaks them again, so it shrinks no
+            // more than it must.
+            std::string shown = text->wrap ? FlowText(*text, size, box.width) : text->text;
+            for (int tries = 0; text->wrap && tries < 8; ++tries) {
+                const Vec2 need = canvas_.MeasureText(shown, size);
+                if (need.x <= box.width && need.y <= box.height) break;
+                size *= 0.9f;
+                shown = FlowText(*text, size, box.width);
+            }
             // Light text gets a soft shadow so it reads over the lab.
             if (Luminance(c) > 0.6f)
                 canvas_.DrawTextInBox(shown, size, Rgba(0, 0, 0, 0.45f * c.a), Shift(box, 0, 1.5f * scale));
