@@ -141,9 +141,12 @@ protected:
     void OnEnable() override { pending_ = true; }
     void Update() override {
         if (!pending_) return;
-        pending_ = false;
         auto* k = keys.Get();
         auto* f = first.Get();
+        // A dialog over the panel (the reminders' question) has the keys:
+        // the panel's first control takes the focus once it is answered.
+        if (k && k->modal.Get() && k->modal->ActiveInHierarchy()) return;
+        pending_ = false;
         // A control still in sight keeps the focus (the message box's button).
         if (k && k->Focused() && engine::ui::Focusable(*k->Focused())) return;
         if (k && f && engine::ui::Focusable(*f)) k->SetFocus(f);
