@@ -16,6 +16,7 @@
 #include "support/AccountWorld.h"
 #include "support/ControlsClear.h"
 #include "support/NotificationSupport.h"
+#include "ui/Controls.h"
 #include "ui/LanguageController.h"
 #include "ui/NotificationPermissionPanel.h"
 #include "ui/UIOpenClose_Alpha.h"
@@ -115,6 +116,11 @@ TEST_F(ControlsClear, TheLabWithTheMenuTheEquationsTheHintAndANote) {
             {"in Vietnamese with the menu closed", [&] {
                  E().PressKey("escape");
                  Frames(0.5);
+             }},
+            {"in Vietnamese with the sound off", [&] {
+                 Click(ui::kSoundButtonName);
+                 ASSERT_EQ(E().Find(ui::kSoundButtonName)->GetComponentInChildren<engine::ui::Text>()->text,
+                           "Âm thanh: tắt");
              }},
         });
 }
