@@ -5,6 +5,7 @@
 #include "app/DataOption.h"
 #include "app/Icon.h"
 #include "core/Mediator.h"
+#include "engine/Accessibility.h"
 #include "engine/CommandLine.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessRunner.h"
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
     // Spoken description goes to the desktop's speech service (connected only
     // once the player turns speech on).
     ui::Speaker::SetOutput(std::make_shared<services::SpeechDispatcher>());
+    engine::Accessibility::ApplyStored(engine.Settings()); // the text size, focus ring and motion chosen
     // Without its database the lab has nothing to show: a run without a
     // window fails, and the window says why in the log.
     const std::string loadFailure = scenes::LoadDatabase();

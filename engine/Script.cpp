@@ -57,6 +57,17 @@ public:
     }
 };
 
+// The field the keys go to: the one the window gave the keyboard, else the
+// one a canvas's focus is on (without a window), while it takes input.
+ui::TextField* KeyedField(Engine& engine, ScriptHost& host, ui::UiDriver& driver) {
+    const std::string name = host.FocusedField();
+    if (!name.empty())
+        for (auto* f : engine.FindObjectsOfType<ui::TextField>())
+            if (f->Owner().Name() == name && f->Interactable()) return f;
+    ui::TextField* focused = driver.FocusedField();
+    return focused && focused->Interactable() ? focused : nullptr;
+}
+
 } // namespace
 
 std::optional<Script> Script::Load(const std::filesystem::path& path, std::string& error) {
@@ -185,6 +196,15 @@ bool Script::Run(const ScriptLine& line, Engine& engine, ScriptHost& host, std::
         if (!KnownKey(name)) {
             error = "unknown key '" + name + "'";
             return false;
+        }
+        // A field with the keys takes its editing keys and the characters,
+        // as it does from the keyboard; the rest are the game's.
+        if (ui::TextField* field = KeyedField(engine, host, driver)) {
+            if (field->EditKey(name)) return true;
+            if (name.size() == 1 || name == "space") {
+                field->Type(name == "space" ? " " : name);
+                return true;
+            }
         }
         engine.PressKey(name);
         return true;

@@ -8,7 +8,9 @@
 //   type TEXT            type into the focused field, else the first one
 //   clear [NAME]         empty that field (the focused or first one without a name)
 //   scroll NAME 0.05     set a scroll view's position (1 top, 0 bottom)
-//   key NAME             press a key: tab, shift+tab, return, space, escape, up, ...
+//   key NAME             press a key: tab, shift+tab, return, space, escape, up, ...;
+//                        a field with the keys takes characters, backspace,
+//                        delete and ctrl+a as it does from the keyboard
 //   wait 2.5             let that many simulated seconds of frames pass
 //   screenshot out.png   save the frame being drawn (window only)
 //   quit                 end the game

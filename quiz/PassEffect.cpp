@@ -1,5 +1,6 @@
 #include "quiz/PassEffect.h"
 
+#include "engine/Accessibility.h"
 #include "engine/Engine.h"
 
 #include <cmath>
@@ -54,12 +55,14 @@ void PassEffect::Draw(engine::Canvas& canvas, const engine::DrawContext& context
     // A veil over the bench so the burst stands out.
     canvas.Fill({{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}},
                 {0.02f, 0.05f, 0.1f, 0.55f * fade * EaseOut(t * 3)});
+    // Less motion: the rays stand still, fewer confetti fly at a calmer pace.
+    const bool calm = engine::Accessibility::ReducedMotion();
     // Turning rays.
     canvas.SetBlend(engine::Blend::Additive);
     const int rays = 16;
     const float reach = size * 0.55f * EaseOut(t * 1.5f);
     for (int i = 0; i < rays; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / rays + t * 0.6f;
+        const float a = 2 * kPi * static_cast<float>(i) / rays + (calm ? 0 : t * 0.6f);
         const float w = 0.09f;
         canvas.Fill({c,
                      {c.x + std::cos(a - w) * reach, c.y + std::sin(a - w) * reach},
@@ -70,14 +73,15 @@ void PassEffect::Draw(engine::Canvas& canvas, const engine::DrawContext& context
     // Confetti thrown out from the centre, then falling.
     const Color colours[] = {
         {1, 0.35f, 0.4f, 1}, {0.3f, 0.8f, 1, 1}, {1, 0.9f, 0.3f, 1}, {0.5f, 1, 0.5f, 1}, {0.85f, 0.5f, 1, 1}};
-    for (int i = 0; i < 60; ++i) {
+    const float ct = calm ? t * 0.6f : t;
+    for (int i = 0, pieces = calm ? 24 : 60; i < pieces; ++i) {
         const float a = 2 * kPi * static_cast<float>((i * 37) % 60) / 60.0f;
         const float speed = size * (0.35f + 0.25f * static_cast<float>((i * 13) % 7) / 7.0f);
-        const float k = EaseOut(t * 0.8f);
-        const Vec2 p{c.x + std::cos(a) * speed * k, c.y + std::sin(a) * speed * k * 0.8f + size * 0.08f * t * t};
+        const float k = EaseOut(ct * 0.8f);
+        const Vec2 p{c.x + std::cos(a) * speed * k, c.y + std::sin(a) * speed * k * 0.8f + size * 0.08f * ct * ct};
         if (p.y > r.y + r.height) continue;
         const float s = size * 0.012f;
-        const float spin = t * 4 + static_cast<float>(i);
+        const float spin = ct * 4 + static_cast<float>(i);
         const Vec2 d{std::cos(spin) * s, std::sin(spin) * s * 0.5f};
         canvas.Fill({{p.x - d.x, p.y - d.y}, {p.x + d.y, p.y - d.x}, {p.x + d.x, p.y + d.y}, {p.x - d.y, p.y + d.x}},
                     paint::Alpha(colours[i % 5], fade));

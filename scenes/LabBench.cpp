@@ -25,8 +25,9 @@ namespace {
 
 using lab::draw::ParticleStyle;
 
-// A card: the picture, the formula, the name on up to two lines, the state.
-constexpr float kCardHeight = 230;
+// A card: the picture, the formula, the name on as many lines as it takes
+// (up to four at its full size), the state.
+constexpr float kCardHeight = 264;
 
 engine::ParticleEffect* Particles(engine::Engine& e, engine::Transform* parent, const char* name, engine::Color c,
                                   float rate, float lifetime) {
@@ -132,7 +133,7 @@ engine::SceneObject* Precipitate(engine::Engine& e, engine::Transform* parent) {
 template <class P>
 engine::Ref<engine::ui::Image> Picture(engine::Engine& e, engine::Transform* parent, const char* name,
                                        const char* sprite, std::function<void(P&)> init = {}) {
-    auto* obj = Widget(e, name, parent, {0.18f, 0.46f}, {0.82f, 0.97f});
+    auto* obj = Widget(e, name, parent, {0.18f, 0.53f}, {0.82f, 0.97f});
     obj->AddComponent<P>(std::move(init));
     return obj->AddComponent<engine::ui::Image>([&](engine::ui::Image& i) { i.sprite = sprite; });
 }
@@ -150,15 +151,18 @@ engine::SceneObject* Card(engine::Engine& e, engine::Transform* parent) {
     auto lump = Picture<lab::draw::LumpPicture>(e, &card->transform, "lump", "lump-0",
                                                 [&](lab::draw::LumpPicture& l) { l.variants = lumps; });
     auto cloud = Picture<lab::draw::CloudPicture>(e, &card->transform, "cloud", "cloud");
-    auto* nameObj = Widget(e, "formula", &card->transform, {0, 0.27f}, {1, 0.45f});
+    auto* nameObj = Widget(e, "formula", &card->transform, {0, 0.38f}, {1, 0.53f});
     auto* label = nameObj->AddComponent<engine::ui::Text>([](engine::ui::Text& t) { t.fontSize = 26; });
-    // The name (up to two lines) and the state under the formula.
-    auto* substance = Widget(e, "name", &card->transform, {0, 0.09f}, {1, 0.29f})
+    // The name and the state under the formula. A long name wraps at its
+    // spaces rather than shrinking ("Hydrogen chloride (hydrochloric acid as
+    // solution)" reads on three lines at full size).
+    auto* substance = Widget(e, "name", &card->transform, {0, 0.085f}, {1, 0.39f})
                           ->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
                               t.fontSize = 15;
                               t.color = {0.15f, 0.18f, 0.25f, 1};
+                              t.wrap = true;
                           });
-    auto* state = Widget(e, "state", &card->transform, {0, 0}, {1, 0.11f})
+    auto* state = Widget(e, "state", &card->transform, {0, 0}, {1, 0.095f})
                       ->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
                           t.fontSize = 14;
                           t.color = {0.35f, 0.4f, 0.5f, 1};
@@ -349,10 +353,31 @@ LabBench BuildLabBench(engine::Engine& e) {
     // The focus goes there too, so Enter moves on to the cards.
     engine::Ref<engine::ui::TextField> fieldRef(field);
     engine::Ref<engine::ui::KeyboardFocus> keysRef(bench.keys);
+    // The last search stays in the field, selected: typing starts a new one.
     openButton->onClick.Subscribe(field, [faderRef, fieldRef, keysRef] {
         auto* f = faderRef.Get();
         auto* search = fieldRef.Get();
         if (!f || !f->show || !search) return;
+        if (auto* k = keysRef.Get())
+            k->SetFocus(&search->Owner());
+        else
+            search->ActivateInputField();
+        search->SelectAll();
+    });
+    // A clear control at the end of the field, while it holds text.
+    auto* clear = ui::LabelledButton(e, kClearSearchName, &fieldObj->transform, {0.86f, 0.12f}, {0.985f, 0.88f}, "×",
+                                     {0.55f, 0.58f, 0.65f, 1}, 30);
+    // The pointer's way; the keys have Ctrl+A and Backspace, and Enter goes on to the cards.
+    clear->takesFocus = false;
+    clear->Owner().SetActive(false);
+    engine::Ref<engine::SceneObject> clearRef(&clear->Owner());
+    field->onValueChanged.Subscribe(&clear->Owner(), [clearRef](const std::string& text) {
+        if (auto* c = clearRef.Get()) c->SetActive(!text.empty());
+    });
+    clear->onClick.Subscribe(field, [fieldRef, keysRef] {
+        auto* search = fieldRef.Get();
+        if (!search) return;
+        search->SetText("");
         if (auto* k = keysRef.Get())
             k->SetFocus(&search->Owner());
         else

@@ -40,6 +40,8 @@ struct LabBench {
 inline constexpr const char* kMenuButtonName = "Open menu";
 inline constexpr const char* kSearchFieldName = "Search";
 inline constexpr const char* kSearchNoteName = "Search note";
+// The × at the end of the search field that empties it.
+inline constexpr const char* kClearSearchName = "Clear search";
 inline constexpr const char* kSafeAreaName = "Safe area";
 inline constexpr const char* kCardTemplate = "Lab/ElementCard";
 inline constexpr const char* kPowderTemplate = "Lab/Powder";

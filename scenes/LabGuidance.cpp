@@ -28,18 +28,7 @@ void LabGuidance::Start() {
 }
 
 void LabGuidance::Update() {
-    // Beside the contents in a landscape window; across the top, under the
-    // buttons, in a portrait one (the equations that come there later take
-    // its place, as the hint goes with the first reaction).
-    const auto& screen = engine::ui::Screen::Current();
-    const bool portrait = screen.height > screen.width;
-    if (auto* h = hint.Get(); h && portrait != portrait_) {
-        portrait_ = portrait;
-        if (auto* rect = h->GetComponent<engine::ui::RectTransform>()) {
-            rect->anchorMin = portrait ? engine::Vec2{0.03f, 0.77f} : engine::Vec2{0.02f, 0.62f};
-            rect->anchorMax = portrait ? engine::Vec2{0.97f, 0.9f} : engine::Vec2{0.35f, 0.83f};
-        }
-    }
+    // The lab's layout places the hint and the note (LabLayout).
     if (!done_)
         if (auto* r = reactor.Get(); r && !r->doneReactions.empty()) {
             // The first reaction: the player has found the way.

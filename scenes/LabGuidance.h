@@ -63,7 +63,6 @@ protected:
 
 private:
     bool done_ = false;
-    bool portrait_ = false;
     double noteUntil_ = 0;
     std::string noteKey_; // the key of the note on show
     std::vector<core::ReactionPtr> playing_;

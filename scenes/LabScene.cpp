@@ -37,22 +37,86 @@ bool LabLayout::Portrait() {
 }
 
 void LabLayout::Update() {
-    if (Portrait() != portrait_) Apply();
+    if (Portrait() != portrait_ || MenuOpen() != menuOpen_ || ShowsEquations() != showsEquations_) Apply();
 }
+
+bool LabLayout::ShowsEquations() const {
+    auto* q = equations.Get();
+    auto* view = q ? q->GetComponent<engine::ui::ScrollView>() : nullptr;
+    auto* list = view ? view->content.Get() : nullptr;
+    if (!list) return false;
+    for (auto* child : list->transform.Children())
+        if (child->Owner().ActiveSelf() && !child->Owner().IsDestroying()) return true;
+    return false;
+}
+
+bool LabLayout::MenuOpen() const {
+    auto* m = menuPanel.Get();
+    auto* fader = m ? m->GetComponent<ui::UIOpenClose_Alpha>() : nullptr;
+    return fader && fader->show;
+}
+
+namespace {
+// Anchored to those fractions, its corners moved by those canvas units.
+engine::ui::RectTransform* PlaceOffset(engine::SceneObject* obj, engine::Vec2 anchorMin, engine::Vec2 anchorMax,
+                                       engine::Vec2 offsetMin, engine::Vec2 offsetMax) {
+    auto* rect = Place(obj, anchorMin, anchorMax);
+    rect->offsetMin = offsetMin;
+    rect->offsetMax = offsetMax;
+    return rect;
+}
+} // namespace
 
 void LabLayout::Apply() {
     portrait_ = Portrait();
-    if (auto* m = menuPanel.Get())
-        portrait_ ? Place(m, {0.02f, 0.02f}, {0.98f, 0.56f}) : Place(m, {kMenuLeft, 0.05f}, {0.98f, 0.95f});
-    // A header (the quiz's question) stands over the equations, which move
-    // below it; standing, it goes under the top row of buttons, across the screen.
-    auto* h = header.Get();
-    if (h) portrait_ ? Place(h, {0.02f, 0.8f}, {0.98f, 0.905f}) : Place(h, {0.6f, 0.855f}, {0.985f, 0.985f});
-    const float top = h ? (portrait_ ? 0.79f : 0.845f) : 0.985f;
+    menuOpen_ = MenuOpen();
+    showsEquations_ = ShowsEquations();
+    // An empty equation panel has no names to show: the keys and the pointer pass it by.
     if (auto* q = equations.Get())
-        portrait_ ? Place(q, {0.25f, 0.7f}, {0.98f, top}) : Place(q, {0.6f, 0.2f}, {0.985f, top});
-    if (auto* c = contents.Get())
-        portrait_ ? Place(c, {0.03f, 0.52f}, {0.35f, 0.74f}) : Place(c, {0.04f, 0.26f}, {0.3f, 0.6f});
+        if (auto* tap = q->GetComponent<engine::ui::Button>()) tap->interactable = showsEquations_;
+    auto* h = header.Get();
+    // The top row of buttons reaches 110 canvas units down from the top.
+    constexpr float kTopRow = -120;
+    if (portrait_) {
+        // Bands down the screen; the header (the quiz's question) comes first.
+        if (h) Place(h, {0.02f, 0.8f}, {0.98f, 0.905f});
+        if (auto* q = equations.Get())
+            h ? Place(q, {0.02f, 0.7f}, {0.98f, 0.79f}) : PlaceOffset(q, {0.02f, 0.75f}, {0.98f, 1}, {}, {0, kTopRow});
+        if (auto* t = hint.Get())
+            h ? Place(t, {0.03f, 0.6f}, {0.97f, 0.69f}) : Place(t, {0.03f, 0.625f}, {0.97f, 0.74f});
+        if (auto* c = contents.Get())
+            h ? Place(c, {0.03f, 0.5f}, {0.5f, 0.59f}) : Place(c, {0.03f, 0.53f}, {0.5f, 0.615f});
+        if (auto* n = note.Get())
+            PlaceOffset(n, {0.76f, h ? 0.545f : 0.575f}, {0.76f, h ? 0.545f : 0.575f}, {-150, -28}, {150, 28});
+        if (auto* m = menuPanel.Get())
+            PlaceOffset(m, {0.02f, 0}, {0.98f, h ? 0.49f : 0.52f}, {0, bottomRowsStanding}, {});
+        return;
+    }
+    if (h) Place(h, {0.6f, 0.855f}, {0.985f, 0.985f});
+    if (auto* t = hint.Get()) Place(t, {0.02f, 0.62f}, {0.35f, 0.83f});
+    if (auto* c = contents.Get()) Place(c, {0.04f, 0.26f}, {0.3f, 0.6f});
+    if (auto* n = note.Get()) PlaceOffset(n, {0.5f, 0.56f}, {0.5f, 0.56f}, {-130, -28}, {130, 28});
+    const float top = h ? 0.845f : 0.985f;
+    auto* q = equations.Get();
+    auto* m = menuPanel.Get();
+    if (!menuOpen_ || !showsEquations_) {
+        // Above the quiz's buttons at the bottom right, when there are any.
+        if (q)
+            bottomRows > 0 ? PlaceOffset(q, {0.6f, 0}, {0.985f, top}, {0, bottomRows}, {})
+                           : Place(q, {0.6f, 0.2f}, {0.985f, top});
+        if (m) PlaceOffset(m, {kMenuLeft, 0.05f}, {0.98f, 0.95f}, {0, bottomRows}, {});
+        return;
+    }
+    // The open menu leaves the equations shown a band above it; in the quiz the
+    // question's header has that place, and the equations go to the left,
+    // above the vessel.
+    if (h) {
+        if (q) Place(q, {0.02f, 0.62f}, {0.45f, 0.835f});
+        if (m) PlaceOffset(m, {kMenuLeft, 0}, {0.98f, 0.845f}, {0, bottomRows}, {});
+    } else {
+        if (q) Place(q, {0.6f, 0.745f}, {0.985f, 0.985f});
+        if (m) PlaceOffset(m, {kMenuLeft, 0.05f}, {0.98f, 0.73f}, {0, bottomRows}, {});
+    }
 }
 
 namespace {
@@ -191,6 +255,8 @@ LabRoom BuildLabRoom(engine::Engine& e, LabBench& bench) {
         l.menuPanel = bench.menuPanel;
         l.equations = equations;
         l.contents = &bench.contents->Owner();
+        l.hint = e.Find(kHintName);
+        l.note = e.Find(kReactionNoteName);
     });
     area->AddComponent<LabKeys>([&](LabKeys& k) {
         k.menu = bench.menuPanel->GetComponent<ui::UIOpenClose_Alpha>();

@@ -16,14 +16,20 @@ inline constexpr const char* kLampKey = "f2";
 inline constexpr const char* kEmptyButtonName = "Empty vessel";
 inline constexpr const char* kBackToMenuName = "Back to the menu";
 
-// Where the panels go: in a landscape window the menu stands at the right of
-// the bench; in a portrait one it takes the lower half and the equations run
-// across the top. The buttons keep their size in either, pinned to corners.
+// Where the panels go, so that none lies over a control. Lying, the menu
+// stands at the right of the bench, the equations (when there are any)
+// above it while it is open; standing, everything runs down the screen in bands: the top row of
+// buttons, the equations, the hint, the contents, the menu while it is
+// open, and the rows of buttons at the bottom. The buttons keep their size
+// in either, pinned to corners.
 class LabLayout : public engine::Component {
 public:
-    engine::Ref<engine::SceneObject> menuPanel, equations, contents;
+    engine::Ref<engine::SceneObject> menuPanel, equations, contents, hint, note;
     // A header over the equations (the quiz's question): they move below it.
     engine::Ref<engine::SceneObject> header;
+    // How high the rows of buttons at the bottom reach, in canvas units,
+    // lying and standing (the quiz has more of them): the open menu stays above.
+    float bottomRows = 0, bottomRowsStanding = 184;
 
     static bool Portrait();
 
@@ -32,8 +38,10 @@ protected:
     void Update() override;
 
 private:
+    bool MenuOpen() const;
+    bool ShowsEquations() const;
     void Apply();
-    bool portrait_ = false;
+    bool portrait_ = false, menuOpen_ = false, showsEquations_ = false;
 };
 
 // The room round the bench: the camera, the panels' layout, the keys, and the

@@ -4,6 +4,7 @@
 #include "account/LoadingUI.h"
 #include "account/QualityController.h"
 #include "core/Mediator.h"
+#include "engine/Accessibility.h"
 #include "engine/Engine.h"
 #include "engine/Quality.h"
 #include "engine/Screen.h"
@@ -141,9 +142,12 @@ protected:
     void OnEnable() override { pending_ = true; }
     void Update() override {
         if (!pending_) return;
-        pending_ = false;
         auto* k = keys.Get();
         auto* f = first.Get();
+        // A dialog over the panel (the reminders' question) has the keys:
+        // the panel's first control takes the focus once it is answered.
+        if (k && k->modal.Get() && k->modal->ActiveInHierarchy()) return;
+        pending_ = false;
         // A control still in sight keeps the focus (the message box's button).
         if (k && k->Focused() && engine::ui::Focusable(*k->Focused())) return;
         if (k && f && engine::ui::Focusable(*f)) k->SetFocus(f);
@@ -182,6 +186,42 @@ private:
         if (auto* t = label.Get())
             t->text = ui::LocalText("settings_quality_level", "Quality") + " " + std::to_string(level) + " (" +
                       ui::LocalText(std::string("quality_") + kNames[level], kNames[level]) + ")";
+    }
+};
+
+// The way the game is drawn for this player: the text size (100, 125,
+// 150 %), the focus ring (thin or bold) and the motion (full or less), each
+// a button that steps its choice and says it; kept in the settings store.
+class AccessRow : public engine::Component, public ui::ILanguageListener {
+public:
+    engine::Ref<Text> textSize, ring, motion;
+
+    void StepTextSize() { Store(engine::Accessibility::NextTextSize(engine::Accessibility::TextSize()), Strong(), Calm()); }
+    void ToggleRing() { Store(engine::Accessibility::TextSize(), !Strong(), Calm()); }
+    void ToggleMotion() { Store(engine::Accessibility::TextSize(), Strong(), !Calm()); }
+
+protected:
+    void Start() override {
+        engine::Accessibility::ApplyStored(engine::Engine::Current().Settings());
+        Show();
+    }
+    void OnLanguageChanged(const ui::LanguageController&) override { Show(); }
+
+private:
+    static bool Strong() { return engine::Accessibility::StrongFocus(); }
+    static bool Calm() { return engine::Accessibility::ReducedMotion(); }
+    void Store(int size, bool strong, bool calm) {
+        engine::Accessibility::Store(engine::Engine::Current().Settings(), size, strong, calm);
+        Show();
+    }
+    void Show() {
+        if (auto* t = textSize.Get())
+            t->text = ui::LocalText("settings_text_size", "Text") + " " + std::to_string(engine::Accessibility::TextSize()) + " %";
+        if (auto* t = ring.Get())
+            t->text = Strong() ? ui::LocalText("settings_ring_bold", "Ring: bold") : ui::LocalText("settings_ring_thin", "Ring: thin");
+        if (auto* t = motion.Get())
+            t->text = Calm() ? ui::LocalText("settings_motion_less", "Motion: less")
+                             : ui::LocalText("settings_motion_full", "Motion: full");
     }
 };
 
@@ -274,36 +314,48 @@ void Build(engine::Scene&) {
     // Settings: the player, the quality level, and an address for a guest.
     auto* settings = Panel(&safe->transform, kSettingsPanel);
     auto* setting = settings->AddComponent<account::SettingPresenter>();
-    Key(Label(&settings->transform, "Title", "Settings", RowMin(0, 8), RowMax(0, 8), 40, kTitleColour), "settings_title");
-    Key(Label(&settings->transform, "Player", "Player", RowMin(1, 8), RowMax(1, 8, 0.3f), 24, kNoteColour), "front_player");
-    setting->userName = Label(&settings->transform, kPlayerName, "", RowMin(1, 8, 0.3f), RowMax(1, 8), 26, kTitleColour);
+    Key(Label(&settings->transform, "Title", "Settings", RowMin(0, 9), RowMax(0, 9), 40, kTitleColour), "settings_title");
+    Key(Label(&settings->transform, "Player", "Player", RowMin(1, 9), RowMax(1, 9, 0.3f), 24, kNoteColour), "front_player");
+    setting->userName = Label(&settings->transform, kPlayerName, "", RowMin(1, 9, 0.3f), RowMax(1, 9), 26, kTitleColour);
     // On the controller's object, which is always active: the stored level
     // applies from the start, not when the settings first open.
     auto* qualityRow = flow->AddComponent<QualityRow>();
     engine::Ref<QualityRow> rowRef(qualityRow);
-    auto* lower = GlassButton(&settings->transform, kLowerQualityButton, "-", RowMin(2, 8), RowMax(2, 8, 0.22f), kQuietButtonColour);
+    auto* lower = GlassButton(&settings->transform, kLowerQualityButton, "-", RowMin(2, 9), RowMax(2, 9, 0.22f), kQuietButtonColour);
     lower->onClick.Subscribe(qualityRow, [rowRef] { if (auto* q = rowRef.Get()) q->Step(-1); });
-    qualityRow->label = Label(&settings->transform, kQualityLabel, "", RowMin(2, 8, 0.22f), RowMax(2, 8, 0.78f), 26, kTitleColour);
-    GlassButton(&settings->transform, kHigherQualityButton, "+", RowMin(2, 8, 0.78f), RowMax(2, 8), kQuietButtonColour)
+    qualityRow->label = Label(&settings->transform, kQualityLabel, "", RowMin(2, 9, 0.22f), RowMax(2, 9, 0.78f), 26, kTitleColour);
+    GlassButton(&settings->transform, kHigherQualityButton, "+", RowMin(2, 9, 0.78f), RowMax(2, 9), kQuietButtonColour)
         ->onClick.Subscribe(qualityRow, [rowRef] { if (auto* q = rowRef.Get()) q->Step(1); });
-    setting->serverName = Label(&settings->transform, kServerName, "", RowMin(3, 8), RowMax(4, 8), 22, kNoteColour);
+    setting->serverName = Label(&settings->transform, kServerName, "", RowMin(3, 9), RowMax(4, 9), 22, kNoteColour);
     auto* guest = Widget("Guest registration", &settings->transform, {0, 0}, {1, 1});
     setting->guestSection = guest;
     auto* keep = guest->AddComponent<account::RegisterPresenter>();
     engine::Ref<account::RegisterPresenter> keepRef(keep);
-    Key(Label(&guest->transform, "Keep", "Register an address to keep your progress", RowMin(3, 8), RowMax(3, 8), 22, kNoteColour), "front_keep");
-    keep->emailText = Hint(Field(&guest->transform, kGuestEmailField, "E-mail address", false, RowMin(4, 8), RowMax(4, 8)), "front_email");
-    keep->passwordText = Hint(Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 8), RowMax(5, 8)), "login_password_label");
-    Key(GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 8), RowMax(6, 8), kGuestButtonColour), "front_register_address")
+    Key(Label(&guest->transform, "Keep", "Register an address to keep your progress", RowMin(3, 9), RowMax(3, 9), 22, kNoteColour), "front_keep");
+    keep->emailText = Hint(Field(&guest->transform, kGuestEmailField, "E-mail address", false, RowMin(4, 9), RowMax(4, 9)), "front_email");
+    keep->passwordText = Hint(Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 9), RowMax(5, 9)), "login_password_label");
+    Key(GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 9), RowMax(6, 9), kGuestButtonColour), "front_register_address")
         ->onClick.Subscribe(keep, [keepRef] { if (auto* k = keepRef.Get()) k->RegisterGuest(); });
-    Key(GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(7, 8), RowMax(7, 8, 0.28f), kQuietButtonColour), "front_back")
+    // Text size, focus ring and motion, side by side.
+    auto* access = flow->AddComponent<AccessRow>();
+    engine::Ref<AccessRow> accessRef(access);
+    auto accessButton = [&](const char* name, float from, float to, void (AccessRow::*step)()) {
+        auto* button = ui::LabelledButton(e, name, &settings->transform, RowMin(7, 9, from), RowMax(7, 9, to), "",
+                                          kQuietButtonColour, 18);
+        button->onClick.Subscribe(access, [accessRef, step] { if (auto* a = accessRef.Get()) (a->*step)(); });
+        return engine::Ref<Text>(button->Owner().GetComponentInChildren<Text>(true));
+    };
+    access->textSize = accessButton(kTextSizeButton, 0.08f, 0.36f, &AccessRow::StepTextSize);
+    access->ring = accessButton(kFocusRingButton, 0.38f, 0.64f, &AccessRow::ToggleRing);
+    access->motion = accessButton(kMotionButton, 0.66f, 0.92f, &AccessRow::ToggleMotion);
+    Key(GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(8, 9), RowMax(8, 9, 0.26f), kQuietButtonColour), "front_back")
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSceneSelection(); });
-    for (auto [button, from, to] : {std::tuple{ui::LanguageButton(e, &settings->transform), 0.3f, 0.5f},
-                                    std::tuple{ui::SoundButton(e, &settings->transform), 0.52f, 0.71f},
-                                    std::tuple{ui::SpeechButton(e, &settings->transform), 0.73f, 0.92f}}) {
+    for (auto [button, from, to] : {std::tuple{ui::LanguageButton(e, &settings->transform), 0.28f, 0.48f},
+                                    std::tuple{ui::SoundButton(e, &settings->transform), 0.5f, 0.7f},
+                                    std::tuple{ui::SpeechButton(e, &settings->transform), 0.72f, 0.92f}}) {
         auto* rect = button->Owner().GetComponent<RectTransform>();
-        rect->anchorMin = RowMin(7, 8, from);
-        rect->anchorMax = RowMax(7, 8, to);
+        rect->anchorMin = RowMin(8, 9, from);
+        rect->anchorMax = RowMax(8, 9, to);
     }
     focusFirst(settings, &lower->Owner());
 
@@ -335,9 +387,8 @@ void Build(engine::Scene&) {
     }
     message->Close();
 
-    // The reminders' question, asked once, over the way in; while it waits,
-    // Tab goes round its two answers only.
-    if (auto* question = ui::BuildNotificationPermissionPanel(safe->transform)) keys->modal = question->dialog;
+    // The reminders' question, asked once, a dialog over the way in.
+    ui::BuildNotificationPermissionPanel(safe->transform);
 
     screens->panels = {signIn, reg, selection, settings, progress};
     screens->messageBox = box;

@@ -27,6 +27,10 @@ inline constexpr const char* kLowerQualityButton = "Lower quality";   // reads "
 inline constexpr const char* kHigherQualityButton = "Higher quality"; // reads "+"
 inline constexpr const char* kRegisterGuestButton = "Register address";
 inline constexpr const char* kBackToMenuButton = "Back to menu";      // reads "Back"
+// The settings' text size, focus ring and motion buttons.
+inline constexpr const char* kTextSizeButton = "Text size";
+inline constexpr const char* kFocusRingButton = "Focus ring";
+inline constexpr const char* kMotionButton = "Motion";
 inline constexpr const char* kCloseMessageButton = "OK";
 // The message box's choices instead of OK ("Try again", "Sign out", ...).
 inline constexpr const char* kMessageChoiceButtons[2] = {"Message choice 1", "Message choice 2"};

@@ -105,9 +105,9 @@ chemistry::ReactEquationText* Equation(SceneObject* parent, Vec2 min, Vec2 max) 
 
 // Where the quiz's own pieces go. Lying: the hint panel at the left over the
 // contents, Goal, Hint and Map in a row at the bottom right with the ad offer
-// above them. Standing, the bottom row holds the lab's Empty and Sound, so
-// the three stand a row higher and the offer above them; the hint panel runs
-// across the screen under the header.
+// above them. Standing, the two bottom rows hold the lab's Empty, Sound,
+// Burner and Lamp, so the three stand two rows higher and the offer above
+// them; the hint panel runs across the screen under the header.
 class QuizLayout : public engine::Component {
 public:
     engine::Ref<SceneObject> hintPanel, help, hint, map, offer, nextAd;
@@ -121,12 +121,12 @@ protected:
 private:
     void Apply() {
         portrait_ = LabLayout::Portrait();
-        const float row = portrait_ ? 80 : 0; // one row up when standing
+        const float row = portrait_ ? 160 : 0; // two rows up when standing
         if (auto* p = hintPanel.Get())
             portrait_ ? Place(p, {0.02f, 0.6f}, {0.98f, 0.78f}) : Place(p, {0.02f, 0.6f}, {0.45f, 0.84f});
         if (auto* m = map.Get()) Pin(m, {1, 0}, {-176, 28 + row}, {-26, 92 + row});
         if (auto* h = hint.Get()) Pin(h, {1, 0}, {-362, 28 + row}, {-192, 92 + row});
-        if (auto* g = help.Get()) Pin(g, {1, 0}, {-498, 28 + row}, {-378, 92 + row});
+        if (auto* g = help.Get()) Pin(g, {1, 0}, {-514, 28 + row}, {-378, 92 + row});
         if (auto* o = offer.Get()) Pin(o, {1, 0}, {-362, 108 + row}, {-26, 172 + row});
         // When the day's ads are spent, in the offer's place.
         if (auto* n = nextAd.Get()) Pin(n, {1, 0}, {-498, 108 + row}, {-26, 172 + row});
@@ -159,6 +159,9 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
         h.quizTitle = title;
     });
     q.room.layout->header = header;
+    // The open menu stays above Goal, Hint, Map and the ad offer.
+    q.room.layout->bottomRows = 184;
+    q.room.layout->bottomRowsStanding = 344;
 
     // Help, hint (with the count) and the map.
     auto* help = ui::LabelledButton(e, kQuizHelpName, area, {0, 0}, {0, 0}, Texts::Help, kQuietColour);
@@ -174,7 +177,7 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     auto* map = ui::LabelledButton(e, kMapButtonName, area, {0, 0}, {0, 0}, Texts::Map, kQuizColour);
     ui::Localise(map->Owner(), "quiz_map");
     // The offer of a rewarded ad, which pays hints, above the hint control.
-    q.adOffer = ui::LabelledButton(e, kAdOfferName, area, {0, 0}, {0, 0}, Texts::WatchAd, kHintColour);
+    q.adOffer = ui::LabelledButton(e, kAdOfferName, area, {0, 0}, {0, 0}, Texts::WatchAd, kHintColour, 24);
     ui::Localise(q.adOffer->Owner(), "quiz_watch_ad");
     hint->Owner().AddComponent<account::SaveableEntity>();
     q.hints = hint->Owner().AddComponent<quiz::HintController>([&](quiz::HintController& h) {

@@ -1,8 +1,11 @@
 #pragma once
 // The question that asks the player whether the game may post reminders:
 // a panel that shows itself while the notification service waits for an
-// answer, with an "Allow" and a "Not now" button. The answer is the
-// service's to remember, so the question comes once.
+// answer, with an "Allow" and a "Not now" button. It is a dialog (ui::Dialog)
+// over a veil: the controls behind it take neither clicks nor the focus, Tab
+// stays between its answers, Escape says "Not now", and the focus goes back
+// once it is answered. The answer is the service's to remember, so the
+// question comes once.
 //
 // A scene builds it under its canvas with BuildNotificationPermissionPanel
 // and places the returned panel's object where it wants it; the panel fills
@@ -12,12 +15,14 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Widgets.h"
 #include "services/Notifications.h"
+#include "ui/UIOpenClose_Alpha.h"
 
 namespace ui {
 
 inline constexpr const char* kNotificationPermissionPanelName = "Notification permission";
 inline constexpr const char* kNotificationAllowButtonName = "Allow notifications";
 inline constexpr const char* kNotificationDenyButtonName = "Deny notifications";
+inline constexpr const char* kNotificationVeilName = "Reminders veil";
 
 class NotificationPermissionPanel : public engine::Component {
 public:
@@ -34,6 +39,7 @@ protected:
 
 private:
     services::NotificationService* Service() const;
+    UIOpenClose_Alpha* Fader() const;
 };
 
 // The panel and its dialog (question, Allow, Not now) under `parent`.

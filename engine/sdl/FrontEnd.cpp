@@ -57,29 +57,14 @@ float ScrollRange(const ui::ScrollView& view) {
     return std::max(0.0f, (high - low) - r.height);
 }
 
-// Backspace on marked-up text: a subscript digit goes with its tags, and a
-// longer subscript keeps its closing tag.
-std::string WithoutLastCharacter(std::string s) {
-    auto popTag = [&s](const char* tag) {
-        std::string t(tag);
-        if (s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0) {
-            s.resize(s.size() - t.size());
-            return true;
-        }
-        return false;
-    };
-    bool closed = popTag("</sub>");
-    if (!s.empty()) s.resize(ui::Utf8LastStart(s));
-    if (closed && !popTag("<sub>")) s += "</sub>";
-    return s;
-}
-
 // Lower-case key names; Shift+Tab is "shift+tab", the keypad's Enter "return".
 std::string KeyName(const SDL_Keysym& keysym) {
     if (keysym.sym == SDLK_KP_ENTER) return "return";
     std::string name = SDL_GetKeyName(keysym.sym);
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (keysym.sym == SDLK_TAB && (keysym.mod & KMOD_SHIFT)) name = "shift+tab";
+    // Ctrl with a letter is a command ("ctrl+a"), not the letter.
+    if (name.size() == 1 && (keysym.mod & KMOD_CTRL)) name = "ctrl+" + name;
     return name;
 }
 
@@ -259,15 +244,7 @@ void FrontEnd::Handle(const SDL_Event& e) {
     }
     case SDL_TEXTINPUT:
         if (auto* field = focused_.Get()) {
-            Ref<ui::TextField> target(field); // a listener may remove the field mid-text
-            std::string text = e.text.text;
-            for (size_t i = 0; i < text.size() && target;) {
-                size_t j = i + 1;
-                while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
-                target->SetText(target->GetText() + text.substr(i, j - i));
-                target->MoveTextEnd();
-                i = j;
-            }
+            field->Type(e.text.text);
         }
         break;
     case SDL_WINDOWEVENT:
@@ -282,9 +259,8 @@ void FrontEnd::Handle(const SDL_Event& e) {
         SDL_Keycode key = e.key.keysym.sym;
         if (auto* field = focused_.Get()) {
             // While a field has the keyboard, letters are text, not game keys.
-            if (key == SDLK_BACKSPACE) {
-                field->SetText(WithoutLastCharacter(field->GetText()));
-                field->MoveTextEnd();
+            if (field->EditKey(KeyName(e.key.keysym))) {
+                // Backspace, Delete, Ctrl+A: the field's own.
             } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE || key == SDLK_TAB) {
                 // The field gives the keyboard back; the game hears the key
                 // (Escape closes, Enter and Tab move the focus on).

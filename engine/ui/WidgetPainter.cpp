@@ -1,5 +1,6 @@
 #include "engine/ui/WidgetPainter.h"
 
+#include "engine/Accessibility.h"
 #include "engine/Drawing.h"
 #include "engine/Engine.h"
 #include "engine/ui/KeyboardFocus.h"
@@ -49,7 +50,7 @@ void CollectWidgets(SceneObject& obj, float alpha, bool clipped, Rect clip, floa
 class WidgetPass {
 public:
     WidgetPass(Canvas& canvas, double time, std::set<const SceneObject*> focused)
-        : canvas_(canvas), time_(time), focused_(std::move(focused)) {}
+        : canvas_(canvas), time_(time), focused_(std::move(focused)), text_(Accessibility::TextScale()) {}
     void Draw(SceneObject& root);
 
 private:
@@ -84,6 +85,7 @@ private:
     Canvas& canvas_;
     double time_;
     std::set<const SceneObject*> focused_;
+    const float text_; // the player's text size
 };
 
 void WidgetPass::Draw(SceneObject& root) {
@@ -126,12 +128,20 @@ void WidgetPass::Draw(SceneObject& root) {
         if (text && text->Enabled() && !owned.count(text) && !text->text.empty() && text->fontSize > 0) {
             Color c = text->color;
             c.a *= item.alpha;
-            float size = text->fontSize * scale;
+            float size = text->fontSize * scale * text_;
             float pad = 4 * scale;
             Rect box{r.x + pad, r.y + pad, r.width - 2 * pad, r.height - 2 * pad};
             // A wrapping label breaks its lines at the box's width before it
-            // would shrink to fit.
-            const std::string shown = text->wrap ? FlowText(*text, size, box.width) : text->text;
+            // would shrink to fit; when the lines are too many for the box it
+            // takes a smaller size and breaks them again, so it shrinks no
+            // more than it must.
+            std::string shown = text->wrap ? FlowText(*text, size, box.width) : text->text;
+            for (int tries = 0; text->wrap && tries < 8; ++tries) {
+                const Vec2 need = canvas_.MeasureText(shown, size);
+                if (need.x <= box.width && need.y <= box.height) break;
+                size *= 0.9f;
+                shown = FlowText(*text, size, box.width);
+            }
             // Light text gets a soft shadow so it reads over the lab.
             if (Luminance(c) > 0.6f)
                 canvas_.DrawTextInBox(shown, size, Rgba(0, 0, 0, 0.45f * c.a), Shift(box, 0, 1.5f * scale));
@@ -146,6 +156,15 @@ void WidgetPass::Draw(SceneObject& root) {
 void WidgetPass::DrawFocusRing(const Rect& r, float alpha, float scale) {
     const float s = std::max(0.3f, scale);
     const float radius = std::min(std::min(r.width, r.height) * 0.5f, 14 * s) + 4 * s;
+    if (Accessibility::StrongFocus()) {
+        // Near black outside, bright yellow inside: one of the two stands
+        // out on any colour a button or the room behind it has.
+        canvas_.Polyline(RoundedRect(Grow(r, 7 * s), radius + 3 * s), std::max(4.0f, 7 * s),
+                         Rgba(0.02f, 0.02f, 0.05f, alpha), true);
+        canvas_.Polyline(RoundedRect(Grow(r, 2.5f * s), radius - 1 * s), std::max(3.0f, 5 * s), Rgba(1, 0.9f, 0, alpha),
+                         true);
+        return;
+    }
     canvas_.Polyline(RoundedRect(Grow(r, 5 * s), radius), std::max(2.0f, 3.5f * s), Alpha(kAccent, alpha), true);
     canvas_.Polyline(RoundedRect(Grow(r, 2.5f * s), radius - 2 * s), std::max(1.0f, 1.5f * s), Rgba(1, 1, 1, 0.9f * alpha),
                      true);
@@ -173,7 +192,7 @@ void WidgetPass::DrawImage(const Rect& r, const Image& image, float alpha, float
 
 void WidgetPass::DrawField(const Rect& r, const TextField& field, float alpha, float scale) {
     const Text* label = field.textComponent.Get();
-    float size = (label && label->fontSize > 0 ? label->fontSize : 28) * scale;
+    float size = (label && label->fontSize > 0 ? label->fontSize : 28) * scale * text_;
     Color colour = label ? label->color : Rgba(0.1f, 0.12f, 0.16f, 1);
     colour.a *= alpha;
     const float pad = 10 * scale, mid = r.y + r.height * 0.5f;
@@ -192,6 +211,12 @@ void WidgetPass::DrawField(const Rect& r, const TextField& field, float alpha, f
     const std::string text = field.ShownText();
     LineMetrics lm = canvas_.TextMetrics(size);
     const float y = mid - lm.lineSkip * 0.5f;
+    if (field.AllSelected()) {
+        // Selected: what is typed next replaces it.
+        const Vec2 need = canvas_.MeasureText(text, size);
+        canvas_.Fill(RoundedRect({x - 2 * scale, y, need.x + 4 * scale, lm.lineSkip}, 3 * scale),
+                     Alpha(kAccent, 0.35f * alpha));
+    }
     if (!text.empty()) canvas_.DrawText(text, size, colour, x, y);
     else if (!field.placeholder.empty())
         canvas_.DrawText(field.placeholder, size, Alpha(colour, colour.a * 0.45f), x, y);
@@ -260,7 +285,7 @@ Vec2 WidgetPass::FlowSize(SceneObject& obj, float scale, float room) {
     if (!obj.ActiveSelf() || obj.IsDestroying()) return {};
     Vec2 own{};
     if (auto* t = obj.GetComponent<Text>(); t && t->Enabled() && !t->text.empty() && t->fontSize > 0)
-        own = canvas_.MeasureText(FlowText(*t, t->fontSize * scale, room), t->fontSize * scale);
+        own = canvas_.MeasureText(FlowText(*t, t->fontSize * scale * text_, room), t->fontSize * scale * text_);
     if (auto* wrapping = obj.GetComponent<HorizontalLayout>(); wrapping && wrapping->wrap && room < kNoLimit) {
         Vec2 all{};
         const float spacing = wrapping->spacing * scale;
@@ -291,7 +316,7 @@ void WidgetPass::DrawFlow(SceneObject& obj, float x, float y, float w, float h, 
     if (auto* t = obj.GetComponent<Text>(); t && t->Enabled() && !t->text.empty() && t->fontSize > 0) {
         Color c = t->color;
         c.a *= alpha;
-        float size = t->fontSize * scale;
+        float size = t->fontSize * scale * text_;
         const std::string text = FlowText(*t, size, room);
         Vec2 need = canvas_.MeasureText(text, size);
         canvas_.DrawText(text, size, c, x + (w - need.x) * 0.5f, y + (h - need.y) * 0.5f, TextAlign::Center);

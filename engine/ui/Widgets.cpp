@@ -272,6 +272,7 @@ bool TextField::TakeFocusRequest() {
 void TextField::SetText(const std::string& t) {
     if (t == text_) return;
     text_ = t;
+    allSelected_ = false;
     int length = static_cast<int>(Utf8Length(text_));
     caretPosition = std::clamp(caretPosition, 0, length);
     ForceLabelUpdate();
@@ -279,6 +280,54 @@ void TextField::SetText(const std::string& t) {
     // must still see the value this change was raised with.
     std::string value = text_;
     onValueChanged.Raise(value);
+}
+
+namespace {
+
+// Backspace on marked-up text: a subscript digit goes with its tags, and a
+// longer subscript keeps its closing tag.
+std::string WithoutLastCharacter(std::string s) {
+    auto popTag = [&s](const char* tag) {
+        std::string t(tag);
+        if (s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0) {
+            s.resize(s.size() - t.size());
+            return true;
+        }
+        return false;
+    };
+    bool closed = popTag("</sub>");
+    if (!s.empty()) s.resize(Utf8LastStart(s));
+    if (closed && !popTag("<sub>")) s += "</sub>";
+    return s;
+}
+
+} // namespace
+
+void TextField::Type(const std::string& characters) {
+    Ref<TextField> self(this); // a listener may destroy the field between characters
+    for (const auto& ch : Utf8Characters(characters)) {
+        if (!self) return;
+        // Appended to whatever the field holds now, so a listener's rewrite stays.
+        SetText(AllSelected() ? ch : text_ + ch);
+        MoveTextEnd();
+    }
+}
+
+bool TextField::EditKey(const std::string& key) {
+    if (key == "ctrl+a") {
+        SelectAll();
+        return true;
+    }
+    if (key == "backspace" || key == "delete") {
+        // Delete has nothing after the caret to take; it empties a selection.
+        if (AllSelected())
+            SetText("");
+        else if (key == "backspace")
+            SetText(WithoutLastCharacter(text_));
+        MoveTextEnd();
+        return true;
+    }
+    return false;
 }
 
 void TextField::MoveTextEnd() { caretPosition = static_cast<int>(Utf8Length(text_)); }
@@ -330,13 +379,7 @@ bool UiDriver::Type(const std::string& field, const std::string& text) {
                        : FocusedField()   ? FocusedField()
                                           : engine_.FindObjectOfType<TextField>();
     if (!found) return false;
-    Ref<TextField> target(found); // a listener may destroy the field between characters
-    for (const auto& ch : Utf8Characters(text)) {
-        if (!target) break;
-        // Appended to whatever the field holds now, so a listener's rewrite stays.
-        target->SetText(target->GetText() + ch);
-        target->MoveTextEnd();
-    }
+    found->Type(text);
     return true;
 }
 

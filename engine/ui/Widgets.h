@@ -132,6 +132,19 @@ public:
     void ForceLabelUpdate(); // the label shows the text now
     Event<const std::string&> onValueChanged;
 
+    // The whole text selected (Ctrl+A, or a search opened again): what is
+    // typed next replaces it, Backspace empties the field. Any change of
+    // the text ends the selection.
+    void SelectAll() { allSelected_ = !text_.empty(); }
+    bool AllSelected() const { return allSelected_ && !text_.empty(); }
+    // Characters typed as the keyboard types them: at the end of the text,
+    // in place of a selection, one change per character.
+    void Type(const std::string& characters);
+    // The editing keys of a field that has the keyboard ("backspace",
+    // "delete", "ctrl+a"): true when the key was one of them and went into
+    // the field. Backspace takes a subscript digit with its tags.
+    bool EditKey(const std::string& key);
+
     // Asks for the keyboard: the front end gives it to the field once the
     // field takes input (active, and every panel group above interactable).
     void ActivateInputField() { focusRequested_ = true; }
@@ -148,6 +161,7 @@ public:
 
 private:
     std::string text_;
+    bool allSelected_ = false;
     bool focusRequested_ = false;
     bool releaseRequested_ = false;
     bool hasKeyboard_ = false;

@@ -1,5 +1,6 @@
 #include "lab/draw/LabDrawables.h"
 
+#include "engine/Accessibility.h"
 #include "engine/Engine.h"
 #include "engine/Quality.h"
 
@@ -16,6 +17,9 @@ using engine::WorldToScreen;
 using namespace engine::paint;
 
 namespace {
+
+// How fast particles go with reduced motion, against their usual pace.
+constexpr double kCalmerPace = 0.6;
 
 const Color kGlass = Rgba(0.78f, 0.9f, 1.0f, 1);
 
@@ -662,7 +666,8 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
     auto* fx = LiveEffect(*this);
     if (!context.view || !fx) return;
     const View& v = *context.view;
-    const double time = context.time;
+    // Less motion: the particles drift at a little over half their speed.
+    const double time = context.time * (engine::Accessibility::ReducedMotion() ? kCalmerPace : 1.0);
     const int live = fx->LiveParticles();
     VesselDrawable* owner = VesselFor(Owner());
     const VesselFrame vessel = owner ? owner->Frame() : VesselFrame{};
@@ -834,8 +839,10 @@ void EffectDrawable::DrawExplosion(Canvas& c, const View& v, const engine::Parti
         }
     }
     c.SetBlend(engine::Blend::Additive);
-    // The flash: white at once, gone in about a tenth of a second; the room lights up with it.
-    if (t < kFlash) {
+    const bool calm = engine::Accessibility::ReducedMotion();
+    // The flash: white at once, gone in about a tenth of a second; the room
+    // lights up with it. Less motion keeps the room as it is.
+    if (t < kFlash && !calm) {
         const float f = 1 - t / kFlash;
         c.Fill({{0, 0}, {c.Width(), 0}, {c.Width(), c.Height()}, {0, c.Height()}}, Rgba(1, 0.95f, 0.85f, 0.35f * f * f));
         c.SoftDot(centre, (0.6f + 0.9f * (1 - f)) * ppu, Rgba(1, 1, 0.92f, f));
@@ -869,8 +876,9 @@ void EffectDrawable::DrawExplosion(Canvas& c, const View& v, const engine::Parti
     // Sparks thrown out, all born at the bang.
     if (t < kDebris) {
         const float life = t / kDebris;
-        const float out = 1 - (1 - life) * (1 - life) * (1 - life);
-        for (int i = 0; i < 40; ++i) {
+        // Less motion: fewer sparks, thrown half as far.
+        const float out = (1 - (1 - life) * (1 - life) * (1 - life)) * (calm ? 0.5f : 1.0f);
+        for (int i = 0, sparks = calm ? 14 : 40; i < sparks; ++i) {
             auto u = static_cast<uint32_t>(i);
             float a = Hash01(u * 3u + 11u) * 2 * kPi;
             float d = (0.4f + 0.9f * Hash01(u * 5u + 23u)) * out;

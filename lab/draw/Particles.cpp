@@ -1,5 +1,6 @@
 #include "lab/draw/Particles.h"
 
+#include "engine/Accessibility.h"
 #include "engine/Quality.h"
 #include "engine/View.h"
 
@@ -98,6 +99,11 @@ int ParticlesToDraw(ParticleStyle style, int live) {
     int cap = style == ParticleStyle::Explosion ? 160 : (style == ParticleStyle::Stream ? 60 : 120);
     // The quality level chosen in the settings sets what the effects spend.
     cap = std::max(1, static_cast<int>(static_cast<float>(cap) * engine::Quality::ParticleShare()));
+    // Less motion: about half of them.
+    if (engine::Accessibility::ReducedMotion()) {
+        cap = std::max(1, cap / 2);
+        live = (live + 1) / 2;
+    }
     return std::clamp(live, 0, cap);
 }
 

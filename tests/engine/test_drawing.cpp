@@ -1,9 +1,11 @@
 // Drawing without a window: projection through the camera, marked-up text,
 // the widget drawing order, the canvas's shapes and the frame's order.
+#include "engine/Accessibility.h"
 #include "engine/Camera.h"
 #include "engine/Drawing.h"
 #include "engine/Engine.h"
 #include "engine/RecordingCanvas.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Markup.h"
 #include "engine/ui/WidgetPainter.h"
 #include "engine/ui/Widgets.h"
@@ -469,4 +471,89 @@ TEST(WidgetPass, ScrolledRowsKeepTheirSizeAndWrap) {
         EXPECT_FLOAT_EQ(b[0]->size, 20);
         EXPECT_GE(b[0]->Bounds().y, a[0]->Bounds().y + a[0]->Bounds().height - 0.01f) << "B wrapped below A";
     }
+}
+
+// The player's text size scales every label; the strong focus ring is thick,
+// dark outside and yellow inside; a field with all its text selected shows
+// the selection behind the text, and typing then replaces it.
+TEST(WidgetPass, TextSizeStrongFocusRingAndSelection) {
+    Engine e;
+    ui::Screen::Current().width = 800;
+    ui::Screen::Current().height = 600;
+    auto* canvasObj = e.CreateObject("canvas");
+    canvasObj->AddComponent<ui::RectTransform>();
+    auto* keys = canvasObj->AddComponent<ui::KeyboardFocus>();
+    auto* labelObj = e.CreateObject("label", &canvasObj->transform);
+    Place(e, labelObj, {10, 10, 600, 100});
+    labelObj->AddComponent<ui::Text>([](ui::Text& t) {
+        t.text = "Burner";
+        t.fontSize = 20;
+    });
+    auto* buttonObj = e.CreateObject("button", &canvasObj->transform);
+    Place(e, buttonObj, {100, 300, 200, 60});
+    buttonObj->AddComponent<ui::Image>()->color = {0.2f, 0.45f, 0.85f, 1};
+    buttonObj->AddComponent<ui::Button>();
+    auto* fieldObj = e.CreateObject("field", &canvasObj->transform);
+    Place(e, fieldObj, {400, 400, 300, 60});
+    auto* field = fieldObj->AddComponent<ui::TextField>([&](ui::TextField& f) { f.textComponent = fieldObj->AddComponent<ui::Text>(); });
+    field->SetText("H2O");
+    keys->SetFocus(buttonObj);
+
+    auto draw = [&](int textSize, bool strong) {
+        Accessibility::SetTextSize(textSize);
+        Accessibility::SetStrongFocus(strong);
+        RecordingCanvas canvas(800, 600);
+        DrawFrame(e, canvas);
+        return canvas;
+    };
+    auto ringWidths = [](const RecordingCanvas& c, auto pick) {
+        std::vector<float> widths;
+        for (auto& q : c.commands)
+            if (q.kind == RecordingCanvas::Kind::Quad && pick(q.colors[0])) {
+                // The stroke's width: the short side of its quad.
+                const float a = std::hypot(q.points[1].x - q.points[0].x, q.points[1].y - q.points[0].y);
+                const float b = std::hypot(q.points[2].x - q.points[1].x, q.points[2].y - q.points[1].y);
+                widths.push_back(std::min(a, b));
+            }
+        return widths;
+    };
+    auto plain = draw(100, false);
+    ASSERT_EQ(plain.Texts("Burner").size(), 1u);
+    EXPECT_FLOAT_EQ(plain.Texts("Burner")[0]->size, 20);
+    auto big = draw(150, true);
+    ASSERT_EQ(big.Texts("Burner").size(), 1u);
+    EXPECT_FLOAT_EQ(big.Texts("Burner")[0]->size, 30);
+    EXPECT_EQ(Accessibility::NextTextSize(150), 100) << "round again after the largest";
+    EXPECT_EQ(Accessibility::NextTextSize(100), 125);
+
+    auto dark = ringWidths(big, [](Color c) { return c.r < 0.1f && c.g < 0.1f && c.b < 0.1f && c.a > 0.9f; });
+    auto yellow = ringWidths(big, [](Color c) { return c.r > 0.9f && c.g > 0.8f && c.b < 0.1f; });
+    ASSERT_FALSE(dark.empty());
+    ASSERT_FALSE(yellow.empty());
+    // The straight sides show the stroke's width (the corners' pieces are shorter).
+    EXPECT_GE(*std::max_element(dark.begin(), dark.end()), 6.5f);
+    EXPECT_GE(*std::max_element(yellow.begin(), yellow.end()), 4.5f);
+    auto thin = ringWidths(plain, [](Color c) { return c == ui::kAccent; });
+    ASSERT_FALSE(thin.empty()) << "the usual ring";
+    EXPECT_LT(*std::max_element(thin.begin(), thin.end()), 4.0f);
+    EXPECT_TRUE(ringWidths(plain, [](Color c) { return c.r > 0.9f && c.g > 0.8f && c.b < 0.1f; }).empty());
+
+    // The selection: a band of the accent behind the text, gone once typing replaces it.
+    auto selectionBands = [](const RecordingCanvas& c) {
+        int n = 0;
+        for (auto& q : c.commands)
+            if (q.kind == RecordingCanvas::Kind::Shape && q.colors[0].b > 0.8f && q.colors[0].a > 0.3f &&
+                q.colors[0].a < 0.4f && q.Bounds().x >= 390)
+                ++n;
+        return n;
+    };
+    field->SelectAll();
+    EXPECT_TRUE(field->AllSelected());
+    EXPECT_EQ(selectionBands(draw(100, false)), 1);
+    field->Type("m");
+    EXPECT_EQ(field->GetText(), "m");
+    EXPECT_FALSE(field->AllSelected());
+    EXPECT_EQ(selectionBands(draw(100, false)), 0);
+    Accessibility::SetStrongFocus(false);
+    Accessibility::SetTextSize(100);
 }

@@ -12,6 +12,8 @@ namespace {
 
 struct ShotHost : engine::ScriptHost {
     std::vector<std::string> shots;
+    std::string keyboard; // the field the window gave the keys
+    std::string FocusedField() const override { return keyboard; }
     bool RequestScreenshot(const std::filesystem::path& path, std::string&) override {
         shots.push_back(path.string());
         return true;
@@ -94,6 +96,35 @@ TEST_F(Scripted, TypeClearScrollAndScreenshot) {
     // One change per character, as keys would make them.
     EXPECT_EQ(seen.front(), "N");
     EXPECT_EQ(seen[5], "Nước 水");
+}
+
+// With a field holding the keys, `key` edits it as the keyboard does:
+// Backspace takes a subscript digit with its tags, a letter is typed, Ctrl+A
+// selects all so that typing replaces it, Delete empties a selection. Other
+// keys stay the game's.
+TEST_F(Scripted, KeysGoThroughTheFieldThatHasTheKeyboard) {
+    field->SetText("H<sub>2</sub>O");
+    host.keyboard = "Search";
+    std::vector<std::string> seen;
+    field->onValueChanged.Subscribe([&](const std::string& t) { seen.push_back(t); });
+    auto s = Script::Parse("key backspace\nkey backspace\nkey m\nkey space\nkey ctrl+a\ntype Zn\nkey ctrl+a\nkey delete\n");
+    RunScript(s);
+    ASSERT_FALSE(s.Failed()) << s.Error();
+    EXPECT_EQ(seen, (std::vector<std::string>{"H<sub>2</sub>", "H", "Hm", "Hm ", "Z", "Zn", ""}));
+
+    // Without a field for the keys, a letter is the game's key (the lab opens its menu on one).
+    host.keyboard.clear();
+    field->SetText("Na");
+    auto game = Script::Parse("key m\nkey backspace\n");
+    bool heard = false;
+    int id = e.OnInput.Subscribe([&] { game.Advance(e, host); });
+    for (int i = 0; i < 5; ++i) {
+        run.Frame();
+        heard |= e.GetKeyDown("m");
+    }
+    e.OnInput.Unsubscribe(id);
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(field->GetText(), "Na");
 }
 
 TEST_F(Scripted, UnknownCommandStopsBeforeAnythingRuns) {

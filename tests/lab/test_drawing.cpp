@@ -1,5 +1,6 @@
 // How the lab is drawn, without a window: the vessel's shape and liquid,
 // particle paths, and the lab's drawables on a recording canvas.
+#include "engine/Accessibility.h"
 #include "support/ChemFixture.h"
 #include "support/LabScene.h"
 #include "core/Mediator.h"
@@ -245,4 +246,65 @@ TEST(CardPictures, LumpVariantColourAndPlace) {
     }
     image->sprite = "powder";
     EXPECT_EQ(lump->Variant(), 3);
+}
+
+// With less motion the explosion keeps its fireball and shock ring but
+// lights no full-screen flash, and throws fewer sparks; the setting changes
+// nothing else of the moment drawn.
+TEST_F(LabDrawing, LessMotionDrawsTheExplosionWithoutItsFlash) {
+    auto* reactor = e.FindObjectOfType<chemistry::ReactController>();
+    ASSERT_NE(reactor, nullptr);
+    chemistry::ReactControllerProbe(reactor).StartExplosive();
+    run.Frames(2); // in the flash's tenth of a second
+    auto measure = [&](bool calm) {
+        engine::Accessibility::SetReducedMotion(calm);
+        RecordingCanvas canvas = Draw();
+        struct {
+            int screenFills = 0, ringQuads = 0, dots = 0;
+        } seen;
+        for (auto& c : canvas.commands) {
+            if (c.blend != engine::Blend::Additive) continue;
+            const engine::Rect b = c.Bounds();
+            if (c.kind == RecordingCanvas::Kind::Shape && b.width >= 1280 && b.height >= 720) ++seen.screenFills;
+            if (c.kind == RecordingCanvas::Kind::Quad) ++seen.ringQuads;
+            if (c.kind == RecordingCanvas::Kind::SoftDot) ++seen.dots;
+        }
+        return seen;
+    };
+    const auto full = measure(false);
+    const auto calm = measure(true);
+    engine::Accessibility::SetReducedMotion(false);
+    EXPECT_EQ(full.screenFills, 1) << "the flash lights the room";
+    EXPECT_EQ(calm.screenFills, 0) << "no flash with less motion";
+    EXPECT_GE(calm.ringQuads, 64) << "the shock ring stays";
+    EXPECT_EQ(calm.ringQuads, full.ringQuads);
+    EXPECT_LT(calm.dots, full.dots - 20) << "fewer sparks";
+    EXPECT_GT(calm.dots, 0);
+}
+
+// A long name reads at 1280 x 720: it wraps on its card rather than
+// shrinking, in English and in Vietnamese, and at the largest text size it
+// still draws no smaller than 12 pixels.
+TEST(CardNames, ALongNameWrapsAndStaysReadable) {
+    chemtest::ChemFixture f;
+    f.Named(120, "HCl", {2}, "Hydrogen chloride (hydrochloric acid as solution)",
+            "Hiđro clorua (axit clohiđric khi là dung dịch)", true);
+    f.Install();
+    engine::Engine e;
+    chemtest::LoadLabScene(e, 1280, 720);
+    engine::HeadlessRunner run(e, 1.0 / 60);
+    run.Frames(3);
+    ASSERT_TRUE(engine::ui::UiDriver(e).Click(scenes::kMenuButtonName));
+    run.RunFor(0.5);
+    for (int textSize : {100, 150}) {
+        SCOPED_TRACE(textSize);
+        engine::Accessibility::SetTextSize(textSize);
+        RecordingCanvas canvas(1280, 720);
+        engine::DrawFrame(e, canvas);
+        auto names = canvas.Texts("hydrochloric");
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_GE(names[0]->size, 12) << names[0]->text;
+        EXPECT_NE(names[0]->text.find("\r\n"), std::string::npos) << "on lines";
+    }
+    engine::Accessibility::SetTextSize(100);
 }

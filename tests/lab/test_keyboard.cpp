@@ -63,19 +63,20 @@ struct Keyboard : ::testing::Test {
 } // namespace
 
 // With the menu closed Tab goes round the controls as the eye reads them:
-// add, help, the way back to the front end, the language, the equations,
-// the contents, the burner, the lamp, Empty, the sound, and round again; Shift+Tab goes back; the focused control is
-// drawn with a ring.
+// add, help, the way back to the front end, the language, the contents (the
+// equations once there are any), the burner, the lamp, Empty, the sound, and
+// round again; Shift+Tab goes back; the focused control is drawn with a ring.
 TEST_F(Keyboard, TabGoesRoundTheControlsInOrderWithAVisibleRing) {
     EXPECT_EQ(Focused(), "");
     std::vector<std::string> seen;
-    for (int i = 0; i < 11; ++i) {
+    // The equation panel takes the focus once it shows an equation.
+    for (int i = 0; i < 10; ++i) {
         Key("tab");
         seen.push_back(Focused());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{scenes::kMenuButtonName, scenes::kHelpButtonName,
                                               scenes::kBackToMenuName, ui::kLanguageButtonName,
-                                              scenes::kEquationPanelName, "Contents", scenes::kBurnerButtonName,
+                                              "Contents", scenes::kBurnerButtonName,
                                               scenes::kLampButtonName, scenes::kEmptyButtonName, ui::kSoundButtonName,
                                               scenes::kMenuButtonName}));
     Key("shift+tab");
@@ -143,4 +144,44 @@ TEST_F(Keyboard, AWholeExperimentWithKeysAlone) {
     Key("escape", 20);
     EXPECT_FALSE(MenuOpen());
     EXPECT_EQ(Focused(), scenes::kMenuButtonName);
+}
+
+// The search starts fresh: the menu opened again holds the last search
+// selected, so typing replaces it ("H2O", then m and g, finds MG, not
+// H2OMG); the × empties the field and shows the first cards again; Ctrl+A
+// and Backspace do the same from the keys.
+TEST_F(Keyboard, TheSearchOpenedAgainIsSelectedAndTheClearControlEmptiesIt) {
+    auto* field = e.Find(scenes::kSearchFieldName)->GetComponent<engine::ui::TextField>();
+    auto* clearButton = field->Owner().GetComponentInChildren<engine::ui::Button>(true);
+    ASSERT_NE(clearButton, nullptr);
+    engine::SceneObject* clear = &clearButton->Owner();
+    EXPECT_EQ(clear->Name(), scenes::kClearSearchName);
+    EXPECT_FALSE(clear->ActiveSelf()) << "nothing to clear yet";
+    Key("tab");
+    Key("return", 20);
+    ASSERT_TRUE(MenuOpen());
+    engine::ui::UiDriver(e).Type(scenes::kSearchFieldName, "h2o");
+    run.Frames(3);
+    EXPECT_EQ(field->GetText(), "H<sub>2</sub>O");
+    EXPECT_TRUE(clear->ActiveSelf());
+    Key("escape", 20);
+    ASSERT_FALSE(MenuOpen());
+    Key("return", 20); // the focus is back on the menu button
+    ASSERT_TRUE(MenuOpen());
+    EXPECT_TRUE(field->AllSelected()) << "the last search, selected";
+    engine::ui::UiDriver(e).Type(scenes::kSearchFieldName, "mg");
+    run.Frames(3);
+    EXPECT_EQ(field->GetText(), "MG");
+
+    ASSERT_TRUE(engine::ui::UiDriver(e).Click(scenes::kClearSearchName));
+    run.Frames(3);
+    EXPECT_EQ(field->GetText(), "");
+    EXPECT_FALSE(clear->ActiveSelf());
+    EXPECT_EQ(Focused(), scenes::kSearchFieldName) << "the keys stay in the field";
+    EXPECT_NE(scenes::FindCardButton(e, "Na", S), nullptr) << "the first cards again";
+
+    engine::ui::UiDriver(e).Type(scenes::kSearchFieldName, "na");
+    EXPECT_TRUE(field->EditKey("ctrl+a"));
+    EXPECT_TRUE(field->EditKey("backspace"));
+    EXPECT_EQ(field->GetText(), "");
 }

@@ -354,7 +354,7 @@ struct LangScene : ::testing::Test {
         for (auto* t : e.FindObjectsOfType<engine::ui::Text>(true)) {
             if (t->Owner().IsDestroying() || onCard(t)) continue;
             if (under(t, scenes::kEquationPanelName) || t->Owner().Name() == "Contents") continue;
-            if (t->Owner().Name() == scenes::kSearchFieldName || t->text == "?" || t->text.empty()) continue;
+            if (t->Owner().Name() == scenes::kSearchFieldName || t->text == "?" || t->text == "×" || t->text.empty()) continue;
             if (!t->GetComponent<engine::ui::RectTransform>() && !t->Owner().transform.Parent()) continue;
             out.push_back(t);
         }

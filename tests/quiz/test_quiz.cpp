@@ -5,10 +5,13 @@
 #include "account/GameManager.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
+#include "engine/Accessibility.h"
 #include "engine/Log.h"
+#include "engine/RecordingCanvas.h"
 #include "engine/Random.h"
 #include "engine/SettingsStore.h"
 #include "lab/ElementAvatar.h"
+#include "quiz/PassEffect.h"
 #include "quiz/TestScript.h"
 #include "scenes/AdsScene.h"
 #include "scenes/HeadlessLab.h"
@@ -17,6 +20,8 @@
 #include "support/ChemFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using engine::LogLevel;
 using engine::Value;
@@ -855,3 +860,43 @@ TEST_F(QuizTwin, TheHintNamesTheStatesWhereATwinCouldMislead) {
 }
 
 } // namespace
+
+// With less motion the celebration's rays stand still and fewer confetti fly.
+TEST(PassCelebration, LessMotionStillsTheRaysAndThrowsFewerConfetti) {
+    engine::Engine e;
+    auto* obj = e.CreateObject("celebration");
+    auto* pass = obj->AddComponent<quiz::PassEffect>();
+    pass->SetTrigger("pass");
+    engine::HeadlessRunner run(e, 1.0 / 60);
+    run.Frames(30);
+    auto draw = [&](bool calm, int frames) {
+        engine::Accessibility::SetReducedMotion(calm);
+        run.Frames(frames);
+        engine::RecordingCanvas canvas(1280, 720);
+        engine::DrawContext context;
+        context.rect = {0, 0, 1280, 720};
+        pass->Draw(canvas, context);
+        std::vector<engine::RecordingCanvas::Command> rays, confetti;
+        for (auto& c : canvas.commands) {
+            if (c.kind != engine::RecordingCanvas::Kind::Shape) continue;
+            if (c.blend == engine::Blend::Additive && c.points.size() == 3) rays.push_back(c);
+            else if (c.blend == engine::Blend::Normal && c.points.size() == 4 && c.Bounds().width < 40) confetti.push_back(c);
+        }
+        return std::pair{rays, confetti};
+    };
+    auto [movingRays, fullConfetti] = draw(false, 0);
+    auto [calmRays, calmConfetti] = draw(true, 0);
+    auto [laterRays, laterConfetti] = draw(true, 10);
+    engine::Accessibility::SetReducedMotion(false);
+    EXPECT_EQ(calmRays.size(), 16u);
+    EXPECT_LT(calmConfetti.size(), fullConfetti.size() / 2);
+    EXPECT_GT(calmConfetti.size(), 0u);
+    ASSERT_EQ(laterRays.size(), calmRays.size());
+    ASSERT_EQ(movingRays.size(), calmRays.size());
+    // A ray's direction: from the centre to its first far corner.
+    auto angle = [](const engine::RecordingCanvas::Command& ray) {
+        return std::atan2(ray.points[1].y - ray.points[0].y, ray.points[1].x - ray.points[0].x);
+    };
+    EXPECT_NEAR(angle(laterRays[0]), angle(calmRays[0]), 1e-3) << "the rays stand still";
+    EXPECT_GT(std::abs(angle(movingRays[0]) - angle(calmRays[0])), 0.1) << "they turn with full motion";
+}

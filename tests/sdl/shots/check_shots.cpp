@@ -400,6 +400,38 @@ void Flash(const char* beforePath, const char* bangPath, const char* afterPath) 
     Check(ga <= gb + 6, line);
 }
 
+// With less motion the bang lights no room: the bare wall stays as it was,
+// while the fireball and shock ring still show in the glass.
+void Calm(const char* beforePath, const char* bangPath) {
+    RgbImage before = Load(beforePath), bang = Load(bangPath);
+    if (!SameSize(before, bang)) {
+        Check(false, "the shots have one size");
+        return;
+    }
+    const double b = MeanLevel(before, kBareWall), x = MeanLevel(bang, kBareWall);
+    char line[160];
+    std::snprintf(line, sizeof line, "no flash: the bare wall at %.1f against %.1f before", x, b);
+    Check(x <= b + 3, line);
+    const double gb = MeanLevel(before, kInGlass), gx = MeanLevel(bang, kInGlass);
+    std::snprintf(line, sizeof line, "the bang still shows in the glass (%.1f against %.1f before)", gx, gb);
+    Check(gx >= gb + 10, line);
+}
+
+// The sign-in behind the reminders' question lies under its veil: the same
+// place is clearly brighter once the question is answered.
+void Veil(const char* questionPath, const char* afterPath) {
+    constexpr Region kSignInTitle{"the sign-in's title", 0.74f, 0.12f, 0.92f, 0.24f};
+    RgbImage question = Load(questionPath), after = Load(afterPath);
+    if (!SameSize(question, after)) {
+        Check(false, "the shots have one size");
+        return;
+    }
+    const double q = MeanLevel(question, kSignInTitle), a = MeanLevel(after, kSignInTitle);
+    char line[160];
+    std::snprintf(line, sizeof line, "the veil darkens the sign-in (%.1f under it, %.1f after)", q, a);
+    Check(a >= q + 12, line);
+}
+
 // How far a region's mean colour leans to blue over red (a copper(II)
 // hydroxide precipitate is blue).
 double Blueness(const RgbImage& im, const Region& r) {
@@ -672,6 +704,8 @@ int main(int argc, char** argv) {
     else if (mode == "flame" && argc == 4 && (std::string(argv[2]) == "white" || std::string(argv[2]) == "warm"))
         Flame(argv[2], argv[3]);
     else if (mode == "flash" && argc == 5) Flash(argv[2], argv[3], argv[4]);
+    else if (mode == "calm" && argc == 4) Calm(argv[2], argv[3]);
+    else if (mode == "veil" && argc == 4) Veil(argv[2], argv[3]);
     else if (mode == "portrait" && argc == 3) Portrait(argv[2]);
     else if (mode == "settled" && argc == 3) Settled(argv[2]);
     else if (mode == "front-end" && argc == 8) FrontEnd(argv + 2);
@@ -684,7 +718,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: molarion-shot-check lab BEFORE AFTER | glyphs BASE OTHER_HAN OTHER_TONE |\n"
                              "       hint FIRST AFTER HELP | search BY_NAME NO_MATCH | notes HEATING NO_REACTION |\n"
                              "       equation SHOT | ad OFFER COUNTDOWN CLOSE AFTER | flame white|warm SHOT |\n"
-                             "       flash BEFORE BANG AFTER | settled SHOT | portrait SHOT | quiz-language EN VI |\n"
+                             "       flash BEFORE BANG AFTER | calm BEFORE BANG | veil QUESTION AFTER |\n"
+                             "       settled SHOT | portrait SHOT | quiz-language EN VI |\n"
                              "       front-end SIGN_IN REGISTER SELECTION WRONG LAB BACK | front-end-portrait SIGN_IN SETTINGS |\n"
                              "       front-end-notes GUEST SIGN_OUT_NOTE GUEST_BACK STORE_ERROR SESSION_ONLY SERVER_AWAY HERE |\n"
                              "       language ENGLISH VIETNAMESE VI_MENU EN_MENU |\n"
