@@ -314,33 +314,33 @@ void Build(engine::Scene&) {
     // Settings: the player, the quality level, and an address for a guest.
     auto* settings = Panel(&safe->transform, kSettingsPanel);
     auto* setting = settings->AddComponent<account::SettingPresenter>();
-    Key(Label(&settings->transform, "Title", "Settings", RowMin(0, 9), RowMax(0, 9), 40, kTitleColour), "settings_title");
-    Key(Label(&settings->transform, "Player", "Player", RowMin(1, 9), RowMax(1, 9, 0.3f), 24, kNoteColour), "front_player");
-    setting->userName = Label(&settings->transform, kPlayerName, "", RowMin(1, 9, 0.3f), RowMax(1, 9), 26, kTitleColour);
+    Key(Label(&settings->transform, "Title", "Settings", RowMin(0, 10), RowMax(0, 10), 40, kTitleColour), "settings_title");
+    Key(Label(&settings->transform, "Player", "Player", RowMin(1, 10), RowMax(1, 10, 0.3f), 24, kNoteColour), "front_player");
+    setting->userName = Label(&settings->transform, kPlayerName, "", RowMin(1, 10, 0.3f), RowMax(1, 10), 26, kTitleColour);
     // On the controller's object, which is always active: the stored level
     // applies from the start, not when the settings first open.
     auto* qualityRow = flow->AddComponent<QualityRow>();
     engine::Ref<QualityRow> rowRef(qualityRow);
-    auto* lower = GlassButton(&settings->transform, kLowerQualityButton, "-", RowMin(2, 9), RowMax(2, 9, 0.22f), kQuietButtonColour);
+    auto* lower = GlassButton(&settings->transform, kLowerQualityButton, "-", RowMin(2, 10), RowMax(2, 10, 0.22f), kQuietButtonColour);
     lower->onClick.Subscribe(qualityRow, [rowRef] { if (auto* q = rowRef.Get()) q->Step(-1); });
-    qualityRow->label = Label(&settings->transform, kQualityLabel, "", RowMin(2, 9, 0.22f), RowMax(2, 9, 0.78f), 26, kTitleColour);
-    GlassButton(&settings->transform, kHigherQualityButton, "+", RowMin(2, 9, 0.78f), RowMax(2, 9), kQuietButtonColour)
+    qualityRow->label = Label(&settings->transform, kQualityLabel, "", RowMin(2, 10, 0.22f), RowMax(2, 10, 0.78f), 26, kTitleColour);
+    GlassButton(&settings->transform, kHigherQualityButton, "+", RowMin(2, 10, 0.78f), RowMax(2, 10), kQuietButtonColour)
         ->onClick.Subscribe(qualityRow, [rowRef] { if (auto* q = rowRef.Get()) q->Step(1); });
-    setting->serverName = Label(&settings->transform, kServerName, "", RowMin(3, 9), RowMax(4, 9), 22, kNoteColour);
+    setting->serverName = Label(&settings->transform, kServerName, "", RowMin(3, 10), RowMax(4, 10), 22, kNoteColour);
     auto* guest = Widget("Guest registration", &settings->transform, {0, 0}, {1, 1});
     setting->guestSection = guest;
     auto* keep = guest->AddComponent<account::RegisterPresenter>();
     engine::Ref<account::RegisterPresenter> keepRef(keep);
-    Key(Label(&guest->transform, "Keep", "Register an address to keep your progress", RowMin(3, 9), RowMax(3, 9), 22, kNoteColour), "front_keep");
-    keep->emailText = Hint(Field(&guest->transform, kGuestEmailField, "E-mail address", false, RowMin(4, 9), RowMax(4, 9)), "front_email");
-    keep->passwordText = Hint(Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 9), RowMax(5, 9)), "login_password_label");
-    Key(GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 9), RowMax(6, 9), kGuestButtonColour), "front_register_address")
+    Key(Label(&guest->transform, "Keep", "Register an address to keep your progress", RowMin(3, 10), RowMax(3, 10), 22, kNoteColour), "front_keep");
+    keep->emailText = Hint(Field(&guest->transform, kGuestEmailField, "E-mail address", false, RowMin(4, 10), RowMax(4, 10)), "front_email");
+    keep->passwordText = Hint(Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 10), RowMax(5, 10)), "login_password_label");
+    Key(GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 10), RowMax(6, 10), kGuestButtonColour), "front_register_address")
         ->onClick.Subscribe(keep, [keepRef] { if (auto* k = keepRef.Get()) k->RegisterGuest(); });
     // Text size, focus ring and motion, side by side.
     auto* access = flow->AddComponent<AccessRow>();
     engine::Ref<AccessRow> accessRef(access);
     auto accessButton = [&](const char* name, float from, float to, void (AccessRow::*step)()) {
-        auto* button = ui::LabelledButton(e, name, &settings->transform, RowMin(7, 9, from), RowMax(7, 9, to), "",
+        auto* button = ui::LabelledButton(e, name, &settings->transform, RowMin(7, 10, from), RowMax(7, 10, to), "",
                                           kQuietButtonColour, 18);
         button->onClick.Subscribe(access, [accessRef, step] { if (auto* a = accessRef.Get()) (a->*step)(); });
         return engine::Ref<Text>(button->Owner().GetComponentInChildren<Text>(true));
@@ -348,15 +348,16 @@ void Build(engine::Scene&) {
     access->textSize = accessButton(kTextSizeButton, 0.08f, 0.36f, &AccessRow::StepTextSize);
     access->ring = accessButton(kFocusRingButton, 0.38f, 0.64f, &AccessRow::ToggleRing);
     access->motion = accessButton(kMotionButton, 0.66f, 0.92f, &AccessRow::ToggleMotion);
-    Key(GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(8, 9), RowMax(8, 9, 0.26f), kQuietButtonColour), "front_back")
-        ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSceneSelection(); });
-    for (auto [button, from, to] : {std::tuple{ui::LanguageButton(e, &settings->transform), 0.28f, 0.48f},
-                                    std::tuple{ui::SoundButton(e, &settings->transform), 0.5f, 0.7f},
-                                    std::tuple{ui::SpeechButton(e, &settings->transform), 0.72f, 0.92f}}) {
+    // Language and sound, then speech and the way back.
+    for (auto [button, row, from, to] : {std::tuple{ui::LanguageButton(e, &settings->transform), 8, 0.08f, 0.49f},
+                                         std::tuple{ui::SoundButton(e, &settings->transform), 8, 0.51f, 0.92f},
+                                         std::tuple{ui::SpeechButton(e, &settings->transform), 9, 0.08f, 0.49f}}) {
         auto* rect = button->Owner().GetComponent<RectTransform>();
-        rect->anchorMin = RowMin(8, 9, from);
-        rect->anchorMax = RowMax(8, 9, to);
+        rect->anchorMin = RowMin(row, 10, from);
+        rect->anchorMax = RowMax(row, 10, to);
     }
+    Key(GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(9, 10, 0.51f), RowMax(9, 10), kQuietButtonColour), "front_back")
+        ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSceneSelection(); });
     focusFirst(settings, &lower->Owner());
 
     // The message box, over everything; the veil behind it takes the clicks
