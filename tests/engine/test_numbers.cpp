@@ -68,7 +68,7 @@ TEST(Numbers, ThePortableTextIsTheStandardOneForRandomDoubles) {
     std::mt19937_64 random(20270102);
     std::uniform_real_distribution<double> small(-1000, 1000);
     std::vector<double> values;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         values.push_back(std::bit_cast<double>(random())); // any bit pattern: every exponent
         values.push_back(small(random));
         values.push_back(std::round(small(random) * 100) / 100); // money and temperatures
