@@ -1,12 +1,13 @@
 # make run   builds and starts the game
 # make test  builds everything and runs every test
 # make package  builds the Debian package, $(BUILD)/molarion_<version>_amd64.deb
+# make web-lab  builds the lab as WebAssembly for node, $(BUILD)/wasm/molarion-lab.js
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 
-.PHONY: run test build setup clean bench package
+.PHONY: run test build setup clean bench package web-lab
 
 setup:
 	@scripts/setup --check || scripts/setup
@@ -25,6 +26,9 @@ test: build
 
 package: build
 	cmake --build $(BUILD) --target package
+
+web-lab: setup
+	JOBS=$(JOBS) scripts/web-build $(BUILD)/wasm molarion-lab
 
 bench: build
 	$(BUILD)/bench/molarion_bench

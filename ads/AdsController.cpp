@@ -5,11 +5,11 @@
 #include "core/Datas.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/SettingsStore.h"
 #include "engine/ui/KeyboardFocus.h"
 #include "services/HouseAds.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -23,11 +23,7 @@ int32_t WholeReward(double amount) {
     return static_cast<int32_t>(t);
 }
 
-std::string AmountText(double amount) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, amount);
-    return std::string(buffer, result.ptr);
-}
+std::string AmountText(double amount) { return engine::ShortestText(amount); }
 
 void AdsController::Awake() {
     engine::Engine& e = engine::Engine::Current();

@@ -4,9 +4,9 @@
 #include "core/Languages.h"
 #include "core/SubstanceNames.h"
 #include "core/Utils.h"
+#include "engine/Numbers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace chemistry {
@@ -17,11 +17,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Shortest decimal form; the bounds come from integers, so 100, not 100.0.
-std::string Number(double v) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
-}
+std::string Number(double v) { return engine::ShortestText(v); }
 
 void Set(const engine::Ref<engine::ui::Text>& label, const std::string& value) {
     if (auto* t = label.Get()) t->text = value;

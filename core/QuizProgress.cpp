@@ -1,6 +1,7 @@
 #include "core/QuizProgress.h"
 
 #include "core/Datas.h"
+#include "engine/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,8 +93,7 @@ std::string TablePlay::Failure() const {
 
 TablePlay PlayTable(const Datas& store, uint32_t seed) {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
-    const UniformDraw draw = [&] { return uniform(rng); };
+    const UniformDraw draw = [&] { return engine::Random::UniformFloat(rng, 0.0f, 1.0f); };
     TablePlay play;
     std::vector<int32_t> passes, opened;
     while (auto q = FirstOpenQuestion(store.allQuestions, passes, opened)) {

@@ -1,12 +1,10 @@
 #include "core/SubstanceNames.h"
 
 #include "core/Datas.h"
+#include "core/UnicodeText.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
 #include "engine/SettingsStore.h"
-
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
 
 #include <memory>
 
@@ -64,20 +62,11 @@ std::string SeenLine(const Reaction& reaction, NameLanguage language) {
 }
 
 std::string FoldForSearch(std::string_view text) {
-    // Made once: building a transliterator parses its rules.
-    static std::unique_ptr<icu::Transliterator> strip = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
-            "NFD; [:Nonspacing Mark:] Remove; NFC", UTRANS_FORWARD, status));
-        return U_SUCCESS(status) ? std::move(t) : nullptr;
-    }();
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    if (strip) strip->transliterate(s);
-    s.foldCase();
-    s.findAndReplace(icu::UnicodeString(static_cast<UChar32>(0x0111)), icu::UnicodeString(static_cast<UChar32>('d')));
-    std::string out;
-    s.toUTF8String(out);
-    return out;
+    std::string folded = unicode::FoldCase(unicode::StripNonspacingMarks(text));
+    // đ has no mark to take off: it is d for the search all the same.
+    for (size_t at = folded.find("\u0111"); at != std::string::npos; at = folded.find("\u0111", at + 1))
+        folded.replace(at, 2, "d");
+    return folded;
 }
 
 } // namespace core

@@ -1,11 +1,10 @@
 #include "core/Utils.h"
 
+#include "core/UnicodeText.h"
 #include "engine/Engine.h"
 #include "engine/ui/CanvasScaler.h"
 
 #include <sodium.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <chrono>
 #include <cmath>
@@ -36,28 +35,20 @@ float HexChannel(std::string_view text, std::string_view piece) {
 
 // Code points of UTF-8 text without the Unicode white space at both ends;
 // none when the text is not well-formed UTF-8.
-std::optional<std::vector<UChar32>> TrimmedCodePoints(std::string_view text) {
-    if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    std::vector<UChar32> points;
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) return std::nullopt;
-        points.push_back(c);
-    }
-    auto first = std::find_if_not(points.begin(), points.end(), u_isUWhiteSpace);
-    auto last = std::find_if_not(points.rbegin(), points.rend(), u_isUWhiteSpace).base();
-    if (first >= last) return std::vector<UChar32>{};
-    return std::vector<UChar32>(first, last);
+std::optional<std::u32string> TrimmedCodePoints(std::string_view text) {
+    auto points = unicode::Decode(text);
+    if (!points) return std::nullopt;
+    auto first = std::find_if_not(points->begin(), points->end(), unicode::IsWhiteSpace);
+    auto last = std::find_if_not(points->rbegin(), points->rend(), unicode::IsWhiteSpace).base();
+    if (first >= last) return std::u32string{};
+    return std::u32string(first, last);
 }
 
-bool AllInCategories(std::string_view text, uint32_t mask) {
+// Whether the trimmed text is not empty and every code point of it passes.
+bool AllCodePoints(std::string_view text, bool (*passes)(char32_t)) {
     auto points = TrimmedCodePoints(text);
     if (!points || points->empty()) return false;
-    return std::all_of(points->begin(), points->end(),
-                       [mask](UChar32 c) { return (U_GET_GC_MASK(c) & mask) != 0; });
+    return std::all_of(points->begin(), points->end(), passes);
 }
 
 // A whole decimal 32-bit integer; white space around it and one leading sign
@@ -138,9 +129,11 @@ void Utils::ChangeScaler(engine::ui::CanvasScaler& scaler, engine::ui::ScreenOri
     }
 }
 
-bool Utils::IsLetter(std::string_view text) { return AllInCategories(text, U_GC_L_MASK); }
+bool Utils::IsLetter(std::string_view text) { return AllCodePoints(text, unicode::IsLetter); }
 
-bool Utils::IsLetterOrNumber(std::string_view text) { return AllInCategories(text, U_GC_L_MASK | U_GC_ND_MASK); }
+bool Utils::IsLetterOrNumber(std::string_view text) {
+    return AllCodePoints(text, [](char32_t c) { return unicode::IsLetter(c) || unicode::IsDecimalDigit(c); });
+}
 
 std::string Utils::StripTags(std::string_view text) {
     std::string out;

@@ -1,30 +1,26 @@
 // Formulas and equations as the labels show them.
 #include "core/Reaction.h"
+#include "core/UnicodeText.h"
 #include "core/Utils.h"
 
 #include <algorithm>
-
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace core {
 
 std::string Utils::GetElementSymbol(std::string_view originSymbol) {
     std::string out;
     out.reserve(originSymbol.size() + 8);
-    const auto* s = reinterpret_cast<const uint8_t*>(originSymbol.data());
-    const auto length = static_cast<int32_t>(originSymbol.size());
     // Right after the dot of a hydrate (CuSO4.5H2O) the digits count the
     // water molecules: written full size, and the dot as a middle dot.
     bool afterDot = false;
-    for (int32_t i = 0; i < length;) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        std::string_view piece = originSymbol.substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
-        const int8_t type = c < 0 ? static_cast<int8_t>(U_UNASSIGNED) : u_charType(c);
-        const bool numeric = type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-        if ((c == '.' || c == 0xB7) && start > 0) {
+    for (size_t start = 0; start < originSymbol.size();) {
+        const unicode::Decoded d = unicode::DecodeAt(originSymbol, start);
+        std::string_view piece = originSymbol.substr(start, d.length);
+        const char32_t c = d.valid ? d.code : 0;
+        const bool numeric = d.valid && unicode::IsNumber(c);
+        const bool first = start == 0;
+        start += d.length;
+        if ((c == '.' || c == 0xB7) && !first) {
             out += "·";
             afterDot = true;
             continue;

@@ -18,6 +18,13 @@ public:
     static void InsideUnitCircle(float& x, float& y);
     static void InitState(uint32_t seed);
     static std::mt19937& Generator();
+
+    // Uniform draws from a generator, written out as GCC's standard library
+    // makes them (the standard leaves the method to each library), so the
+    // browser build's libc++ draws the same numbers from the same seed.
+    // A float in [min, max); an integer in [min, max], both ends included.
+    static float UniformFloat(std::mt19937& generator, float min, float max);
+    static int UniformInt(std::mt19937& generator, int min, int max);
 };
 
 } // namespace engine

@@ -4,7 +4,8 @@
 // phase of a later frame. When its owner is deactivated or destroyed the
 // routine's frame is destroyed: it never resumes and nothing after its current
 // wait runs.
-#include <coroutine>
+#include "engine/Coroutine.h"
+
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -1,11 +1,11 @@
 #include "engine/Script.h"
 
 #include "engine/HeadlessRunner.h"
+#include "engine/Numbers.h"
 #include "engine/Strings.h"
 #include "engine/ui/Widgets.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -42,9 +42,10 @@ std::string Unquote(const std::string& s) {
 }
 
 bool ParseNumber(const std::string& text, double& out) {
-    auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc{} && ptr == end && std::isfinite(out);
+    const auto value = ParseDouble(text);
+    if (!value || !std::isfinite(*value)) return false;
+    out = *value;
+    return true;
 }
 
 const char* const kBuiltIn[] = {"click", "type", "clear", "scroll", "key", "wait", "screenshot", "quit"};

@@ -2,11 +2,11 @@
 
 #include "engine/BadFile.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/PrivateFiles.h"
 
 #include <sqlite3.h>
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -36,12 +36,7 @@ int BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
     return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), kNoCopy);
 }
 
-std::string FloatText(double value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc{}) return std::to_string(value);
-    return std::string(buffer, end);
-}
+std::string FloatText(double value) { return ShortestText(value); }
 
 } // namespace
 

@@ -5,9 +5,9 @@
 // continuation after a suspension (Delay, a TaskSource completed from another
 // thread) runs on the main thread in the task phase of a frame, and never once
 // the task's owner has been destroyed.
+#include "engine/Coroutine.h"
 #include "engine/Object.h"
 
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>

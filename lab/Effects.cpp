@@ -1,6 +1,7 @@
 #include "lab/Effects.h"
 
 #include "engine/Engine.h"
+#include "engine/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +19,10 @@ namespace {
 engine::ProcessLocal<std::mt19937> g_random;
 
 engine::Vec2 RandomInsideUnitCircle() {
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     auto& gen = g_random.Get();
     for (;;) {
-        const float x = dist(gen), y = dist(gen);
+        const float x = engine::Random::UniformFloat(gen, -1.0f, 1.0f);
+        const float y = engine::Random::UniformFloat(gen, -1.0f, 1.0f);
         if (x * x + y * y <= 1.0f) return {x, y};
     }
 }

@@ -3,6 +3,7 @@
 #include "core/Datas.h"
 #include "core/OpenedSubstances.h"
 #include "core/SubstanceNames.h"
+#include "core/UnicodeText.h"
 #include "core/Utils.h"
 #include "engine/Random.h"
 #include "engine/Strings.h"
@@ -12,11 +13,6 @@
 #include "ui/IToggleBehaviour.h"
 #include "ui/LanguageElement.h"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 
 namespace lab {
@@ -24,11 +20,7 @@ namespace lab {
 namespace {
 // Unicode lower case (root locale): the typing aid upper-cases every letter,
 // so "ĐẶC" must find "H2SO4 đặc".
-std::string Lower(const std::string& s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(s).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
+std::string Lower(const std::string& s) { return core::unicode::ToLower(s); }
 std::string WithoutSpaces(std::string s) {
     std::erase_if(s, [](char c) { return c == ' ' || c == '\t'; });
     return s;
@@ -168,16 +160,9 @@ void ElementListController::ProcessSearchInput(const std::string& input) {
             if (last.size() == 1 && last[0] >= '0' && last[0] <= '9') {
                 field->SetText(head + "<sub>" + last + "</sub>");
             } else if (core::Utils::IsLetter(last)) {
-                const auto* s = reinterpret_cast<const uint8_t*>(last.data());
-                int32_t i = 0;
-                UChar32 c;
-                U8_NEXT(s, i, static_cast<int32_t>(last.size()), c);
-                UChar32 upper = u_toupper(c);
-                char buf[4];
-                int32_t n = 0;
-                UBool error = false;
-                U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, upper, error);
-                field->SetText(head + (error ? last : std::string(buf, static_cast<size_t>(n))));
+                std::string upper;
+                core::unicode::AppendUtf8(upper, core::unicode::ToUpper(core::unicode::DecodeAt(last, 0).code));
+                field->SetText(head + upper);
             }
         }
     }

@@ -67,13 +67,23 @@ private:
     std::shared_ptr<CredentialStore> inner_;
 };
 
+#ifndef MOLARION_NO_NETWORK
 std::shared_ptr<CredentialStore> CredentialsInBackground(bool useSecretService) {
     return useSecretService ? std::shared_ptr<CredentialStore>(OpenCredentialStore())
                             : std::make_shared<NoCredentialStore>();
 }
+#endif
 
 } // namespace
 
+#ifdef MOLARION_NO_NETWORK
+// A build without the network backend (the browser's, for now): a server
+// that is configured is named and not reached.
+engine::Task<DependencyStatus> App::ConnectToServer(AppOptions options, fs::path) {
+    engine::Log::Error("The cloud server " + options.serverUrl + " cannot be reached from this build");
+    co_return DependencyStatus::Unavailable;
+}
+#else
 engine::Task<DependencyStatus> App::ConnectToServer(AppOptions options, fs::path storePath) {
     fs::path sessionFile = storePath;
     sessionFile.replace_extension(".cloud-session");
@@ -99,6 +109,7 @@ engine::Task<DependencyStatus> App::ConnectToServer(AppOptions options, fs::path
     defaultApp.Get()->serverUrl_ = options.serverUrl;
     co_return DependencyStatus::Available;
 }
+#endif
 
 const char* ToString(DependencyStatus status) {
     return status == DependencyStatus::Available ? "Available" : "Unavailable";
@@ -116,6 +127,7 @@ App::App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> cre
     database_ = std::make_unique<LocalDocumentDatabase>(store_, *auth_);
 }
 
+#ifndef MOLARION_NO_NETWORK
 App::App(std::shared_ptr<RemoteConnection> server, fs::path storePath, std::unique_ptr<CredentialStore> credentials)
     : server_(std::move(server)), storePath_(std::move(storePath)), credentials_(std::move(credentials)),
       google_(std::make_unique<OidcGoogleSignIn>(OidcSettings{})),
@@ -125,6 +137,7 @@ App::App(std::shared_ptr<RemoteConnection> server, fs::path storePath, std::uniq
     database_ = std::make_unique<RemoteDocumentDatabase>(server_, *auth);
     auth_ = std::move(auth);
 }
+#endif
 
 App::~App() = default;
 

@@ -73,11 +73,6 @@ public:
 
 } // namespace
 
-bool NoCredentialStore::Store(std::string_view) {
-    engine::Log::Info("No secure credential store on this device; the password is not kept");
-    return false;
-}
-
 std::unique_ptr<CredentialStore> OpenCredentialStore() {
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
