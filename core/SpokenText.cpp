@@ -1,10 +1,8 @@
 #include "core/SpokenText.h"
 
 #include "core/Datas.h"
+#include "core/UnicodeText.h"
 #include "core/Utils.h"
-
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 namespace core {
 
@@ -56,16 +54,16 @@ std::string SpokenName(const Element& substance, NameLanguage language) {
     if (name.empty()) return Utils::StripTags(substance.Symbol);
     // "Sodium hydroxide" ("Đồng" too) inside a sentence; a name that starts
     // with an abbreviation ("DNA") keeps its capitals.
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
-    if (text.length() < 2) return name;
-    const UChar32 first = text.char32At(0);
-    const int32_t next = text.moveIndex32(0, 1);
-    if (!u_isupper(first) || !u_islower(text.char32At(next))) return name;
-    icu::UnicodeString lowered(static_cast<UChar32>(u_tolower(first)));
-    lowered.append(text, next, text.length() - next);
-    std::string out;
-    lowered.toUTF8String(out);
-    return out;
+    const unicode::Decoded first = unicode::DecodeAt(name, 0);
+    if (!first.valid || first.length >= name.size()) return name;
+    const unicode::Decoded second = unicode::DecodeAt(name, first.length);
+    const std::string head = name.substr(0, first.length);
+    const std::string lowered = unicode::ToLower(head);
+    // A capital lowers to something else; a small letter raises to something else.
+    const bool capital = lowered != head;
+    const bool small = second.valid && unicode::ToUpper(second.code) != second.code;
+    if (!capital || !small) return name;
+    return lowered + name.substr(first.length);
 }
 
 std::string SpokenCard(const Element& card, NameLanguage language) {
