@@ -17,7 +17,7 @@ namespace {
 struct Drawables {
     std::vector<Drawable*> fresh, world;
 };
-ProcessLocal<Drawables> drawables;
+PerEngine<Drawables> drawables;
 
 } // namespace
 

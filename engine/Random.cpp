@@ -11,7 +11,7 @@ struct State {
 } // namespace
 
 std::mt19937& Random::Generator() {
-    static ProcessLocal<State> state;
+    static PerEngine<State> state;
     return state.Get().rng;
 }
 
@@ -27,13 +27,6 @@ float Random::Range(float min, float max) {
 int Random::Range(int min, int max) {
     if (max <= min) return min;
     return std::uniform_int_distribution<int>(min, max - 1)(Generator());
-}
-
-void Random::InsideUnitCircle(float& x, float& y) {
-    do {
-        x = Range(-1.0f, 1.0f);
-        y = Range(-1.0f, 1.0f);
-    } while (x * x + y * y > 1.0f);
 }
 
 } // namespace engine

@@ -15,7 +15,7 @@ namespace {
 
 // One sequence per run of the game, the same every run, so a lab session
 // (and a test) replays the same way.
-engine::ProcessLocal<std::mt19937> g_random;
+engine::PerEngine<std::mt19937> g_random;
 
 engine::Vec2 RandomInsideUnitCircle() {
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
