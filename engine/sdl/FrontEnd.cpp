@@ -263,8 +263,7 @@ void FrontEnd::Handle(const SDL_Event& e) {
             for (size_t i = 0; i < text.size() && target;) {
                 size_t j = i + 1;
                 while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
-                target->SetText(target->GetText() + text.substr(i, j - i));
-                target->MoveTextEnd();
+                target->Append(std::string_view(text).substr(i, j - i));
                 i = j;
             }
         }

@@ -272,16 +272,32 @@ bool TextField::TakeFocusRequest() {
 void TextField::SetText(const std::string& t) {
     if (t == text_) return;
     text_ = t;
-    int length = static_cast<int>(Utf8Length(text_));
-    caretPosition = std::clamp(caretPosition, 0, length);
+    length_ = Utf8Length(text_);
+    caretPosition = std::clamp(caretPosition, 0, static_cast<int>(length_));
+    Changed();
+}
+
+bool TextField::Append(std::string_view characters) {
+    if (characters.empty()) return false;
+    const size_t count = Utf8Length(characters);
+    if (characterLimit > 0 && (length_ >= characterLimit || count > characterLimit - length_)) return false;
+    text_.append(characters);
+    length_ += count;
+    caretPosition = static_cast<int>(length_);
+    Changed();
+    return true;
+}
+
+void TextField::Changed() {
     ForceLabelUpdate();
+    if (!onValueChanged.HasSubscribers()) return;
     // A copy: a listener may set the text again, and the listeners after it
     // must still see the value this change was raised with.
     std::string value = text_;
     onValueChanged.Raise(value);
 }
 
-void TextField::MoveTextEnd() { caretPosition = static_cast<int>(Utf8Length(text_)); }
+void TextField::MoveTextEnd() { caretPosition = static_cast<int>(length_); }
 
 void TextField::ForceLabelUpdate() {
     if (auto* label = textComponent.Get()) label->text = ShownText();
@@ -290,7 +306,8 @@ void TextField::ForceLabelUpdate() {
 std::string TextField::ShownText() const {
     if (!masked) return text_;
     std::string dots;
-    for (size_t i = 0, n = Utf8Length(text_); i < n; ++i) dots += "\u2022";
+    dots.reserve(length_ * 3);
+    for (size_t i = 0; i < length_; ++i) dots += "\u2022";
     return dots;
 }
 
@@ -334,8 +351,7 @@ bool UiDriver::Type(const std::string& field, const std::string& text) {
     for (const auto& ch : Utf8Characters(text)) {
         if (!target) break;
         // Appended to whatever the field holds now, so a listener's rewrite stays.
-        target->SetText(target->GetText() + ch);
-        target->MoveTextEnd();
+        target->Append(ch);
     }
     return true;
 }
