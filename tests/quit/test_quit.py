@@ -2,17 +2,19 @@
 """The game quits at once whatever it is doing.
 
 Runs the game (molarion --headless --script) into each state and quits there:
-the lab in the middle of a reaction, and a call to a cloud server that never
-answers. (The Google sign-in's listener is quit while it waits in
-tests/server/test_remote.cpp.) The time
+the lab in the middle of a reaction, a call to a cloud server that never
+answers, and the Google sign-in's listener waiting for the browser. The time
 from the script's quit to the program's exit must stay under a generous hang
 bound; before the game stopped its clients and joined its threads at exit,
-these took seconds (a server's 10 s time-out).
+these took seconds (a server's 10 s time-out, the listener's 3 minutes).
 
-    test_quit.py MOLARION DATA
+    test_quit.py MOLARION MOLARION_CLOUD DATA
 """
 import os
+import re
 import socket
+import sqlite3
+import stat
 import subprocess
 import sys
 import tempfile
@@ -24,7 +26,7 @@ import unittest
 HANG_BOUND_SECONDS = 3.0
 QUIT_LINE = "The script asks to quit"
 
-GAME, DATA = (sys.argv[1:3] + [None] * 2)[:2]
+GAME, CLOUD, DATA = (sys.argv[1:4] + [None] * 3)[:3]
 SCRATCH = None  # the run's own temporary folder, set in main
 
 
@@ -124,6 +126,39 @@ class QuitInEachState(unittest.TestCase):
         finally:
             server.close()
         self.check("a network call pending", took, status, out)
+
+    def test_while_the_google_listener_waits_for_the_browser(self):
+        cloud = subprocess.Popen([CLOUD, "--listen", "127.0.0.1:0", "--sqlite", os.path.join(folder("google"), "cloud.sqlite"),
+                                  "--google-client-id", "test-client"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True)
+        try:
+            port = None
+            for line in cloud.stdout:
+                m = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
+                if m:
+                    port = int(m.group(1))
+                    break
+            self.assertIsNotNone(port, "molarion-cloud did not start")
+            # A browser that opens the page and leaves the player there.
+            bin_dir = folder("google", "bin")
+            opened = os.path.join(folder("google"), "opened")
+            browser = os.path.join(bin_dir, "xdg-open")
+            with open(browser, "w", encoding="utf-8") as f:
+                f.write("#!/bin/sh\necho \"$1\" > '%s'\n" % opened)
+            os.chmod(browser, stat.S_IRWXU)
+            # The game's client identifier for Google, in the player's settings.
+            with sqlite3.connect(os.path.join(folder("google", "config", "molarion"), "settings.sqlite")) as db:
+                db.execute("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")
+                db.execute("INSERT INTO settings VALUES('google_client_id', 2, 'test-client')")
+            took, status, out = quit_time("google", "click Deny notifications\nwait 30\nclick Google\nwait 1",
+                                          env_extra={"MOLARION_CLOUD_SERVER": "http://127.0.0.1:%d" % port,
+                                                     "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")})
+            self.assertTrue(os.path.exists(opened), "the browser was never opened:\n" + out[-3000:])
+        finally:
+            cloud.kill()
+            cloud.wait()
+            cloud.stdout.close()
+        self.check("the Google listener open", took, status, out)
 
 
 if __name__ == "__main__":
