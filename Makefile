@@ -7,15 +7,19 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 
-.PHONY: run test build setup clean bench package web-lab
+.PHONY: run test build configure setup clean bench package web-lab
 
 setup:
 	@scripts/setup --check || scripts/setup
 
-$(BUILD)/CMakeCache.txt: | setup
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+# Configured when the folder is new, and again whenever CMAKE_FLAGS are
+# given: a folder configured earlier without them (warnings as errors off,
+# say) takes them now instead of keeping its old cache.
+configure: setup
+	@if [ ! -f $(BUILD)/CMakeCache.txt ] || [ -n "$(CMAKE_FLAGS)" ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS); fi
 
-build: setup $(BUILD)/CMakeCache.txt
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build

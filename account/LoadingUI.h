@@ -82,9 +82,7 @@ public:
     std::string password;
 
     const std::string& Email() const { return email; }
-    void SetEmail(std::string value) { email = std::move(value); }
     const std::string& Password() const { return password; }
-    void SetPassword(std::string value) { password = std::move(value); }
 
 protected:
     void Start() override;

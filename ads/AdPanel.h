@@ -34,7 +34,6 @@ public:
 
     bool Showing() const { return showing_; }
     bool CountdownOver() const { return showing_ && remaining_ <= 0; }
-    float Remaining() const { return remaining_; }
     // 0 when the ad appears, 1 when the countdown is over.
     float Progress() const;
     const services::HouseAd& Ad() const { return ad_; }

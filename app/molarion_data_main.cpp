@@ -14,6 +14,7 @@
 #include "tools/Check.h"
 #include "tools/Tables.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -51,6 +52,9 @@ engine::CommandLineProgram Program() {
                   {2, "a usage error"}};
     return p;
 }
+
+// A baseline holds the figures, a few hundred bytes.
+constexpr std::uintmax_t kMaxBaselineBytes = 1 << 20;
 
 // The checkout holding data/source: the current folder or one above it.
 // Nothing else: an installed copy edits only a source folder it is given.
@@ -158,6 +162,17 @@ int main(int argc, char** argv) {
         }
         if (options.contains("--record") && !baseline)
             return engine::UsageError(program, "--record with --data wants a --baseline FILE");
+        // The figures are a few lines: a device, a folder or a huge file is
+        // never a baseline (reading /dev/zero would not end).
+        if (std::error_code ec; baseline && fs::exists(*baseline, ec)) {
+            if (!fs::is_regular_file(*baseline, ec))
+                return engine::UsageError(program, "--baseline wants a figures file; '" + baseline->string() +
+                                                       "' is not a regular file");
+            if (fs::file_size(*baseline, ec) > kMaxBaselineBytes)
+                return engine::UsageError(program, "--baseline wants a figures file; '" + baseline->string() +
+                                                       "' is larger than " + std::to_string(kMaxBaselineBytes) +
+                                                       " bytes");
+        }
         // The data folder, as for the game and the lab: the tables are in its Data/.
         return Check(*data, baseline, options.contains("--record"));
     }

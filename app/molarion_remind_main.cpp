@@ -7,6 +7,7 @@
 #include "services/Notifications.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -28,7 +29,16 @@ int main(int argc, char** argv) {
         return engine::UsageError(program, "unexpected argument '" + words[0] + "'");
     services::NotificationOptions options;
     options.systemctl.clear(); // only the game loads and unloads the timer
-    if (auto store = line->Value("--store")) options.storePath = *store;
+    if (auto store = line->Value("--store")) {
+        // A store named on the command line is the game's own: its folder is
+        // there already. Only the game makes the folders of its store.
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(*store, ec).parent_path();
+        if (ec || !std::filesystem::is_directory(folder, ec))
+            return engine::UsageError(program, "--store wants a file in a folder that exists; '" + folder.string() +
+                                                   "' is not one");
+        options.storePath = *store;
+    }
     std::string error;
     auto service = services::LocalNotificationService::Open(std::move(options), error);
     if (!service) {

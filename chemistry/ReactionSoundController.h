@@ -14,11 +14,9 @@ public:
 
     // An empty slot plays and stops nothing.
     void Play_Explosion() { Play(explosion); }
-    void Play_GlassBreak() { Play(glassBreak); }
     void Play_Boiling() { Play(boiling); }
     void Play_Fire() { Play(fire); }
     void Stop_Explosion() { Stop(explosion); }
-    void Stop_GlassBreak() { Stop(glassBreak); }
     void Stop_Boiling() { Stop(boiling); }
     void Stop_Fire() { Stop(fire); }
     // Every slot must be set.

@@ -29,6 +29,11 @@ struct MalformedData : std::runtime_error {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+// The longest field a table may hold, in bytes. The shipped tables' longest
+// (a text of the language table) is about 200; a field far past that is a
+// damaged table, and reading it on would cost seconds in the searches.
+constexpr size_t kMaxFieldBytes = 4096;
+
 // The white space that may surround an integer field (as .NET's integer
 // parsing allows it).
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -140,6 +145,11 @@ public:
             if (end == start) continue;
             fields_.emplace_back(base + fieldStart, end - fieldStart);
             row_ = std::string_view(base + start, end - start);
+            for (size_t f = 0; f < fields_.size(); ++f)
+                if (fields_[f].size() > kMaxFieldBytes)
+                    throw MalformedData(Where() + ": field " + std::to_string(f + 1) + " is " +
+                                        std::to_string(fields_[f].size()) + " bytes long, at most " +
+                                        std::to_string(kMaxFieldBytes) + " allowed");
             return true;
         }
         return false;

@@ -5,8 +5,8 @@
 namespace core {
 
 namespace {
-engine::ProcessLocal<std::string>& Current() {
-    static engine::ProcessLocal<std::string> code;
+engine::PerEngine<std::string>& Current() {
+    static engine::PerEngine<std::string> code;
     return code;
 }
 } // namespace

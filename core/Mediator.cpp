@@ -5,7 +5,7 @@
 namespace core {
 
 Mediator::Queue& Mediator::SharedQueue() {
-    static engine::ProcessLocal<Queue> queue;
+    static engine::PerEngine<Queue> queue;
     return queue.Get();
 }
 

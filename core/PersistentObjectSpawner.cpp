@@ -6,7 +6,7 @@ namespace core {
 
 namespace {
 bool& hasSpawned() {
-    static engine::ProcessLocal<bool> flag;
+    static engine::PerEngine<bool> flag;
     return flag.Get();
 }
 } // namespace

@@ -28,7 +28,7 @@ private:
         engine::Ref<T> m_Instance;
     };
     static Shared& State() {
-        static engine::ProcessLocal<Shared> shared;
+        static engine::PerEngine<Shared> shared;
         return shared.Get();
     }
     static std::recursive_mutex& m_Lock() {

@@ -118,7 +118,7 @@ struct MatchIndex {
     }
 
     static MatchIndex& For(const Datas& d) {
-        static engine::ProcessLocal<MatchIndex> index;
+        static engine::PerEngine<MatchIndex> index;
         MatchIndex& m = index.Get();
         if (m.datas != &d || m.generation != d.TablesGeneration() || m.entries.size() != d.allReactions.size()) {
             m.Build(d.allReactions);

@@ -19,7 +19,7 @@ struct Drawables {
     std::vector<Drawable*> fresh, world;
     size_t holes = 0;
 };
-ProcessLocal<Drawables> drawables;
+PerEngine<Drawables> drawables;
 
 } // namespace
 

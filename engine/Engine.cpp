@@ -108,12 +108,8 @@ namespace {
 std::atomic<Engine*> g_current{nullptr};
 std::atomic<uint64_t> g_generation{0};
 
-struct SceneEntry {
-    Engine::SceneBuilder build;
-    std::function<void()> prepare;
-};
-std::map<std::string, SceneEntry>& SceneRegistry() {
-    static std::map<std::string, SceneEntry> registry;
+std::map<std::string, Engine::SceneBuilder>& SceneRegistry() {
+    static std::map<std::string, Engine::SceneBuilder> registry;
     return registry;
 }
 
@@ -209,7 +205,6 @@ Engine::Engine() : sched_(std::make_unique<Schedulers>()) {
     }
     ++g_generation;
     mainThread_ = std::this_thread::get_id();
-    startReal_ = std::chrono::steady_clock::now();
     scenes_.push_back(std::make_unique<Scene>(Scene{0, "DontDestroyOnLoad", true}));
     persistent_ = scenes_.back().get();
     scenes_.push_back(std::make_unique<Scene>(Scene{nextSceneHandle_++, "Untitled", false}));
@@ -268,10 +263,6 @@ Engine& Engine::Current() {
 bool Engine::HasCurrent() { return g_current.load() != nullptr; }
 
 uint64_t Engine::Generation() { return g_generation.load(); }
-
-double Engine::RealtimeSinceStartup() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startReal_).count();
-}
 
 SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
@@ -425,9 +416,7 @@ void Engine::Compact() {
 
 // ---------------------------------------------------------------- scenes
 
-void Engine::RegisterScene(const std::string& name, SceneBuilder build, std::function<void()> prepareInBackground) {
-    SceneRegistry()[name] = SceneEntry{std::move(build), std::move(prepareInBackground)};
-}
+void Engine::RegisterScene(const std::string& name, SceneBuilder build) { SceneRegistry()[name] = std::move(build); }
 
 bool Engine::IsSceneRegistered(const std::string& name) { return SceneRegistry().count(name) > 0; }
 
@@ -437,7 +426,6 @@ bool Engine::LoadScene(const std::string& name) {
         Log::Error("Scene '" + name + "' couldn't be loaded because it has not been registered");
         return false;
     }
-    if (it->second.prepare) it->second.prepare();
     ApplySceneLoad(name);
     return true;
 }
@@ -451,14 +439,6 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
     auto load = std::make_shared<SceneLoad>();
     load->name = name;
     loads_.push_back(load);
-    if (auto prepare = it->second.prepare) {
-        PostToBackground([this, load, prepare] {
-            prepare();
-            Post([load] { load->ready = true; });
-        });
-    } else {
-        load->ready = true;
-    }
     return load;
 }
 
@@ -477,9 +457,9 @@ void Engine::ApplySceneLoad(const std::string& name) {
     scenes_.push_back(std::make_unique<Scene>(Scene{nextSceneHandle_++, name, false}));
     active_ = scenes_.back().get();
     auto it = SceneRegistry().find(name);
-    if (it != SceneRegistry().end() && it->second.build) {
+    if (it != SceneRegistry().end() && it->second) {
         try {
-            it->second.build(*active_);
+            it->second(*active_);
         } catch (const std::exception& e) {
             Log::Exception("Building scene '" + name + "' raised: " + e.what());
         }
@@ -671,15 +651,13 @@ void Engine::Step(double dt) {
     keysDown_.swap(queuedKeys_);
 
     phase_ = FramePhase::SceneLoads;
-    for (size_t i = 0; i < loads_.size();) {
-        auto load = loads_[i];
-        if (!load->ready) {
-            ++i;
-            continue;
+    {
+        std::vector<std::shared_ptr<SceneLoad>> loads;
+        loads.swap(loads_);
+        for (auto& load : loads) {
+            ApplySceneLoad(load->name);
+            load->isDone = true;
         }
-        loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(i));
-        ApplySceneLoad(load->name);
-        load->isDone = true;
     }
 
     phase_ = FramePhase::Start;
@@ -698,7 +676,6 @@ void Engine::Step(double dt) {
     auto target = static_cast<uint64_t>(std::floor(time_ / kFixedStep + 1e-7));
     while (fixedSteps_ < target) {
         ++fixedSteps_;
-        fixedTime_ = static_cast<double>(fixedSteps_) * kFixedStep;
         inFixed_ = true;
         for (size_t i = 0, n = fixedUpdating_.size(); i < n; ++i) {
             Component* c = fixedUpdating_[i];

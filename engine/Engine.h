@@ -1,8 +1,8 @@
 #pragma once
 // The engine: owns every scene object, runs the frame, keeps the clock and the
 // schedulers of routines and tasks. One engine exists at a time; free
-// functions below act on it. A new engine is a new "process" for the
-// process-wide state of the game (see ProcessLocal).
+// functions below act on it. The game's global state lives in PerEngine
+// values, which start afresh with each new engine.
 #include "engine/Event.h"
 #include "engine/SceneObject.h"
 
@@ -30,11 +30,10 @@ struct Scene {
     bool persistent = false;
 };
 
-// Progress of a background scene load.
+// A scene load waiting for the scene phase of the next frame.
 struct SceneLoad {
     std::string name;
     bool isDone = false;
-    bool ready = false; // background part finished; applied in the next frame
 };
 
 // What the frame is doing; tests use it to check where code runs.
@@ -87,12 +86,11 @@ public:
     // --- scenes
     using SceneBuilder = std::function<void(Scene&)>;
     // Registered builders are process-wide, so scene code can register itself.
-    static void RegisterScene(const std::string& name, SceneBuilder build,
-                              std::function<void()> prepareInBackground = {});
+    static void RegisterScene(const std::string& name, SceneBuilder build);
     static bool IsSceneRegistered(const std::string& name);
     // Replaces every loaded scene but the persistent set, now.
     bool LoadScene(const std::string& name);
-    // Prepares in the background; applied in the scene phase of a later frame.
+    // Applied in the scene phase of the next frame.
     std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
     Scene* ActiveScene() const { return active_; }
     const Scene& PersistentScene() const { return *persistent_; }
@@ -100,7 +98,6 @@ public:
     // --- frame
     void Step(double dt);
     FramePhase Phase() const { return phase_; }
-    bool InFrame() const { return phase_ != FramePhase::Idle; }
     bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
     Event<> OnInput;
@@ -114,10 +111,8 @@ public:
     // --- clock
     double Time() const { return time_; }
     double DeltaTime() const { return inFixed_ ? kFixedStep : deltaTime_; }
-    double FixedTime() const { return fixedTime_; }
     uint64_t FrameCount() const { return frameCount_; }
     uint64_t FixedStepCount() const { return fixedSteps_; }
-    double RealtimeSinceStartup() const;
 
     // --- application
     // Raises OnApplicationPause when the state changes; the window's focus
@@ -221,12 +216,11 @@ private:
     bool needsCompact_ = false;
 
     FramePhase phase_ = FramePhase::Idle;
-    double time_ = 0, deltaTime_ = 0, fixedTime_ = 0;
+    double time_ = 0, deltaTime_ = 0;
     uint64_t frameCount_ = 0, fixedSteps_ = 0;
     bool inFixed_ = false;
     bool quitting_ = false;
     bool paused_ = false;
-    std::chrono::steady_clock::time_point startReal_;
     std::thread::id mainThread_;
 
     std::vector<std::function<bool()>> busyProbes_;
@@ -266,9 +260,11 @@ struct Time {
     static uint64_t FrameCount() { return Engine::Current().FrameCount(); }
 };
 
-// A process-wide value of the game, reset when a new engine starts (each test
-// builds a new engine, which stands for a new run of the game).
-template <class T> class ProcessLocal {
+// A global of the game that lasts as long as one engine: the first read after
+// a new engine starts gives a fresh T, so each engine (each test builds its
+// own) begins as a new run of the game would, with nothing left by the last.
+// Read and written on the main thread only; it holds no lock.
+template <class T> class PerEngine {
 public:
     T& Get() {
         uint64_t g = Engine::Generation();

@@ -13,7 +13,7 @@ public:
     double FrameDuration() const { return frameDuration_; }
     void SetFrameDuration(double seconds) { frameDuration_ = seconds; }
 
-    // Background work (scene preparation, simulated services) finishes
+    // Background work (simulated services, work posted to the workers) finishes
     // before each frame, so a run is the same however fast the machine is.
     void Frame() {
         engine_.WaitForBackground();

@@ -25,7 +25,6 @@ public:
         auto it = floats_.find(param);
         return it == floats_.end() ? 0.0f : it->second;
     }
-    bool HasFloat(const std::string& param) const { return floats_.count(param) > 0; }
 
 private:
     std::map<std::string, Color> colors_;

@@ -27,7 +27,7 @@ struct PointerState {
 };
 
 // A new engine is a new run: no button held, nothing queued.
-ProcessLocal<PointerState> g_pointer;
+PerEngine<PointerState> g_pointer;
 
 void Queue(Kind kind, Vec2 point) {
     const Engine& e = Engine::Current();

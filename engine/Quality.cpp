@@ -12,7 +12,7 @@ struct Setting {
     int level = Quality::kDefault;
 };
 Setting& Current() {
-    static ProcessLocal<Setting> setting;
+    static PerEngine<Setting> setting;
     return setting.Get();
 }
 

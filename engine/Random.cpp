@@ -13,7 +13,7 @@ struct State {
 } // namespace
 
 std::mt19937& Random::Generator() {
-    static ProcessLocal<State> state;
+    static PerEngine<State> state;
     return state.Get().rng;
 }
 
@@ -58,13 +58,6 @@ float Random::Range(float min, float max) {
 int Random::Range(int min, int max) {
     if (max <= min) return min;
     return UniformInt(Generator(), min, max - 1);
-}
-
-void Random::InsideUnitCircle(float& x, float& y) {
-    do {
-        x = Range(-1.0f, 1.0f);
-        y = Range(-1.0f, 1.0f);
-    } while (x * x + y * y > 1.0f);
 }
 
 } // namespace engine

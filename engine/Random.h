@@ -14,8 +14,6 @@ public:
     static float Range(float min, float max);
     // Uniform in [min, max) for integers; min when the range is empty.
     static int Range(int min, int max);
-    // A uniform point inside the unit circle.
-    static void InsideUnitCircle(float& x, float& y);
     static void InitState(uint32_t seed);
     static std::mt19937& Generator();
 

@@ -6,7 +6,7 @@ namespace engine::ui {
 
 namespace {
 // A new engine is a new run of the game, so it starts on the default screen.
-ProcessLocal<Screen> g_screen;
+PerEngine<Screen> g_screen;
 } // namespace
 
 Screen& Screen::Current() { return g_screen.Get(); }

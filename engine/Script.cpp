@@ -1,6 +1,7 @@
 #include "engine/Script.h"
 
 #include "engine/HeadlessRunner.h"
+#include "engine/Log.h"
 #include "engine/Numbers.h"
 #include "engine/Strings.h"
 #include "engine/ui/Widgets.h"
@@ -231,6 +232,7 @@ bool Script::Run(const ScriptLine& line, Engine& engine, ScriptHost& host, std::
         return host.RequestScreenshot(Unquote(arg), error);
     }
     if (line.command == "quit") {
+        Log::Info("The script asks to quit");
         quit_ = true;
         engine.Quit();
         return true;

@@ -24,7 +24,6 @@ public:
     static constexpr int kSamplesPerSegment = 32;
 
     size_t NodeCount() const { return nodes_.size(); }
-    const std::vector<SplineNode>& Nodes() const { return nodes_; }
     const SplineNode& Node(size_t i) const { return nodes_.at(i); }
     void SetNode(size_t i, SplineNode node);
     void AddNode(SplineNode node);

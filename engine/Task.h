@@ -139,10 +139,8 @@ public:
     TaskSource() : state_(std::make_shared<State>()) {}
 
     void SetResult(T value) { Complete([&](State& s) { s.value.emplace(std::move(value)); }); }
-    void SetException(std::exception_ptr e) { Complete([&](State& s) { s.error = e; }); }
-    bool IsCompleted() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->done;
+    void SetException(std::exception_ptr e) {
+        Complete([&](State& s) { s.error = e; });
     }
 
     struct Awaiter {

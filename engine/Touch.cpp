@@ -12,7 +12,7 @@ struct State {
 };
 
 State& TheState() {
-    static ProcessLocal<State> state;
+    static PerEngine<State> state;
     return state.Get();
 }
 

@@ -55,13 +55,11 @@ public:
     bool IsBool() const { return std::holds_alternative<bool>(data_); }
     bool IsInt() const { return std::holds_alternative<int64_t>(data_); }
     bool IsDouble() const { return std::holds_alternative<double>(data_); }
-    bool IsNumber() const { return IsInt() || IsDouble(); }
     bool IsString() const { return std::holds_alternative<std::string>(data_); }
     bool IsList() const { return std::holds_alternative<List>(data_); }
     bool IsMap() const { return std::holds_alternative<Map>(data_); }
     bool IsObject() const { return std::holds_alternative<Object>(data_); }
     // A list or a text (a text is a sequence of characters).
-    bool IsSequence() const { return IsList() || IsString(); }
 
     bool AsBool() const { return IsBool() && std::get<bool>(data_); }
     int64_t AsInt() const;

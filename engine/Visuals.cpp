@@ -70,7 +70,7 @@ struct MasterLevel {
     float volume = 1;
 };
 MasterLevel& Master() {
-    static ProcessLocal<MasterLevel> level;
+    static PerEngine<MasterLevel> level;
     return level.Get();
 }
 } // namespace

@@ -16,7 +16,7 @@ namespace {
 
 // One sequence per run of the game, the same every run, so a lab session
 // (and a test) replays the same way.
-engine::ProcessLocal<std::mt19937> g_random;
+engine::PerEngine<std::mt19937> g_random;
 
 engine::Vec2 RandomInsideUnitCircle() {
     auto& gen = g_random.Get();

@@ -31,8 +31,6 @@ void ElementAvatar::SetName(const std::string& name) {
     if (auto* t = elementName.Get()) t->text = name;
 }
 
-std::string ElementAvatar::GetElementName() const { return element ? element->Symbol : std::string(); }
-
 void ElementAvatar::ShowNames() {
     const auto language = core::CurrentNameLanguage();
     if (auto* t = substanceName.Get()) t->text = element ? CardNameText(core::SubstanceName(*element, language)) : "";

@@ -31,7 +31,6 @@ public:
     engine::Event<> OnClick;
 
     void SetName(const std::string& name);
-    std::string GetElementName() const;
     void SetElement(core::ElementPtr ele);
     void SetColor(engine::Color color);
     void Click();

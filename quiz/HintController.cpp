@@ -27,8 +27,6 @@ void HintController::UseHint() {
     engine::Log::Info("use hint");
 }
 
-void HintController::CancelHint() { engine::Log::Info("cancel hint"); }
-
 void HintController::AddHint(int32_t amount) {
     auto* s = saving.Get();
     if (s && !s->Loaded()) earnedBeforeLoad_ += amount;

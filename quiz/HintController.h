@@ -21,7 +21,6 @@ public:
     int32_t hint = 0;
 
     void UseHint();
-    void CancelHint();
     void AddHint(int32_t amount);
 
     account::StateMap CaptureState() override;

@@ -18,9 +18,6 @@ public:
     void SetTrigger(const std::string& name);
     void ResetTrigger(const std::string& name);
     bool Trigger(const std::string& name) const { return triggers_.count(name) > 0; }
-    // Seconds since "pass" was set, and since "close" was set (negative: not set).
-    double PassTime() const { return passTime_; }
-    double CloseTime() const { return closeTime_; }
 
     void Draw(engine::Canvas& canvas, const engine::DrawContext& context) override;
 

@@ -52,7 +52,6 @@ public:
     void NextQuestion();
     void UseHint();
     void SaveProgress();
-    void PlayTimeEffect() {}
     // Shows this question now, passed or not (a stage of the map was pressed).
     void SelectQuestion(core::QuestionPtr question);
     // Straight to the rewards: the rest of a running celebration is skipped.

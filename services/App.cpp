@@ -13,9 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-engine::ProcessLocal<std::shared_ptr<App>> defaultApp;
-engine::ProcessLocal<AppOptions> configured;
-engine::ProcessLocal<App::StoreFailure> lastStoreFailure;
+engine::PerEngine<std::shared_ptr<App>> defaultApp;
+engine::PerEngine<AppOptions> configured;
+engine::PerEngine<App::StoreFailure> lastStoreFailure;
 
 // The server and its certificate authority the options come to, each the
 // options' own, else the player's setting, else $MOLARION_CLOUD_SERVER (or

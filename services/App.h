@@ -90,10 +90,6 @@ public:
     GameServicesSignIn& GameServices() { return *gameServices_; }
     const std::filesystem::path& StorePath() const { return storePath_; }
 
-    // Real providers (or a test's) in place of the unavailable ones.
-    void SetGoogleSignIn(std::unique_ptr<GoogleSignIn> google) { google_ = std::move(google); }
-    void SetGameServices(std::unique_ptr<GameServicesSignIn> games) { gameServices_ = std::move(games); }
-
     App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> credentials, const AppOptions& options);
     // Accounts and documents on a cloud server.
     App(std::shared_ptr<RemoteConnection> server, std::filesystem::path storePath,

@@ -129,7 +129,6 @@ public:
     int DeliverDue();
     const NotificationChannel& Channel() const { return channel_; }
     const std::filesystem::path& StorePath() const { return options_.storePath; }
-    const std::filesystem::path& UnitFolder() const { return options_.unitFolder; }
     // Blocks until the timer's systemctl commands given so far have run
     // (they run on a worker of their own; closing the service waits too).
     void WaitForTimer();

@@ -226,6 +226,17 @@ size_t BadUtf8(std::string_view text, size_t at = 0) {
     return std::string_view::npos;
 }
 
+// Field `index` of a row cut at commas, or nothing when the row has fewer.
+std::optional<std::string_view> Field(std::string_view row, size_t index) {
+    size_t start = 0;
+    for (size_t i = 0; i < index; ++i) {
+        const size_t comma = row.find(',', start);
+        if (comma == std::string_view::npos) return std::nullopt;
+        start = comma + 1;
+    }
+    return row.substr(start, row.find(',', start) - start);
+}
+
 // Where a table's rows have their integer key (the language table has text keys).
 std::optional<size_t> KeyField(std::string_view resource) {
     if (resource == core::Datas::LanguagesPath) return std::nullopt;
@@ -266,20 +277,19 @@ void CheckTableText(std::string_view resource, const std::string& text, std::vec
         if (auto lf = row.find('\n'); lf != std::string_view::npos)
             fail(where + ": a line ends with LF alone, so the loader reads it and the next as one row (rows end with CR LF)");
         if (cut) fail(name + ": the last row does not end with CR LF (is the file cut short?)");
-        if (!row.empty() && line > 1) { // the first row is the title
+        // The row's key: its field `keyField` (the language table: its first), or nothing.
+        const std::optional<std::string_view> key = Field(row, keyField.value_or(0));
+        if (line == 1) {
+            // The first row is the title. A row the loader would read in its
+            // place means the title row is missing: the check would take that
+            // row for the title and check it no further.
+            const bool readByLoader = keyField ? key && Integer(std::string(*key))
+                                               : key && key->find_first_not_of(" \t") != std::string_view::npos;
+            if (readByLoader) fail(where + ": a row of data where the title row belongs (the title row is missing)");
+        } else if (!row.empty()) {
             ++dataRows;
-            if (keyField) {
-                std::vector<std::string> fields;
-                size_t f = 0;
-                for (size_t i = 0; i <= *keyField; ++i) {
-                    size_t comma = row.find(',', f);
-                    fields.emplace_back(row.substr(f, comma == std::string_view::npos ? std::string_view::npos : comma - f));
-                    if (comma == std::string_view::npos) break;
-                    f = comma + 1;
-                }
-                if (fields.size() <= *keyField || !Integer(fields[*keyField]))
-                    fail(where + ": skipped by the loader, its key is not a whole number");
-            }
+            if (keyField && !(key && Integer(std::string(*key))))
+                fail(where + ": skipped by the loader, its key is not a whole number");
         }
         start = end + 2;
     }

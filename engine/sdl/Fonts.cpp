@@ -97,11 +97,6 @@ int Fonts::AddFace(const std::string& file, int index) {
     return static_cast<int>(faces_.size()) - 1;
 }
 
-const std::string& Fonts::FontFile(int font) const {
-    static const std::string none;
-    return font >= 0 && font < FontCount() ? faces_[static_cast<size_t>(font)].file : none;
-}
-
 int Fonts::FindFallback(char32_t cp) {
     if (!config_) return -1;
     FcPattern* pattern = FcPatternCreate();
@@ -182,8 +177,6 @@ float Fonts::MeasurePlain(std::string_view plain, int pixels) {
     return width;
 }
 
-float Fonts::MeasureLine(std::string_view plain, float size) { return MeasurePlain(plain, Pixels(size)); }
-
 Vec2 Fonts::Measure(const std::string& utf8, float size) {
     TextLayout layout = LayoutMarkup(utf8, static_cast<float>(Pixels(size)), Metrics(size),
                                      [this](std::string_view t, float s) { return MeasurePlain(t, Pixels(s)); });
@@ -245,21 +238,6 @@ Fonts::Drawn Fonts::RenderText(SDL_Renderer* renderer, const std::string& utf8, 
     }
     out.size = {layout.width, layout.height};
     return out;
-}
-
-Fonts::Drawn Fonts::RenderTextInBox(SDL_Renderer* renderer, const std::string& utf8, float size, Color color,
-                                    float boxX, float boxY, float boxW, float boxH, Align align) {
-    Vec2 need = Measure(utf8, size);
-    if (need.x > 0 && need.y > 0) {
-        float fit = std::min({1.0f, boxW / need.x, boxH / need.y});
-        if (fit < 1) {
-            size = std::max(size * fit, 6.0f);
-            need = Measure(utf8, size);
-        }
-    }
-    float x = align == Align::Left ? boxX : align == Align::Right ? boxX + boxW - need.x : boxX + (boxW - need.x) * 0.5f;
-    float y = boxY + (boxH - need.y) * 0.5f;
-    return RenderText(renderer, utf8, size, color, x, y, align);
 }
 
 } // namespace engine::sdl

@@ -53,20 +53,13 @@ public:
     // aligned within the block's width.
     Drawn RenderText(SDL_Renderer* renderer, const std::string& utf8, float size, Color color, float x, float y,
                      Align align = Align::Left);
-    // Centred in a box (SDL coordinates), shrunk to fit it when too large.
-    Drawn RenderTextInBox(SDL_Renderer* renderer, const std::string& utf8, float size, Color color, float boxX,
-                          float boxY, float boxW, float boxH, Align align = Align::Center);
 
     // Size of marked-up text at a pixel size.
     Vec2 Measure(const std::string& utf8, float size);
-    // Width of one plain line (no markup) at a pixel size.
-    float MeasureLine(std::string_view plain, float size);
     LineMetrics Metrics(float size);
 
     // The plain text split by the first font that has each character.
     std::vector<FontRun> Runs(std::string_view plain);
-    // The font file behind a run's font index.
-    const std::string& FontFile(int font) const;
     int FontCount() const { return static_cast<int>(faces_.size()); }
 
     void ReleaseTextures();

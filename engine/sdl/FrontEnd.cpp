@@ -171,7 +171,6 @@ void FrontEnd::Draw() {
     const ui::Screen& screen = ui::Screen::Current();
     canvas_->Begin(static_cast<float>(screen.width), static_cast<float>(screen.height));
     DrawFrame(engine_, *canvas_);
-    ++framesDrawn_;
     if (screenshotWanted_) {
         screenshotWanted_ = false;
         std::string error;

@@ -36,7 +36,6 @@ public:
 
     bool Open(const WindowOptions& options, std::string& error);
     Window& GetWindow() { return window_; }
-    Audio* GetAudio() { return audio_.get(); }
     SdlCanvas* GetCanvas() { return canvas_.get(); }
 
     // Frames until the window closes, the game quits, the script says quit
@@ -46,7 +45,6 @@ public:
     // One frame: input, the engine's step (drawing in its draw phase), sounds, present.
     void Frame(double dt);
     bool CloseRequested() const { return closeRequested_; }
-    uint64_t FramesDrawn() const { return framesDrawn_; }
 
     // SDL events are queued here and handled in the next frame's input phase.
     void Queue(const SDL_Event& event);
@@ -81,7 +79,6 @@ private:
     Script* script_ = nullptr;
     int inputId_ = 0, drawId_ = 0;
     bool closeRequested_ = false;
-    uint64_t framesDrawn_ = 0;
 
     // The pointer's press: what it landed on, and whether it became a drag.
     Ref<ui::Button> pressed_;

@@ -273,9 +273,28 @@ void TextField::SetText(const std::string& t) {
     if (t == text_) return;
     text_ = t;
     allSelected_ = false;
-    int length = static_cast<int>(Utf8Length(text_));
-    caretPosition = std::clamp(caretPosition, 0, length);
+    length_ = Utf8Length(text_);
+    caretPosition = std::clamp(caretPosition, 0, static_cast<int>(length_));
+    Changed();
+}
+
+bool TextField::Append(std::string_view characters) {
+    if (characters.empty()) return false;
+    const size_t count = Utf8Length(characters);
+    const size_t kept = allSelected_ ? 0 : length_; // typing replaces a selection
+    if (characterLimit > 0 && (kept >= characterLimit || count > characterLimit - kept)) return false;
+    if (allSelected_) text_.clear();
+    allSelected_ = false;
+    text_.append(characters);
+    length_ = kept + count;
+    caretPosition = static_cast<int>(length_);
+    Changed();
+    return true;
+}
+
+void TextField::Changed() {
     ForceLabelUpdate();
+    if (!onValueChanged.HasSubscribers()) return;
     // A copy: a listener may set the text again, and the listeners after it
     // must still see the value this change was raised with.
     std::string value = text_;
@@ -308,8 +327,7 @@ void TextField::Type(const std::string& characters) {
     for (const auto& ch : Utf8Characters(characters)) {
         if (!self) return;
         // Appended to whatever the field holds now, so a listener's rewrite stays.
-        SetText(AllSelected() ? ch : text_ + ch);
-        MoveTextEnd();
+        self->Append(ch);
     }
 }
 
@@ -330,7 +348,7 @@ bool TextField::EditKey(const std::string& key) {
     return false;
 }
 
-void TextField::MoveTextEnd() { caretPosition = static_cast<int>(Utf8Length(text_)); }
+void TextField::MoveTextEnd() { caretPosition = static_cast<int>(length_); }
 
 void TextField::ForceLabelUpdate() {
     if (auto* label = textComponent.Get()) label->text = ShownText();
@@ -339,7 +357,8 @@ void TextField::ForceLabelUpdate() {
 std::string TextField::ShownText() const {
     if (!masked) return text_;
     std::string dots;
-    for (size_t i = 0, n = Utf8Length(text_); i < n; ++i) dots += "\u2022";
+    dots.reserve(length_ * 3);
+    for (size_t i = 0; i < length_; ++i) dots += "\u2022";
     return dots;
 }
 

@@ -119,6 +119,15 @@ public:
     const std::string& GetText() const { return text_; }
     // Raises onValueChanged only when the text really changes.
     void SetText(const std::string& t);
+    // Types characters at the end of the text and puts the caret there: one
+    // change, or none when they would take the field past its limit. The
+    // cost of a character does not grow with the text before it.
+    bool Append(std::string_view characters);
+    // The most characters the field takes (0: no limit). No form of the game
+    // asks for more; it keeps a pasted or scripted flood of text from making
+    // every later character slower.
+    static constexpr size_t kDefaultCharacterLimit = 1000;
+    size_t characterLimit = kDefaultCharacterLimit;
     int caretPosition = 0;  // in characters
     // A password: drawn (and shown on the label) as one dot per character.
     bool masked = false;
@@ -160,8 +169,11 @@ public:
     bool Interactable() const;
 
 private:
+    void Changed();
+
     std::string text_;
     bool allSelected_ = false;
+    size_t length_ = 0; // of text_, in characters
     bool focusRequested_ = false;
     bool releaseRequested_ = false;
     bool hasKeyboard_ = false;

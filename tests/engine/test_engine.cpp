@@ -330,9 +330,7 @@ TEST(Engine, ExceptionInAHookIsLoggedWithTheObjectNameAndTheFrameGoesOn) {
 
 TEST(Engine, SceneLoadReplacesLoadedScenesAndKeepsThePersistentSet) {
     Engine::RegisterScene("TestA", [](Scene&) { CreateObject("in A")->AddComponent<Counter>(); });
-    bool prepared = false;
-    Engine::RegisterScene(
-        "TestB", [](Scene&) { CreateObject("in B"); }, [&prepared] { prepared = true; });
+    Engine::RegisterScene("TestB", [](Scene&) { CreateObject("in B"); });
     Engine e;
     HeadlessRunner run(e);
     LogCapture log;
@@ -354,7 +352,6 @@ TEST(Engine, SceneLoadReplacesLoadedScenesAndKeepsThePersistentSet) {
     EXPECT_FALSE(load->isDone);
     EXPECT_TRUE(run.RunUntilIdle(5));
     EXPECT_TRUE(load->isDone);
-    EXPECT_TRUE(prepared);
     EXPECT_EQ(e.Find("in A"), nullptr);
     EXPECT_NE(e.Find("in B"), nullptr);
     EXPECT_TRUE(rKeeper);

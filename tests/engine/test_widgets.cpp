@@ -333,6 +333,41 @@ TEST(TextField, HandlerRewritingTheTextWhileTyping) {
     EXPECT_EQ(field->caretPosition, 2);
 }
 
+// Typing stops at the field's limit: a character that would pass it is
+// turned away whole (no change, the caret stays), one that fits goes in.
+TEST(TextField, TypingStopsAtTheLimitCountedInCharacters) {
+    Engine e;
+    auto* obj = e.CreateObject("password");
+    auto* label = e.CreateObject("label", &obj->transform)->AddComponent<Text>();
+    auto* field = obj->AddComponent<TextField>([&](TextField& f) {
+        f.textComponent = label;
+        f.masked = true;
+        f.characterLimit = 3;
+    });
+    std::vector<std::string> events;
+    field->onValueChanged.Subscribe([&](const std::string& t) { events.push_back(t); });
+
+    EXPECT_TRUE(field->Append("đ"));
+    EXPECT_TRUE(field->Append("ặ"));
+    EXPECT_FALSE(field->Append("ab")) << "two characters where one is left";
+    EXPECT_TRUE(field->Append("c"));
+    EXPECT_FALSE(field->Append("d"));
+    EXPECT_EQ(field->GetText(), "đặc");
+    EXPECT_EQ(events, (std::vector<std::string>{"đ", "đặ", "đặc"}));
+    EXPECT_EQ(field->caretPosition, 3);
+    EXPECT_EQ(label->text, "\u2022\u2022\u2022");
+
+    field->SetText("x");
+    EXPECT_TRUE(field->Append("yz")) << "room again once the text is shorter";
+    EXPECT_EQ(field->GetText(), "xyz");
+
+    UiDriver ui(e);
+    field->SetText("");
+    ASSERT_TRUE(ui.Type("password", "abcdef"));
+    EXPECT_EQ(field->GetText(), "abc");
+    EXPECT_EQ(e.CreateObject("other")->AddComponent<TextField>()->characterLimit, TextField::kDefaultCharacterLimit);
+}
+
 TEST(UiDriver, TypeFindsTheFieldAndSendsOneChangePerCharacter) {
     Engine e;
     auto* hidden = e.CreateObject("hidden");
