@@ -15,7 +15,7 @@ struct Choices {
     bool reducedMotion = false;
 };
 Choices& Current() {
-    static ProcessLocal<Choices> choices;
+    static PerEngine<Choices> choices;
     return choices.Get();
 }
 

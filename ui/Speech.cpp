@@ -18,7 +18,7 @@ struct SpeechState {
 };
 
 SpeechState& Speech() {
-    static engine::ProcessLocal<SpeechState> state;
+    static engine::PerEngine<SpeechState> state;
     return state.Get();
 }
 
