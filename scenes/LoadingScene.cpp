@@ -1,5 +1,6 @@
 #include "scenes/LoadingScene.h"
 
+#include "account/Classroom.h"
 #include "account/GameManager.h"
 #include "account/LoadingUI.h"
 #include "account/QualityController.h"
@@ -292,6 +293,15 @@ void Build(engine::Scene&) {
     keep->passwordText = Hint(Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 8), RowMax(5, 8)), "login_password_label");
     Key(GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 8), RowMax(6, 8), kGuestButtonColour), "front_register_address")
         ->onClick.Subscribe(keep, [keepRef] { if (auto* k = keepRef.Get()) k->RegisterGuest(); });
+    // A signed-in player on the school's server: the class, or its code to join with.
+    auto* classRow = Widget("Class", &settings->transform, {0, 0}, {1, 1});
+    auto* classes = flow->AddComponent<account::ClassPresenter>();
+    engine::Ref<account::ClassPresenter> classesRef(classes);
+    classes->section = classRow;
+    classes->status = Label(&classRow->transform, kClassName, "", RowMin(5, 8), RowMax(5, 8), 22, kNoteColour);
+    classes->codeField = Hint(Field(&classRow->transform, kClassCodeField, "Class code", false, RowMin(6, 8), RowMax(6, 8, 0.6f)), "class_code");
+    Key(GlassButton(&classRow->transform, kJoinClassButton, "Join class", RowMin(6, 8, 0.62f), RowMax(6, 8), kGuestButtonColour), "class_join")
+        ->onClick.Subscribe(classes, [classesRef] { if (auto* c = classesRef.Get()) c->JoinClass(); });
     Key(GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(7, 8), RowMax(7, 8, 0.36f), kQuietButtonColour), "front_back")
         ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSceneSelection(); });
     for (auto [button, from, to] : {std::tuple{ui::LanguageButton(e, &settings->transform), 0.38f, 0.64f},

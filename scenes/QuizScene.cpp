@@ -157,6 +157,11 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
         h.quizTitle = title;
     });
     q.room.layout->header = header;
+    // A teacher's assignment, just under the header while there is one.
+    auto* assignment = ui::Label(e, kAssignmentName, &header->transform, {0.02f, -0.42f}, {0.98f, -0.04f}, "", 22,
+                                 Color{1, 0.85f, 0.45f, 1});
+    q.assignment =
+        header->AddComponent<quiz::AssignmentBanner>([&](quiz::AssignmentBanner& b) { b.text = assignment; });
 
     // Help, hint (with the count) and the map.
     auto* help = ui::LabelledButton(e, kQuizHelpName, area, {0, 0}, {0, 0}, Texts::Help, kQuietColour);
