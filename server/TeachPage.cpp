@@ -19,6 +19,7 @@ void ServeTeachPage(httplib::Server& s, void (*harden)(httplib::Response&)) {
     s.Get("/teach/", asset(kTeachHtml, "text/html; charset=utf-8"));
     s.Get("/teach/teach.css", asset(kTeachCss, "text/css; charset=utf-8"));
     s.Get("/teach/teach.js", asset(kTeachJs, "text/javascript; charset=utf-8"));
+    s.Get("/teach/icon.svg", asset(kTeachIcon, "image/svg+xml"));
 }
 
 } // namespace server

@@ -1,7 +1,7 @@
 # Writes the teacher's page files into a header of C++ texts:
 #   cmake -DOUT=TeachAssets.h -DDIR=server/teach -P embed.cmake
 set(content "#pragma once\n// Made at build time from server/teach/; do not edit.\nnamespace server {\n")
-foreach(pair "kTeachHtml;index.html" "kTeachCss;teach.css" "kTeachJs;teach.js")
+foreach(pair "kTeachHtml;index.html" "kTeachCss;teach.css" "kTeachJs;teach.js" "kTeachIcon;icon.svg")
   list(GET pair 0 name)
   list(GET pair 1 file)
   file(READ ${DIR}/${file} text)
