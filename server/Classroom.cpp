@@ -210,8 +210,7 @@ struct Classroom::Impl {
         if (req.has_header("Authorization")) {
             t.userId = ctx.bearer(req);
         } else {
-            if (req.get_header_value("Sec-Fetch-Site") == "cross-site")
-                Refuse(403, ErrorCode::PermissionDenied, "A request from another site is refused");
+            SameSite(req);
             t.sessionToken = CookieValue(req, kCookie);
             if (t.sessionToken.empty()) Refuse(401, ErrorCode::NotSignedIn, "Sign in first");
             auto session = ctx.store->SessionByAccess(ctx.tokenHash(t.sessionToken));
@@ -276,7 +275,14 @@ struct Classroom::Impl {
 
     // --- the page's session -------------------------------------------------
 
+    // Another site's page may not sign the teacher in either (to an account of its choosing).
+    static void SameSite(const httplib::Request& req) {
+        if (req.get_header_value("Sec-Fetch-Site") == "cross-site")
+            Refuse(403, ErrorCode::PermissionDenied, "A request from another site is refused");
+    }
+
     Json SignIn(const httplib::Request& req, httplib::Response& res) {
+        SameSite(req);
         Json body = Object(req.body);
         ctx.limit("signin:client:" + req.remote_addr, *ctx.signInPerClient);
         std::string email;

@@ -200,6 +200,12 @@ TEST_P(ClassTest, ForgedCrossSiteRequestsAreRefused) {
         EXPECT_EQ(page.Call("POST", "/teach/api/classes/" + id + "/code", "", f.headers).status, 403);
         EXPECT_EQ(page.Call("DELETE", "/teach/api/session", "", f.headers).status, 403);
     }
+    // Nor may another site's page sign the teacher in, to whichever account.
+    PageReply signInFromAfar = page.Call("POST", "/teach/api/session",
+                                         Json{{"email", "teacher@school.example"}, {"password", "secret1"}}.dump(),
+                                         {{"Sec-Fetch-Site", "cross-site"}});
+    EXPECT_EQ(signInFromAfar.status, 403);
+    EXPECT_EQ(signInFromAfar.Header("Set-Cookie"), "");
     PageReply classes = page.Get("/teach/api/classes");
     ASSERT_EQ(classes.body["classes"].size(), 1u);
     EXPECT_EQ(classes.body["classes"][0]["code"], made["code"]);
