@@ -179,6 +179,8 @@ void ClassPresenter::Refresh() {
     auto* t = status.Get();
     if (!t || !available) return;
     const auto& classes = Classroom::Current().Classes();
+    if (auto* leave = leaveButton.Get(); leave && leave->ActiveSelf() == classes.empty())
+        leave->SetActive(!classes.empty());
     std::string names;
     for (const auto& c : classes) names += (names.empty() ? "" : " · ") + c.name;
     t->text = !note_.empty()    ? note_
@@ -209,6 +211,22 @@ engine::Task<void> ClassPresenter::JoinTask(std::string code) {
                 : e.Code() == ErrorCode::InvalidRequest ? ui::LocalText("class_code_unknown", "No class has this code")
                                                         : std::string(e.what());
         engine::Log::Warning(std::string("joining a class failed: ") + e.what());
+    }
+    Refresh();
+}
+
+void ClassPresenter::LeaveClass() {
+    const auto& classes = Classroom::Current().Classes();
+    if (!classes.empty()) engine::StartTask(LeaveTask(classes.back().id), this);
+}
+
+engine::Task<void> ClassPresenter::LeaveTask(std::string classId) {
+    try {
+        co_await Classroom::Current().Leave(std::move(classId));
+        note_.clear();
+    } catch (const services::ServiceError& e) {
+        note_ = e.what();
+        engine::Log::Warning(std::string("leaving a class failed: ") + e.what());
     }
     Refresh();
 }

@@ -65,8 +65,11 @@ public:
     engine::Ref<engine::SceneObject> section;
     engine::Ref<engine::ui::Text> status;
     engine::Ref<engine::ui::TextField> codeField;
+    // Shown while the player is in a class: leaves the one joined last.
+    engine::Ref<engine::SceneObject> leaveButton;
 
     void JoinClass();
+    void LeaveClass();
     void Refresh();
 
 protected:
@@ -77,6 +80,7 @@ protected:
 
 private:
     engine::Task<void> JoinTask(std::string code);
+    engine::Task<void> LeaveTask(std::string classId);
     engine::Task<void> RefreshTask();
     uint64_t shown_ = ~uint64_t(0);
     std::string note_; // the last join's refusal, until the classes change

@@ -298,7 +298,10 @@ void Build(engine::Scene&) {
     auto* classes = flow->AddComponent<account::ClassPresenter>();
     engine::Ref<account::ClassPresenter> classesRef(classes);
     classes->section = classRow;
-    classes->status = Label(&classRow->transform, kClassName, "", RowMin(5, 8), RowMax(5, 8), 22, kNoteColour);
+    classes->status = Label(&classRow->transform, kClassName, "", RowMin(5, 8), RowMax(5, 8, 0.66f), 22, kNoteColour);
+    auto* leave = Key(GlassButton(&classRow->transform, kLeaveClassButton, "Leave class", RowMin(5, 8, 0.68f), RowMax(5, 8), kQuietButtonColour), "class_leave");
+    leave->onClick.Subscribe(classes, [classesRef] { if (auto* c = classesRef.Get()) c->LeaveClass(); });
+    classes->leaveButton = &leave->Owner();
     classes->codeField = Hint(Field(&classRow->transform, kClassCodeField, "Class code", false, RowMin(6, 8), RowMax(6, 8, 0.6f)), "class_code");
     Key(GlassButton(&classRow->transform, kJoinClassButton, "Join class", RowMin(6, 8, 0.62f), RowMax(6, 8), kGuestButtonColour), "class_join")
         ->onClick.Subscribe(classes, [classesRef] { if (auto* c = classesRef.Get()) c->JoinClass(); });

@@ -46,6 +46,7 @@ inline constexpr const char* kPlayerLabel = "Playing as"; // on the choice of mo
 inline constexpr const char* kClassName = "Class name";
 inline constexpr const char* kClassCodeField = "Class code";
 inline constexpr const char* kJoinClassButton = "Join class";
+inline constexpr const char* kLeaveClassButton = "Leave class";
 
 // Registers the builder of "Loading Scene".
 void RegisterLoadingScene();

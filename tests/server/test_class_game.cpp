@@ -132,6 +132,15 @@ TEST_P(ClassGame, APupilJoinsSeesTheAssignmentPassesItAndTheTeacherSeesIt) {
     EXPECT_EQ(row["email"], "ann@school.example");
     EXPECT_EQ(row["passed"], Json::array({set->Number}));
     EXPECT_EQ(row["done"].size(), 1u);
+
+    // Back in the settings the pupil leaves the class; the teacher's table loses them.
+    Click(scenes::kBackToMenuName);
+    Click(scenes::kSettingsButton);
+    Click(scenes::kLeaveClassButton);
+    ASSERT_TRUE(Until([&] { return TextOf(scenes::kClassName) == "Join your teacher's class with its code"; }))
+        << TextOf(scenes::kClassName);
+    EXPECT_FALSE(Shown(scenes::kLeaveClassButton));
+    EXPECT_EQ(page.Get("/teach/api/classes/" + classId).body["students"], Json::array());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ClassGame, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
