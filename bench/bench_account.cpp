@@ -9,10 +9,9 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "services/App.h"
+#include "support/Files.h"
 
 #include <benchmark/benchmark.h>
-
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -39,15 +38,13 @@ public:
 };
 
 struct Game {
-    fs::path dir;
+    support::TempFolder folder{"molarion-bench-account"};
+    const fs::path dir = folder.Path();
     engine::Engine engine;
     engine::HeadlessRunner run{engine};
     account::SavingSystem* saver = nullptr;
 
     Game() {
-        std::string pattern = (fs::temp_directory_path() / "molarion-bench-account-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
         engine::Log::SetConsoleEnabled(false);
         engine.SetSettings(engine::SettingsStore::OpenFile(dir / "settings.sqlite"));
         services::AppOptions options;
@@ -66,8 +63,6 @@ struct Game {
     }
     ~Game() {
         engine.WaitForBackground();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 

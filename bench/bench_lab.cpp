@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "scenes/HeadlessLab.h"
+#include "support/ReactProbe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,15 +68,15 @@ void BM_BusyVesselFrame(benchmark::State& state) {
     auto busy = [&] {
         bench.container->ShowLiquid();
         bench.container->SetLiquidFill(0.3f);
-        bench.reactor->StartFire();
-        bench.reactor->StartBoiling();
-        bench.reactor->StartExplosive();
-        bench.reactor->StartExplosiveWithFireworks();
+        chemistry::ReactControllerProbe(bench.reactor).StartFire();
+        chemistry::ReactControllerProbe(bench.reactor).StartBoiling();
+        chemistry::ReactControllerProbe(bench.reactor).StartExplosive();
+        chemistry::ReactControllerProbe(bench.reactor).StartExplosiveWithFireworks();
         bench.reactor->SetTargetColor(core::Utils::State_Air, {0.6f, 0.4f, 0.1f, 1});
-        bench.reactor->GenerateGas();
-        bench.reactor->StartBubble();
+        chemistry::ReactControllerProbe(bench.reactor).GenerateGas();
+        chemistry::ReactControllerProbe(bench.reactor).StartBubble();
         bench.reactor->SetTargetColor(core::Utils::State_Liquid, {0.1f, 0.3f, 0.9f, 1});
-        bench.reactor->StartChangeLiquidColor(nullptr);
+        chemistry::ReactControllerProbe(bench.reactor).StartChangeLiquidColor(nullptr);
     };
     busy();
     int frames = 0;

@@ -6,10 +6,9 @@
 #include "engine/Log.h"
 #include "services/LocalAuth.h"
 #include "services/LocalDocuments.h"
+#include "support/Files.h"
 
 #include <benchmark/benchmark.h>
-
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,7 +20,8 @@ namespace fs = std::filesystem;
 using engine::Value;
 
 struct Bench {
-    fs::path dir;
+    support::TempFolder folder{"molarion-bench-services"};
+    const fs::path dir = folder.Path();
     engine::Engine engine;
     engine::HeadlessRunner run{engine};
     std::shared_ptr<services::LocalStore> store;
@@ -30,9 +30,6 @@ struct Bench {
     std::string userId;
 
     Bench() {
-        std::string pattern = (fs::temp_directory_path() / "molarion-bench-services-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
         std::string error;
         store = services::LocalStore::Open(dir / "services.sqlite", error);
         if (!store) throw std::runtime_error(error);
@@ -44,8 +41,6 @@ struct Bench {
         db.reset();
         auth.reset();
         store.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     engine::Task<void> Register() {
         userId = (co_await auth->CreateUserWithEmail("ana@example.com", "secret-1")).userId;

@@ -13,6 +13,7 @@
 #include "engine/ui/Widgets.h"
 #include "lab/ContainerController.h"
 #include "scenes/LabScene.h"
+#include "support/ReactProbe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,15 +77,15 @@ void BM_WindowBusiestLab(benchmark::State& state) {
     auto busy = [&] {
         container->ShowLiquid();
         container->SetLiquidFill(0.45f);
-        reactor->StartBoiling();
-        reactor->StartBubble();
+        chemistry::ReactControllerProbe(reactor).StartBoiling();
+        chemistry::ReactControllerProbe(reactor).StartBubble();
         reactor->SetTargetColor(core::Utils::State_Liquid, {0.1f, 0.3f, 0.9f, 1});
-        reactor->StartChangeLiquidColor(nullptr);
+        chemistry::ReactControllerProbe(reactor).StartChangeLiquidColor(nullptr);
         reactor->SetTargetColor(core::Utils::State_Air, {0.6f, 0.4f, 0.1f, 1});
-        reactor->GenerateGas();
-        reactor->StartFire();
-        reactor->StartExplosiveWithFireworks();
-        reactor->StartExplosive();
+        chemistry::ReactControllerProbe(reactor).GenerateGas();
+        chemistry::ReactControllerProbe(reactor).StartFire();
+        chemistry::ReactControllerProbe(reactor).StartExplosiveWithFireworks();
+        chemistry::ReactControllerProbe(reactor).StartExplosive();
     };
     busy();
     for (int i = 0; i < 20; ++i) front.Frame(1.0 / 60); // every effect under way

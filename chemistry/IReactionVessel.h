@@ -12,6 +12,33 @@ namespace chemistry {
 
 using Action = std::function<void()>;
 
+// What the reaction engine does with one fluid phase of the vessel: the
+// liquid, or the wax or glue.
+class FluidVisual {
+public:
+    virtual ~FluidVisual() = default;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual void SetColor(engine::Color c) = 0;
+    virtual engine::Color GetColor() const = 0;
+    virtual void SetFill(float fill) = 0;
+    // Shown, it fills up to `upperBound` over `risingTime` seconds.
+    virtual void Rising(float upperBound, float risingTime, Action callback) = 0;
+    virtual void FadeOut(float fadeTime, Action callback) = 0;
+};
+
+// A phase the vessel has no visual for: nothing shows, its colour is clear.
+class NoFluidVisual final : public FluidVisual {
+public:
+    void Show() override {}
+    void Hide() override {}
+    void SetColor(engine::Color) override {}
+    engine::Color GetColor() const override { return engine::Color::Clear(); }
+    void SetFill(float) override {}
+    void Rising(float, float, Action) override {}
+    void FadeOut(float, Action) override {}
+};
+
 class IReactionVessel {
 public:
     virtual ~IReactionVessel() = default;
@@ -31,14 +58,10 @@ public:
     virtual void SolidFadeOut(int eleID, Action callback) = 0;
     virtual void SolidFadeOut(const std::vector<int>& eleIDs, Action callback) = 0;
 
-    // --- liquid
-    virtual void ShowLiquid() = 0;
-    virtual void HideLiquid() = 0;
-    virtual void SetLiquidColor(engine::Color c) = 0;
-    virtual engine::Color GetLiquidColor() const = 0;
-    virtual void SetLiquidFill(float fill) = 0;
-    virtual void LiquidRising(float upperBound, float risingTime, Action callback) = 0;
-    virtual void LiquidFadeOut(float fadeTime, Action callback) = 0;
+    // --- fluids
+    // The visual of a fluid state (core::Utils::State_Liquid, State_Wax or
+    // State_Glue); for a state the vessel does not draw, one that shows nothing.
+    virtual FluidVisual& Fluid(int stateID) = 0;
     virtual void Boil(Action boilComplete) = 0;
 
     // --- gas
@@ -46,22 +69,6 @@ public:
     virtual void SetGasColor(engine::Color c) = 0;
     virtual void ShowGas() = 0;
     virtual void HideGas() = 0;
-
-    // --- wax and glue
-    virtual void ShowWax() = 0;
-    virtual void HideWax() = 0;
-    virtual void SetWaxColor(engine::Color c) = 0;
-    virtual engine::Color GetWaxColor() const = 0;
-    virtual void SetWaxFill(float fill) = 0;
-    virtual void WaxRising(float upperBound, float risingTime, Action callback) = 0;
-    virtual void WaxFadeOut(float fadeTime, Action callback) = 0;
-    virtual void ShowGlue() = 0;
-    virtual void HideGlue() = 0;
-    virtual void SetGlueColor(engine::Color c) = 0;
-    virtual engine::Color GetGlueColor() const = 0;
-    virtual void SetGlueFill(float fill) = 0;
-    virtual void GlueRising(float upperBound, float risingTime, Action callback) = 0;
-    virtual void GlueFadeOut(float fadeTime, Action callback) = 0;
 };
 
 } // namespace chemistry

@@ -72,21 +72,17 @@ public:
     IReactionVessel* Container() const { return container.Get(); }
     void SetContainer(engine::Ref<IReactionVessel> vessel) { container = std::move(vessel); }
 
-    // --- the run
+    // --- the vessel's controls
+    // Runs the contents once: each add, the burner and the lamp call it.
     void React(const ElementList& eles);
-    void ProcessReact(const ElementList& eles);
-    engine::Task<void> RealReact(ElementList src, ReactionList reactions);
-    ElementList FindResult(const ElementList& src, ReactionList& reactions);
-    void UpdateElementsState(const ElementList& src, const ElementList& result, const ReactionList& reactions);
-    // The result-side solid step: dissolve the consumed solids' heaps, make
-    // the precipitates of the solid products.
-    void ProcessSolid(const ElementList& src, const ElementList& dst, const ReactionList& reactions);
-    void UpdateResult(const ElementList& src, const ElementList& result);
-    void ShowReactionsEquation();
-    void HideReactionEquation();
     void UseTemperature();
     void UnusedTemperature();
     void SetTemperature(float temp) { temperature = temp; }
+    // The lamp over the vessel, the gate of the reactions that need light:
+    // lit like the burner, it runs the vessel again when idle.
+    void UseLight();
+    void UnusedLight();
+    bool UsesLight() const { return useLight; }
     // Empties the record of reactions done and the equation panel, ends the
     // runs and dissolve waits under way (DropRuns) and stops the bubbles.
     void Refresh();
@@ -98,17 +94,39 @@ public:
     bool Busy() const;
     // A run or a dissolve wait is under way (adds waiting aside).
     bool Running() const { return runs_ > 0 || dissolveWaits_ > 0; }
+    // True while dissolved contents wait for their last heap before they run.
+    bool WaitingForDissolve() const { return dissolveWaits_ > 0; }
     // Runs that ended with an error (logged as an exception); the vessel is
     // left usable.
     int FailedRuns() const { return failedRuns_; }
-    void SolidDissolve(int eleID, Action callback);
-    engine::Routine WaitForThermal(ReactionList reactions, Action callback);
 
     // The full search: subsets of the vessel, the reactions that take the
     // water its solutions bring, then the reactions of water with the five
     // reactive metals whenever any liquid is present, without duplicates;
     // sets each reaction's CanReact from the gates of heat and light.
     ReactionList FindAllAvaiableReact(const ElementList& eles);
+
+protected:
+    void Awake() override;
+    void FixedUpdate() override;
+
+private:
+    friend class ReactControllerProbe;
+
+    // --- the steps of a run (tests reach them through ReactControllerProbe)
+    void ProcessReact(const ElementList& eles);
+    engine::Task<void> RealReact(ElementList src, ReactionList reactions);
+    ElementList FindResult(const ElementList& src, ReactionList& reactions);
+    void UpdateElementsState(const ElementList& src, const ElementList& result, const ReactionList& reactions);
+    // The result-side solid step: dissolve the consumed solids' heaps, make
+    // the precipitates of the solid products.
+    void ProcessSolid(const ElementList& src, const ElementList& dst, const ReactionList& reactions);
+    void UpdateResult(const ElementList& src, const ElementList& result);
+    void ShowReactionsEquation();
+    void HideReactionEquation();
+    void SolidDissolve(int eleID, Action callback);
+    engine::Routine WaitForThermal(ReactionList reactions, Action callback);
+
     // Whether a reaction may run now: heat needs the burner, light the lamp,
     // and while the vessel holds water (`wet`) nothing above 100 °C runs.
     bool Gate(const core::Reaction& r, bool wet) const;
@@ -122,12 +140,6 @@ public:
     // r undoes `done`: it takes only what `done` made and gives back all it
     // took (iron oxide and hydrogen back to iron and steam).
     static bool Reverses(const core::Reaction& r, const core::Reaction& done);
-
-    // The lamp over the vessel, the gate of the reactions that need light:
-    // lit like the burner, it runs the vessel again when idle.
-    void UseLight();
-    void UnusedLight();
-    bool UsesLight() const { return useLight; }
 
     // --- phenomena and colours
     void ReactPhenomenom(const ReactionList& reactions);
@@ -173,14 +185,6 @@ public:
     // substance-state table for that state; none when it has no such row.
     static bool ColorInCurrentState(const core::Element& e, engine::Color& out);
 
-    // True while dissolved contents wait for their last heap before they run.
-    bool WaitingForDissolve() const { return dissolveWaits_ > 0; }
-
-protected:
-    void Awake() override;
-    void FixedUpdate() override;
-
-private:
     // Set by the engine itself, never by a scene; read through the accessors.
     ReactionSoundController* sound = nullptr;
     bool useTemperature = false;

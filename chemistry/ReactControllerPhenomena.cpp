@@ -172,13 +172,6 @@ struct ReactController::FluidPhase {
     // short of it.
     bool blendByCounter;
     float upperBound;
-    void (IReactionVessel::*setFill)(float);
-    void (IReactionVessel::*show)();
-    void (IReactionVessel::*rising)(float, float, Action);
-    void (IReactionVessel::*fadeOut)(float, Action);
-    void (IReactionVessel::*hide)();
-    engine::Color (IReactionVessel::*getColor)() const;
-    void (IReactionVessel::*setColor)(engine::Color);
 };
 
 namespace {
@@ -193,21 +186,16 @@ bool GlueGone(const ElementList& src, const ElementList&) { return AnyGlue(src);
 } // namespace
 
 const ReactController::FluidPhase& ReactController::Fluid(int stateID) {
-    using V = IReactionVessel;
     static const FluidPhase kPhases[] = {
         {Utils::State_Liquid, AnySolvent, MercuryDrained, "Đổi màu dung dịch", "Sinh ra nước", "Thủy ngân biến mất",
          "GenerateLiquid", "HideLiquid", &ReactController::liquidTargetColor, &ReactController::startChangeLiquidColor,
-         &ReactController::changeLiquidColorStartTime, true, Utils::LiquidUpperBound, &V::SetLiquidFill,
-         &V::ShowLiquid, &V::LiquidRising, &V::LiquidFadeOut, &V::HideLiquid, &V::GetLiquidColor,
-         &V::SetLiquidColor},
+         &ReactController::changeLiquidColorStartTime, true, Utils::LiquidUpperBound},
         {Utils::State_Wax, AnyWax, WaxGone, "Đổi màu sáp", "Sinh ra sáp", "Sáp biến mất", "GenerateWax", "HideWax",
          &ReactController::waxTargetColor, &ReactController::startChangeWaxColor,
-         &ReactController::changeWaxColorStartTime, false, Utils::WaxUpperBound, &V::SetWaxFill, &V::ShowWax,
-         &V::WaxRising, &V::WaxFadeOut, &V::HideWax, &V::GetWaxColor, &V::SetWaxColor},
+         &ReactController::changeWaxColorStartTime, false, Utils::WaxUpperBound},
         {Utils::State_Glue, AnyGlue, GlueGone, "Keo dung dịch", "Sinh ra keo", "Keo biến mất", "GenerateGlue",
          "HideGlue", &ReactController::glueTargetColor, &ReactController::startChangeGlueColor,
-         &ReactController::changeGlueColorStartTime, false, Utils::GlueUpperBound, &V::SetGlueFill, &V::ShowGlue,
-         &V::GlueRising, &V::GlueFadeOut, &V::HideGlue, &V::GetGlueColor, &V::SetGlueColor},
+         &ReactController::changeGlueColorStartTime, false, Utils::GlueUpperBound},
     };
     for (const auto& phase : kPhases)
         if (phase.stateID == stateID) return phase;
@@ -343,7 +331,8 @@ engine::Routine ReactController::ChangeColor(int stateID, Action callback) {
         if (auto* vessel = container.Get()) {
             const float t = phase.blendByCounter ? this->*phase.counter / kTransitionEnd
                                                  : static_cast<float>(engine::Engine::kFixedStep);
-            (vessel->*phase.setColor)(Blend((vessel->*phase.getColor)(), this->*phase.target, t));
+            FluidVisual& fluid = vessel->Fluid(phase.stateID);
+            fluid.SetColor(Blend(fluid.GetColor(), this->*phase.target, t));
         }
         co_await engine::NextFrame{};
     }
@@ -384,9 +373,10 @@ float ReactController::ColorChangeCount(int stateID) const { return this->*Fluid
 void ReactController::GenerateFluid(const FluidPhase& phase) {
     auto* vessel = RequireVessel(container, phase.generateName);
     if (!vessel) return;
-    (vessel->*phase.setFill)(0);
-    (vessel->*phase.show)();
-    (vessel->*phase.rising)(phase.upperBound, kLiquidShowTime, nullptr);
+    FluidVisual& fluid = vessel->Fluid(phase.stateID);
+    fluid.SetFill(0);
+    fluid.Show();
+    fluid.Rising(phase.upperBound, kLiquidShowTime, nullptr);
 }
 
 void ReactController::HideFluid(const FluidPhase& phase, Action callback) {
@@ -394,10 +384,10 @@ void ReactController::HideFluid(const FluidPhase& phase, Action callback) {
     if (!vessel) return;
     // The fade may outlive this component; the vessel is checked when it ends.
     engine::Ref<IReactionVessel> ref(vessel);
-    auto hide = phase.hide;
-    (vessel->*phase.fadeOut)(kLiquidShowTime, [ref, hide, callback = std::move(callback)] {
+    const int stateID = phase.stateID;
+    vessel->Fluid(stateID).FadeOut(kLiquidShowTime, [ref, stateID, callback = std::move(callback)] {
         if (callback) callback();
-        if (auto* v = ref.Get()) (v->*hide)();
+        if (auto* v = ref.Get()) v->Fluid(stateID).Hide();
     });
 }
 

@@ -1,6 +1,7 @@
 #include "core/Utils.h"
 
 #include "engine/Engine.h"
+#include "engine/ui/CanvasScaler.h"
 
 #include <sodium.h>
 #include <unicode/uchar.h>

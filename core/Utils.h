@@ -3,8 +3,8 @@
 // equation symbols, colour, text and list helpers. Everything is static.
 #include "engine/Math.h"
 #include "engine/Routine.h"
+#include "engine/Screen.h"
 #include "engine/Value.h"
-#include "engine/ui/CanvasScaler.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +17,9 @@
 
 namespace engine {
 class Transform;
+}
+namespace engine::ui {
+class CanvasScaler;
 }
 
 namespace core {

@@ -158,6 +158,11 @@ void ContainerController::ToggleLamp(bool lit) {
 
 // ---------------------------------------------------------------- liquid and gas
 
+chemistry::FluidVisual& ContainerController::Fluid(int stateID) {
+    static chemistry::NoFluidVisual none;
+    return stateID == core::Utils::State_Liquid ? static_cast<chemistry::FluidVisual&>(liquidVisual_) : none;
+}
+
 void ContainerController::ShowLiquid() {
     StopEmptying();
     if (auto* liquid = liquidCtrl.Get()) liquid->Owner().SetActive(true);

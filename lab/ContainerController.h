@@ -63,13 +63,15 @@ public:
     int PendingAdds() const override { return pendingAdds_; }
 
     // --- liquid and gas
-    void ShowLiquid() override;
-    void HideLiquid() override;
-    void SetLiquidColor(engine::Color c) override;
-    engine::Color GetLiquidColor() const override;
-    void SetLiquidFill(float fill) override;
-    void LiquidRising(float upperBound, float risingTime, Action callback) override;
-    void LiquidFadeOut(float fadeTime, Action callback) override;
+    // The liquid for State_Liquid; wax and glue have no visual here.
+    chemistry::FluidVisual& Fluid(int stateID) override;
+    void ShowLiquid();
+    void HideLiquid();
+    void SetLiquidColor(engine::Color c);
+    engine::Color GetLiquidColor() const;
+    void SetLiquidFill(float fill);
+    void LiquidRising(float upperBound, float risingTime, Action callback);
+    void LiquidFadeOut(float fadeTime, Action callback);
     void Boil(Action boilComplete) override;
     void SetGasColor(engine::Color c) override;
     void ShowGas() override;
@@ -85,30 +87,49 @@ public:
     void HideSolid() {}
     void SetSolidColor(engine::Color) {}
     void SolidFadeIn(Action) {}
-    void ShowWax() override {}
-    void HideWax() override {}
-    void SetWaxColor(engine::Color) override {}
-    void SetWaxFill(float) override {}
-    void WaxRising(float, float, Action) override {}
-    void WaxFadeOut(float, Action) override {}
-    engine::Color GetWaxColor() const override { return engine::Color::Clear(); }
-    void ShowGlue() override {}
-    void HideGlue() override {}
-    void SetGlueColor(engine::Color) override {}
-    void SetGlueFill(float) override {}
-    void GlueRising(float, float, Action) override {}
-    void GlueFadeOut(float, Action) override {}
-    engine::Color GetGlueColor() const override { return engine::Color::Clear(); }
+    void ShowWax() {}
+    void HideWax() {}
+    void SetWaxColor(engine::Color) {}
+    void SetWaxFill(float) {}
+    void WaxRising(float, float, Action) {}
+    void WaxFadeOut(float, Action) {}
+    engine::Color GetWaxColor() const { return engine::Color::Clear(); }
+    void ShowGlue() {}
+    void HideGlue() {}
+    void SetGlueColor(engine::Color) {}
+    void SetGlueFill(float) {}
+    void GlueRising(float, float, Action) {}
+    void GlueFadeOut(float, Action) {}
+    engine::Color GetGlueColor() const { return engine::Color::Clear(); }
 
 protected:
     void Awake() override;
 
 private:
+    // The liquid's operations, as the reaction engine asks for them.
+    class LiquidVisual final : public chemistry::FluidVisual {
+    public:
+        explicit LiquidVisual(ContainerController& vessel) : vessel_(vessel) {}
+        void Show() override { vessel_.ShowLiquid(); }
+        void Hide() override { vessel_.HideLiquid(); }
+        void SetColor(engine::Color c) override { vessel_.SetLiquidColor(c); }
+        engine::Color GetColor() const override { return vessel_.GetLiquidColor(); }
+        void SetFill(float fill) override { vessel_.SetLiquidFill(fill); }
+        void Rising(float upperBound, float risingTime, Action callback) override {
+            vessel_.LiquidRising(upperBound, risingTime, std::move(callback));
+        }
+        void FadeOut(float fadeTime, Action callback) override { vessel_.LiquidFadeOut(fadeTime, std::move(callback)); }
+
+    private:
+        ContainerController& vessel_;
+    };
+
     engine::Routine AddRoutine(core::ElementPtr e);
     // A liquid shown while the emptying fade runs stops it, keeping only its
     // colour reset.
     void StopEmptying();
     int pendingAdds_ = 0;
+    LiquidVisual liquidVisual_{*this};
     uint64_t emptied_ = 0; // Refresh calls so far
     engine::RoutineHandle emptying_;
 };

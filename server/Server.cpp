@@ -1,10 +1,12 @@
 #include "server/Server.h"
 
 #include "server/Classroom.h"
+#include "server/Connections.h"
 #include "server/Refusal.h"
+
 #include "services/Errors.h"
-#include "services/LocalAuth.h"
 #include "services/Merge.h"
+#include "services/Passwords.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -163,7 +165,11 @@ struct CloudServer::Impl {
 
     // The user the bearer token belongs to.
     std::string Bearer(const httplib::Request& req, std::string* accessHash = nullptr) {
-        std::string header = req.get_header_value("Authorization");
+        // The header's whole value: get_header_value stops at a NUL, so a
+        // token with bytes after one would pass for its first part.
+        auto found = req.headers.find("Authorization");
+        std::string header = found == req.headers.end() ? "" : found->second;
+        if (header.find('\0') != std::string::npos) Refuse(401, ErrorCode::NotSignedIn, "The token is not known");
         const std::string prefix = "Bearer ";
         if (header.compare(0, prefix.size(), prefix) != 0)
             Refuse(401, ErrorCode::NotSignedIn, "A bearer token is needed");
@@ -176,11 +182,9 @@ struct CloudServer::Impl {
     }
 
     std::string HashPassword(std::string password) {
-        char out[crypto_pwhash_STRBYTES];
-        int rc = crypto_pwhash_str(out, password.data(), password.size(), options.passwordOps, options.passwordMemory);
-        sodium_memzero(password.data(), password.size());
-        if (rc != 0) Refuse(503, ErrorCode::ServerError, "Not enough memory to hash the password");
-        return out;
+        auto hash = services::HashPassword(password, {options.passwordOps, options.passwordMemory});
+        if (!hash) Refuse(503, ErrorCode::ServerError, "Not enough memory to hash the password");
+        return *hash;
     }
 
     static std::string Email(const Json& body) {
@@ -399,22 +403,20 @@ CloudServer::CloudServer(std::shared_ptr<Store> store, ServerOptions options) : 
     if (options.passwordMemory == 0) options.passwordMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
     impl_->store = std::move(store);
     if (options.google) impl_->google = std::make_unique<IdTokenVerifier>(*options.google);
-    if (!options.certificateFile.empty() && !options.privateKeyFile.empty()) {
-        auto tls = std::make_unique<httplib::SSLServer>(options.certificateFile.c_str(), options.privateKeyFile.c_str());
-        if (!tls->is_valid()) throw std::runtime_error("The certificate or its key cannot be read");
-        impl_->http = std::move(tls);
-    } else {
-        impl_->http = std::make_unique<httplib::Server>();
-    }
-    int threads = std::max(1, options.threads);
-    impl_->http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    ConnectionLimits limits;
+    limits.threads = std::max(1, options.threads);
+    limits.perAddress = std::max(1, options.maxConnectionsPerAddress);
+    limits.total = std::max(1, options.maxConnections);
+    limits.headerSeconds = std::max(1, options.headerSeconds);
+    limits.bodySeconds = std::max(1, options.bodySeconds);
+    limits.idleSeconds = std::max(1, options.keepAliveSeconds);
+    limits.maxBodyBytes = options.maxBodyBytes;
+    impl_->http = MakeGuardedServer(limits, options.certificateFile, options.privateKeyFile);
     // Small answers on kept-alive connections: without this, Nagle and
     // delayed acknowledgements add tens of milliseconds to each.
     impl_->http->set_tcp_nodelay(true);
     impl_->http->set_payload_max_length(options.maxBodyBytes);
     impl_->http->set_keep_alive_timeout(options.keepAliveSeconds);
-    impl_->http->set_read_timeout(10);
-    impl_->http->set_write_timeout(10);
     impl_->options = std::move(options);
     impl_->Routes();
 }

@@ -48,9 +48,14 @@ struct ServerOptions {
     // merging keeps every field either side wrote, so stale writes could grow it.
     size_t maxDocumentBytes = 256 * 1024;
     size_t maxDocumentFields = 256;
-    // How long an idle kept-alive connection holds a request thread; a stop
-    // waits for them.
-    int keepAliveSeconds = 5;
+    // Connections wait for their requests outside the request threads; a
+    // request thread is taken only by a request that has fully arrived.
+    // Connections over a cap are answered 503 (Retry-After) and closed.
+    int maxConnectionsPerAddress = 64; // a school behind one address needs more
+    int maxConnections = 512;
+    int headerSeconds = 10;   // from a request's first byte to its head's end (408 after)
+    int bodySeconds = 20;     // from the head's end to the body's end (408 after)
+    int keepAliveSeconds = 5; // an idle kept-alive connection is closed after this
     int64_t accessSeconds = 3600;
     int64_t refreshSeconds = 30 * 86400;
     // Argon2id cost; libsodium's interactive level unless lowered (tests).

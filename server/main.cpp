@@ -3,7 +3,7 @@
 #include "engine/CommandLine.h"
 #include "server/Server.h"
 #include "services/Errors.h"
-#include "services/LocalAuth.h"
+#include "services/Passwords.h"
 
 #include <sodium.h>
 
@@ -36,6 +36,13 @@ engine::CommandLineProgram Program() {
         {"--postgres", "CONNECTION", "a PostgreSQL connection string (libpq's form)"},
         {"--connections", "N", "PostgreSQL connections (as many as --threads)"},
         {"--threads", "N", "request threads, 1 to 1024 (16)"},
+        {"--max-connections", "N", "open connections in all, 1 to 100000 (512); more are answered 503"},
+        {"--max-connections-per-address", "N",
+         "open connections from one client address, 1 to 100000 (64); a school\n"
+         "whose pupils share one address needs one or two per pupil"},
+        {"--header-timeout", "SECONDS", "for a request's head to arrive, 1 to 3600 (10); 408 after"},
+        {"--body-timeout", "SECONDS", "for a request's body to arrive after its head, 1 to 3600 (20)"},
+        {"--idle-timeout", "SECONDS", "an idle kept-alive connection is closed after, 1 to 3600 (5)"},
         {"--certificate", "FILE", "serve HTTPS with this certificate chain (with --key)"},
         {"--key", "FILE", "the certificate's private key"},
         {"--access-log", "FILE|-|none", "one line per request (-: standard output, the default)"},
@@ -109,18 +116,20 @@ int Admin(const engine::CommandLineProgram& program, const std::vector<std::stri
     std::string password;
     std::getline(std::cin, password);
     if (!password.empty() && password.back() == '\r') password.pop_back();
-    if (password.size() < services::kMinimumPasswordLength) {
+    try {
+        services::CheckPasswordStrength(password);
+    } catch (const services::ServiceError&) {
+        sodium_memzero(password.data(), password.size());
         std::cerr << "molarion-cloud: the new password (one line on standard input) needs "
                   << services::kMinimumPasswordLength << " characters or more\n";
         return 1;
     }
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, password.data(), password.size(), options.passwordOps, options.passwordMemory) != 0) {
+    auto hash = services::HashPassword(password, {options.passwordOps, options.passwordMemory});
+    if (!hash) {
         std::cerr << "molarion-cloud: out of memory hashing the password\n";
         return 1;
     }
-    sodium_memzero(password.data(), password.size());
-    if (!store->SetPasswordHash(account->userId, hash)) return 1;
+    if (!store->SetPasswordHash(account->userId, *hash)) return 1;
     std::cout << "new password set for " << name << "; its sessions have ended\n";
     return 0;
 }
@@ -174,6 +183,16 @@ int main(int argc, char** argv) {
             connections = static_cast<int>(number(flag, value, 1, 1024));
         else if (flag == "--threads")
             options.threads = static_cast<int>(number(flag, value, 1, 1024));
+        else if (flag == "--max-connections")
+            options.maxConnections = static_cast<int>(number(flag, value, 1, 100000));
+        else if (flag == "--max-connections-per-address")
+            options.maxConnectionsPerAddress = static_cast<int>(number(flag, value, 1, 100000));
+        else if (flag == "--header-timeout")
+            options.headerSeconds = static_cast<int>(number(flag, value, 1, 3600));
+        else if (flag == "--body-timeout")
+            options.bodySeconds = static_cast<int>(number(flag, value, 1, 3600));
+        else if (flag == "--idle-timeout")
+            options.keepAliveSeconds = static_cast<int>(number(flag, value, 1, 3600));
         else if (flag == "--certificate") options.certificateFile = value;
         else if (flag == "--key") options.privateKeyFile = value;
         else if (flag == "--access-log") accessLog = value;

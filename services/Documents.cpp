@@ -121,4 +121,20 @@ Document DecodeDocument(const std::string& text) {
     return FromJson(json).AsMap();
 }
 
+uint64_t PendingWrites::Begin(const std::string& collection, const std::string& id, Document fields) {
+    uint64_t sequence = next_++;
+    pending_[{collection, id}] = Pending{sequence, std::move(fields)};
+    return sequence;
+}
+
+void PendingWrites::End(const std::string& collection, const std::string& id, uint64_t sequence) {
+    auto it = pending_.find({collection, id});
+    if (it != pending_.end() && it->second.sequence == sequence) pending_.erase(it);
+}
+
+const Document* PendingWrites::Find(const std::string& collection, const std::string& id) const {
+    auto it = pending_.find({collection, id});
+    return it == pending_.end() ? nullptr : &it->second.fields;
+}
+
 } // namespace services

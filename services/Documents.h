@@ -10,8 +10,10 @@
 
 #include <concepts>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace services {
@@ -63,5 +65,26 @@ public:
 // throws StoreUnavailable for text that is not a stored document.
 std::string EncodeDocument(const Document& document);
 Document DecodeDocument(const std::string& text);
+
+// The writes a database has started and not yet seen land, the newest per
+// document: what a read gives back meanwhile. Main thread only.
+class PendingWrites {
+public:
+    // Keeps the write; its number, larger than every earlier one.
+    uint64_t Begin(const std::string& collection, const std::string& id, Document fields);
+    // The write numbered `sequence` has landed or failed; forgotten unless a
+    // later write to the document was made meanwhile.
+    void End(const std::string& collection, const std::string& id, uint64_t sequence);
+    // The document's newest write still on its way, if any.
+    const Document* Find(const std::string& collection, const std::string& id) const;
+
+private:
+    struct Pending {
+        uint64_t sequence;
+        Document fields;
+    };
+    uint64_t next_ = 1;
+    std::map<std::pair<std::string, std::string>, Pending> pending_;
+};
 
 } // namespace services

@@ -39,24 +39,15 @@ std::string SecretHash(const std::string& secret) {
 
 User ToUser(const AccountRow& row) { return User{row.userId, row.displayName, row.email, row.email.empty()}; }
 
-size_t CharacterCount(std::string_view text) {
-    size_t count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++count; // every UTF-8 sequence has one lead byte
-    return count;
-}
-
 [[noreturn]] void AddressInUse() {
     throw ServiceError(ErrorCode::EmailAlreadyInUse, "The address is already used by another account");
 }
 
 // Background thread. Wipes the password once it is hashed.
-std::string HashPassword(const PasswordCost& cost, std::string& password) {
-    char out[crypto_pwhash_STRBYTES];
-    int rc = crypto_pwhash_str(out, password.data(), password.size(), cost.opsLimit, cost.memLimit);
-    sodium_memzero(password.data(), password.size());
-    if (rc != 0) throw ServiceError(ErrorCode::StoreUnavailable, "Not enough memory to hash the password");
-    return out;
+std::string Hashed(const PasswordCost& cost, std::string& password) {
+    auto hash = HashPassword(password, cost);
+    if (!hash) throw ServiceError(ErrorCode::StoreUnavailable, "Not enough memory to hash the password");
+    return *hash;
 }
 
 bool WriteSessionFile(const fs::path& file, const std::string& secret) {
@@ -107,38 +98,6 @@ void Forget(const std::shared_ptr<Shared>& shared, const std::string& hash) {
 
 } // namespace
 
-PasswordCost PasswordCost::Interactive() {
-    return PasswordCost{crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
-}
-
-std::string NormaliseEmail(std::string_view email) {
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!email.empty() && isSpace(email.front())) email.remove_prefix(1);
-    while (!email.empty() && isSpace(email.back())) email.remove_suffix(1);
-    std::string out;
-    out.reserve(email.size());
-    for (char c : email) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    auto at = out.find('@');
-    bool ok = !out.empty() && out.size() <= 254 && at != std::string::npos && at > 0 &&
-              out.find('@', at + 1) == std::string::npos;
-    if (ok) {
-        std::string_view domain = std::string_view(out).substr(at + 1);
-        auto dot = domain.rfind('.');
-        ok = dot != std::string_view::npos && dot > 0 && dot + 1 < domain.size() && domain.front() != '.' &&
-             domain.find("..") == std::string_view::npos;
-        for (char c : out)
-            if (isSpace(c) || static_cast<unsigned char>(c) < 0x20) ok = false;
-    }
-    if (!ok) throw ServiceError(ErrorCode::InvalidEmail, "The e-mail address is not valid");
-    return out;
-}
-
-void CheckPasswordStrength(std::string_view password) {
-    if (CharacterCount(password) < kMinimumPasswordLength)
-        throw ServiceError(ErrorCode::WeakPassword,
-                           "The password must have at least " + std::to_string(kMinimumPasswordLength) + " characters");
-}
-
 LocalAuthService::LocalAuthService(std::shared_ptr<LocalStore> store, fs::path sessionFile, PasswordCost cost)
     : shared_(std::make_shared<Shared>()), cost_(cost) {
     if (sodium_init() < 0) throw ServiceError(ErrorCode::StoreUnavailable, "libsodium cannot start");
@@ -186,7 +145,7 @@ engine::Task<User> LocalAuthService::CreateUserWithEmail(std::string email, std:
             sodium_memzero(password.data(), password.size());
             AddressInUse();
         }
-        AccountRow row{RandomHex(16), address, HashPassword(shared->cost, password), ""};
+        AccountRow row{RandomHex(16), address, Hashed(shared->cost, password), ""};
         // Two registrations of one address at once: the store keeps the first.
         if (!shared->store->InsertAccount(row)) AddressInUse();
         return SignedIn{row, Remember(*shared, row.userId)};
@@ -224,7 +183,7 @@ engine::Task<User> LocalAuthService::LinkWithEmail(std::string email, std::strin
             sodium_memzero(password.data(), password.size());
             AddressInUse();
         }
-        if (!shared->store->SetCredentials(userId, address, HashPassword(shared->cost, password))) AddressInUse();
+        if (!shared->store->SetCredentials(userId, address, Hashed(shared->cost, password))) AddressInUse();
         auto row = shared->store->AccountById(userId);
         if (!row) throw ServiceError(ErrorCode::UserNotFound, "The guest player is gone");
         return *row;

@@ -7,6 +7,7 @@
 // file beside the store (owner only), and only its hash in the store.
 #include "services/Auth.h"
 #include "services/LocalStore.h"
+#include "services/Passwords.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -14,20 +15,6 @@
 #include <mutex>
 
 namespace services {
-
-// Argon2id work per hash. The default is libsodium's "interactive" level:
-// 2 passes over 64 MiB.
-struct PasswordCost {
-    unsigned long long opsLimit;
-    size_t memLimit;
-    static PasswordCost Interactive();
-};
-
-// Trims the address and lowers its ASCII letters; throws InvalidEmail when it
-// is empty or not of the form name@domain.tld.
-std::string NormaliseEmail(std::string_view email);
-// Throws WeakPassword when it has fewer than kMinimumPasswordLength characters.
-void CheckPasswordStrength(std::string_view password);
 
 class LocalAuthService : public AuthService {
 public:

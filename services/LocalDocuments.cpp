@@ -30,7 +30,7 @@ LocalDocumentDatabase::LocalDocumentDatabase(std::shared_ptr<LocalStore> store, 
 engine::Task<std::optional<Document>> LocalDocumentDatabase::Read(std::string collection, std::string id) {
     CheckOwnDocument(auth_, id);
     // A write still on its way is what the document is about to hold.
-    if (auto it = pending_.find(Key{collection, id}); it != pending_.end()) co_return it->second.fields;
+    if (const Document* pending = pending_.Find(collection, id)) co_return *pending;
     co_return co_await ReadInBackground(store_, std::move(collection), std::move(id));
 }
 
@@ -47,8 +47,7 @@ engine::Task<Document> LocalDocumentDatabase::Store(std::string collection, std:
     CheckOwnDocument(auth_, id);
     std::string body = EncodeDocument(fields); // refuses what a document cannot hold, before anything lands
     Key key{collection, id};
-    uint64_t sequence = nextSequence_++;
-    pending_[key] = Pending{sequence, fields};
+    uint64_t sequence = pending_.Begin(collection, id, fields);
 
     using Json = nlohmann::json;
     std::function<std::string()> write = [store = store_, landed = landed_, key, sequence, merge,
@@ -77,7 +76,7 @@ engine::Task<Document> LocalDocumentDatabase::Store(std::string collection, std:
     } catch (...) {
         error = std::current_exception();
     }
-    if (auto it = pending_.find(key); it != pending_.end() && it->second.sequence == sequence) pending_.erase(it);
+    pending_.End(key.first, key.second, sequence);
     if (error) std::rethrow_exception(error);
     co_return stored.empty() ? fields : DecodeDocument(stored);
 }

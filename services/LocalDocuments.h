@@ -29,10 +29,6 @@ public:
 private:
     engine::Task<Document> Store(std::string collection, std::string id, Document fields, bool merge);
     using Key = std::pair<std::string, std::string>;
-    struct Pending {
-        uint64_t sequence;
-        Document fields;
-    };
     // Shared with the background work: the newest write that has landed.
     struct Landed {
         std::mutex mutex;
@@ -41,8 +37,7 @@ private:
 
     std::shared_ptr<LocalStore> store_;
     const AuthService& auth_;
-    uint64_t nextSequence_ = 1;
-    std::map<Key, Pending> pending_; // main thread only: written, not yet landed
+    PendingWrites pending_;
     std::shared_ptr<Landed> landed_;
 };
 

@@ -1,7 +1,7 @@
 #include "services/Remote.h"
 
 #include "engine/Log.h"
-#include "services/LocalAuth.h"
+#include "services/Passwords.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -371,7 +371,7 @@ void RemoteDocumentDatabase::Failed(std::exception_ptr error) {
 
 engine::Task<std::optional<Document>> RemoteDocumentDatabase::Read(std::string collection, std::string id) {
     CheckOwnDocument(auth_, id);
-    if (auto it = pending_.find({collection, id}); it != pending_.end()) co_return it->second.fields;
+    if (const Document* pending = pending_.Find(collection, id)) co_return *pending;
     RemoteConnection* c = connection_.get();
     std::function<std::optional<Document>()> read = [c, collection, id]() -> std::optional<Document> {
         Json answer;
@@ -404,9 +404,7 @@ engine::Task<void> RemoteDocumentDatabase::Write(std::string collection, std::st
 engine::Task<Document> RemoteDocumentDatabase::WriteMerged(std::string collection, std::string id, Document fields) {
     CheckOwnDocument(auth_, id);
     Json content = Json::parse(EncodeDocument(fields)); // refuses what a document cannot hold, before sending
-    std::pair<std::string, std::string> key{collection, id};
-    uint64_t sequence = nextSequence_++;
-    pending_[key] = Pending{sequence, std::move(fields)};
+    uint64_t sequence = pending_.Begin(collection, id, std::move(fields));
     RemoteConnection* c = connection_.get();
     std::function<Document()> write = [c, collection, id, content] {
         int64_t& revision = c->Revision(collection, id);
@@ -426,7 +424,7 @@ engine::Task<Document> RemoteDocumentDatabase::WriteMerged(std::string collectio
     } catch (...) {
         error = std::current_exception();
     }
-    if (auto it = pending_.find(key); it != pending_.end() && it->second.sequence == sequence) pending_.erase(it);
+    pending_.End(collection, id, sequence);
     if (error) Failed(error);
     co_return stored;
 }

@@ -79,16 +79,11 @@ public:
     engine::Task<Document> WriteMerged(std::string collection, std::string id, Document fields) override;
 
 private:
-    struct Pending {
-        uint64_t sequence;
-        Document fields;
-    };
     // Throws the request's error; a session the server has ended signs the player out.
     void Failed(std::exception_ptr error);
     std::shared_ptr<RemoteConnection> connection_;
     RemoteAuthService& auth_;
-    uint64_t nextSequence_ = 1;
-    std::map<std::pair<std::string, std::string>, Pending> pending_; // written, not yet answered
+    PendingWrites pending_; // written, not yet answered
 };
 
 } // namespace services

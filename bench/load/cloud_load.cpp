@@ -7,11 +7,22 @@
 //                       --connections 32 --seconds 10
 // Several --url spread the connections over several servers.
 //
+// --hostile N adds N connections from another loopback address (--hostile-from,
+// 127.0.0.2) that hold the server's connections the way a hostile client
+// would: a header line every 3 s, a body byte every 3 s, nothing at all, or
+// idle after one request; each reconnects when the server closes it. The
+// players' figures are then those beside them.
+//
 // "teacher": the players' writes with, beside them, --teachers of the
 // connections signed in as the teacher --teacher EMAIL reading the table of
 // the class --class ID over and over; the two are reported apart.
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -110,12 +121,70 @@ void Run(const std::string& url, const std::string& mode, int index, const Teach
     }
 }
 
+struct Hostility {
+    std::atomic<long> opened{0}, refused{0}, timedOut{0}, closed{0};
+};
+
+// One hostile connection after another until the end, each of kind `kind`.
+void Hold(const std::string& url, const std::string& from, int kind, Start& start, Hostility& out) {
+    auto colon = url.rfind(':');
+    int port = std::stoi(url.substr(colon + 1));
+    const std::string openings[] = {
+        "PUT /v1/documents/user/x HTTP/1.1\r\nHost: cloud\r\n",
+        "PUT /v1/documents/user/x HTTP/1.1\r\nHost: cloud\r\nContent-Length: 60000\r\n\r\n{", "",
+        "GET /v1/health HTTP/1.1\r\nHost: cloud\r\n\r\n"};
+    const std::string trickles[] = {"X-Slow: 1\r\n", " ", "", ""};
+    while (!start.go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (Clock::now() < start.end) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{}, server{};
+        local.sin_family = server.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        timeval tick{0, 100000}; // reads wait at most 100 ms, so the end is kept
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+            close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        ++out.opened;
+        const std::string& opening = openings[kind];
+        const std::string& trickle = trickles[kind];
+        bool open = opening.empty() || send(fd, opening.data(), opening.size(), MSG_NOSIGNAL) > 0;
+        auto next = Clock::now() + std::chrono::seconds(3);
+        std::string answer;
+        while (open && Clock::now() < start.end) {
+            char buffer[4096];
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+            if (n > 0) answer.append(buffer, static_cast<size_t>(n));
+            if (!trickle.empty() && Clock::now() >= next) {
+                open = send(fd, trickle.data(), trickle.size(), MSG_NOSIGNAL) > 0;
+                next += std::chrono::seconds(3);
+            }
+        }
+        if (answer.rfind("HTTP/1.1 503", 0) == 0)
+            ++out.refused;
+        else if (answer.rfind("HTTP/1.1 408", 0) == 0)
+            ++out.timedOut;
+        else if (Clock::now() < start.end)
+            ++out.closed;
+        close(fd);
+        if (Clock::now() < start.end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> urls;
     std::string mode = "write";
     int connections = 32;
+    int hostile = 0;
+    std::string hostileFrom = "127.0.0.2";
     double seconds = 10;
     TeacherMix mix;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -124,6 +193,10 @@ int main(int argc, char** argv) {
         else if (flag == "--mode") mode = value;
         else if (flag == "--connections") connections = std::stoi(value);
         else if (flag == "--seconds") seconds = std::stod(value);
+        else if (flag == "--hostile")
+            hostile = std::stoi(value);
+        else if (flag == "--hostile-from")
+            hostileFrom = value;
         else if (flag == "--teacher")
             mix.email = value;
         else if (flag == "--class")
@@ -154,9 +227,22 @@ int main(int argc, char** argv) {
             Run(urls[static_cast<size_t>(i) % urls.size()], mode, i, mix, start, w);
         });
     while (start.ready < connections) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The hostile connections take their hold first; the players' timed part follows.
+    Hostility hostility;
+    Start holding;
+    std::vector<std::thread> holders;
+    for (int i = 0; i < hostile; ++i)
+        holders.emplace_back(
+            [&, i] { Hold(urls[static_cast<size_t>(i) % urls.size()], hostileFrom, i % 4, holding, hostility); });
+    if (hostile > 0) {
+        holding.end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000) + 2000);
+        holding.go = true;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     start.end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     start.go = true;
     for (auto& t : threads) t.join();
+    for (auto& t : holders) t.join();
     long failures = 0;
     // The rate over the timed window counts every operation in it.
     auto report = [&](const char* name, bool teachers) {
@@ -179,5 +265,10 @@ int main(int argc, char** argv) {
     report(mode == "teacher" ? "write" : mode.c_str(), false);
     report("class table", true);
     int errors = failures > 0;
+    if (hostile > 0)
+        std::printf("  beside %d hostile connections from %s: %ld opened, %ld refused (503), %ld timed out (408), "
+                    "%ld closed otherwise\n",
+                    hostile, hostileFrom.c_str(), hostility.opened.load(), hostility.refused.load(),
+                    hostility.timedOut.load(), hostility.closed.load());
     return errors == 0 ? 0 : 1;
 }

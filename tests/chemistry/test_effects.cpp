@@ -2,6 +2,7 @@
 #include "chemistry/ReactController.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
+#include "support/ReactProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -104,10 +105,10 @@ TEST_F(Effects, GasRisesAsBubblesInLiquidAndAsACloudOtherwise) {
         TestVessel w = Fresh();
         w.gas->startColor = untouched;
         if (c.playingBefore) {
-            w.rc->StartBubble();
+            chemistry::ReactControllerProbe(w.rc).StartBubble();
             w.gas->Play();
         }
-        w.rc->ProcessAir(List(c.src), List(c.dst));
+        chemistry::ReactControllerProbe(w.rc).ProcessAir(List(c.src), List(c.dst));
         EXPECT_TRUE(InfoInOrder(log, c.lines));
         for (const auto& line : c.absent) EXPECT_FALSE(log.Contains(LogLevel::Info, line)) << line;
         EXPECT_EQ(w.bubbles->IsEmitting(), c.bubbles);
@@ -126,7 +127,7 @@ TEST_F(Effects, GasRisesAsBubblesInLiquidAndAsACloudOtherwise) {
 TEST_F(Effects, BubblesNobodyStopsEndTenSecondsLaterAndRaiseAirEnd) {
     int ended = 0;
     v.rc->OnAirEnd.Subscribe([&] { ++ended; });
-    v.rc->ProcessAir(List({{367, L}}), List({{367, L}, {1, G}}));
+    chemistry::ReactControllerProbe(v.rc).ProcessAir(List({{367, L}}), List({{367, L}, {1, G}}));
     ASSERT_TRUE(v.bubbles->IsEmitting());
     run.RunFor(9.9);
     EXPECT_TRUE(v.bubbles->IsEmitting());
@@ -141,11 +142,11 @@ TEST_F(Effects, BubblesNobodyStopsEndTenSecondsLaterAndRaiseAirEnd) {
 
 TEST_F(Effects, StartGasNotesTheTimeOnlyWhenThereIsGas) {
     run.RunFor(1);
-    v.rc->StartGas(List({{367, L}}), List({{367, L}}));
+    chemistry::ReactControllerProbe(v.rc).StartGas(List({{367, L}}), List({{367, L}}));
     EXPECT_TRUE(log.Contains(LogLevel::Info, "has liquid: "));
     EXPECT_FALSE(log.Contains(LogLevel::Info, "has air"));
     EXPECT_EQ(v.rc->AirStartTime(), 0.0f);
-    v.rc->StartGas({}, List({{600, G}}));
+    chemistry::ReactControllerProbe(v.rc).StartGas({}, List({{600, G}}));
     EXPECT_EQ(v.rc->AirStartTime(), static_cast<float>(e.Time())) << "noted even when no cloud forms";
 }
 
@@ -155,12 +156,12 @@ TEST_F(Effects, GasWithoutAVesselLogsAndDoesNotCrash) {
     auto* bare = obj->AddComponent<chemistry::ReactController>(
         [&](chemistry::ReactController& r) { r.bubbleEffect = bubbles; });
     bare->SetContainer(nullptr);
-    bare->SetGasColor();
-    bare->StartBubble();
-    bare->StopGas();
+    chemistry::ReactControllerProbe(bare).SetGasColor();
+    chemistry::ReactControllerProbe(bare).StartBubble();
+    chemistry::ReactControllerProbe(bare).StopGas();
     EXPECT_FALSE(bubbles->IsEmitting()) << "bubbles stop even without a vessel";
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
-    bare->GenerateGas();
+    chemistry::ReactControllerProbe(bare).GenerateGas();
     EXPECT_TRUE(log.Contains(LogLevel::Info, "generate gas"));
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
@@ -168,7 +169,7 @@ TEST_F(Effects, GasWithoutAVesselLogsAndDoesNotCrash) {
 // ---------------------------------------------------------------- fire
 
 TEST_F(Effects, FireBurnsFiveToFiveAndAHalfSecondsWithItsSound) {
-    v.rc->StartFire();
+    chemistry::ReactControllerProbe(v.rc).StartFire();
     ASSERT_TRUE(v.fire->IsEmitting());
     bool soundAllAlong = true;
     const double burnt = Until(
@@ -187,7 +188,7 @@ TEST_F(Effects, FireBurnsFiveToFiveAndAHalfSecondsWithItsSound) {
 
 TEST_F(Effects, FireBurnsSilentlyWithoutSound) {
     TestVessel w = Fresh(false);
-    w.rc->StartFire();
+    chemistry::ReactControllerProbe(w.rc).StartFire();
     const double burnt = Until([&] { return w.fire->IsEmitting(); }, 10);
     EXPECT_GE(burnt, 5.0);
     EXPECT_LE(burnt, 5.5);
@@ -195,9 +196,9 @@ TEST_F(Effects, FireBurnsSilentlyWithoutSound) {
 }
 
 TEST_F(Effects, TheFirstOfTwoFiresToEndPutsOutTheSharedFlame) {
-    v.rc->StartFire();
+    chemistry::ReactControllerProbe(v.rc).StartFire();
     run.RunFor(2);
-    v.rc->StartFire();
+    chemistry::ReactControllerProbe(v.rc).StartFire();
     const double burnt = Until([&] { return v.fire->IsEmitting(); }, 10);
     EXPECT_LE(burnt, 3.5);
     EXPECT_FALSE(v.fireSound->IsPlaying());
@@ -209,7 +210,7 @@ TEST_F(Effects, TheFirstOfTwoFiresToEndPutsOutTheSharedFlame) {
 // ---------------------------------------------------------------- explosion and fireworks
 
 TEST_F(Effects, ExplosionSoundIsCutAfterFifteenHundredths) {
-    v.rc->StartExplosive();
+    chemistry::ReactControllerProbe(v.rc).StartExplosive();
     EXPECT_EQ(v.explosion->PlayCount(), 1);
     ASSERT_TRUE(v.explosionSound->IsPlaying());
     const double heard = Until([&] { return v.explosionSound->IsPlaying(); }, 1);
@@ -220,7 +221,7 @@ TEST_F(Effects, ExplosionSoundIsCutAfterFifteenHundredths) {
 
 TEST_F(Effects, ExplosionWithoutSoundStillPlaysAndReportsTheMissingSound) {
     TestVessel w = Fresh(false);
-    w.rc->StartExplosive();
+    chemistry::ReactControllerProbe(w.rc).StartExplosive();
     EXPECT_EQ(w.explosion->PlayCount(), 1);
     run.RunFor(0.3);
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
@@ -229,13 +230,13 @@ TEST_F(Effects, ExplosionWithoutSoundStillPlaysAndReportsTheMissingSound) {
 
 TEST_F(Effects, FireworksSparkFiveToFiveAndAHalfSecondsWithoutSound) {
     int done = 0;
-    v.rc->StartRoutine(v.rc->ExplosiveWithFireworks([&] { ++done; }));
+    v.rc->StartRoutine(chemistry::ReactControllerProbe(v.rc).ExplosiveWithFireworks([&] { ++done; }));
     ASSERT_TRUE(v.fireworks->IsEmitting());
     const double lit = Until([&] { return v.fireworks->IsEmitting(); }, 10);
     EXPECT_GE(lit, 5.0);
     EXPECT_LE(lit, 5.5);
     EXPECT_EQ(done, 1);
-    v.rc->StartExplosiveWithFireworks();
+    chemistry::ReactControllerProbe(v.rc).StartExplosiveWithFireworks();
     EXPECT_EQ(v.fireworks->PlayCount(), 2);
     EXPECT_EQ(v.SoundPlays(), 0);
 }
@@ -244,7 +245,7 @@ TEST_F(Effects, FireworksSparkFiveToFiveAndAHalfSecondsWithoutSound) {
 
 TEST_F(Effects, BoilingSoundStopsWhenTheVesselsBoilEnds) {
     v.vessel->ShowLiquid();
-    v.rc->StartBoiling();
+    chemistry::ReactControllerProbe(v.rc).StartBoiling();
     ASSERT_TRUE(v.boilingSound->IsPlaying());
     const double heard = Until([&] { return v.boilingSound->IsPlaying(); }, 20);
     EXPECT_GE(heard, 10.0);
@@ -266,7 +267,7 @@ TEST_F(Effects, ABoilAlwaysEndsCalmedWithItsSoundStopped) {
         SCOPED_TRACE(c.name);
         TestVessel w = Fresh();
         if (c.liquidShown) w.vessel->ShowLiquid();
-        w.rc->StartBoiling();
+        chemistry::ReactControllerProbe(w.rc).StartBoiling();
         if (c.emptyAfter >= 0) {
             run.RunFor(c.emptyAfter);
             w.rc->Refresh();
@@ -323,7 +324,7 @@ TEST_F(Effects, BoilingWithoutTheSoundControllerStillBoilsSilently) {
         SCOPED_TRACE(c.name);
         TestVessel w = Fresh(c.soundAtStart);
         w.vessel->ShowLiquid();
-        w.rc->StartBoiling();
+        chemistry::ReactControllerProbe(w.rc).StartBoiling();
         EXPECT_FALSE(w.liquid->reactsToMovement) << "the liquid boils";
         w.rc->SetSound(c.soundAtEnd ? w.sound : nullptr);
         run.RunFor(5);

@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/Templates.h"
 #include "lab/Effects.h"
+#include "support/ReactProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST_F(Phenomena, MixtureColourIsTheDarkestAndColourlessGasesDoNotTint) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.Clear();
-        EXPECT_EQ(v.rc->FindElementsColor(List(c.eles), c.state), c.expected);
+        EXPECT_EQ(chemistry::ReactControllerProbe(v.rc).FindElementsColor(List(c.eles), c.state), c.expected);
         EXPECT_EQ(log.Contains(LogLevel::Info, "start find"), c.startFind);
         EXPECT_EQ(log.Contains(LogLevel::Info, "toàn chất không màu"), c.allColourless);
     }
@@ -127,13 +128,13 @@ TEST_F(Phenomena, MixtureColourIsTheDarkestAndColourlessGasesDoNotTint) {
 
 TEST_F(Phenomena, ColourInCurrentStateNeedsARowOfThatState) {
     Color c = kWhite;
-    EXPECT_TRUE(ReactController::ColorInCurrentState(*ChemFixture::InState(3, G), c));
+    EXPECT_TRUE(chemistry::ReactControllerProbe::ColorInCurrentState(*ChemFixture::InState(3, G), c));
     EXPECT_EQ(c, Hex("#FFCCCC33"));
     c = kWhite;
-    EXPECT_FALSE(ReactController::ColorInCurrentState(*ChemFixture::InState(3, L), c));
+    EXPECT_FALSE(chemistry::ReactControllerProbe::ColorInCurrentState(*ChemFixture::InState(3, L), c));
     auto stateless = ChemFixture::InState(3, G);
     stateless->CurrentState = nullptr;
-    EXPECT_FALSE(ReactController::ColorInCurrentState(*stateless, c));
+    EXPECT_FALSE(chemistry::ReactControllerProbe::ColorInCurrentState(*stateless, c));
     EXPECT_EQ(c, kWhite) << "untouched when there is no row";
 }
 
@@ -166,7 +167,7 @@ TEST_F(Phenomena, LiquidStepActsOnLiquidsOtherThanMercury) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestVessel w = Fresh();
-        w.rc->ProcessLiquid(List(c.src), List(c.dst));
+        chemistry::ReactControllerProbe(w.rc).ProcessLiquid(List(c.src), List(c.dst));
         for (const auto& line : kLines)
             EXPECT_EQ(log.Contains(LogLevel::Info, line), c.line && line == c.line) << line;
         EXPECT_EQ(w.rc->ColorChanging(L), c.recolour);
@@ -179,7 +180,7 @@ TEST_F(Phenomena, LiquidStepActsOnLiquidsOtherThanMercury) {
 }
 
 TEST_F(Phenomena, FirstLiquidRisesFromEmptyToThreeTenthsOverThreeSeconds) {
-    v.rc->ProcessLiquid(List({{700, S}}), List({{367, L}}));
+    chemistry::ReactControllerProbe(v.rc).ProcessLiquid(List({{700, S}}), List({{367, L}}));
     ASSERT_TRUE(v.vessel->HasLiquid());
     EXPECT_LT(v.liquid->fill, 0.05f) << "starts from an empty vessel";
     run.RunFor(2.9);
@@ -195,7 +196,7 @@ TEST_F(Phenomena, FirstLiquidRisesFromEmptyToThreeTenthsOverThreeSeconds) {
 TEST_F(Phenomena, MercuryDrainsOverThreeSecondsThenIsHidden) {
     v.vessel->ShowLiquid();
     v.vessel->SetLiquidFill(0.3f);
-    v.rc->ProcessLiquid(List({{80, L}}), {});
+    chemistry::ReactControllerProbe(v.rc).ProcessLiquid(List({{80, L}}), {});
     run.RunFor(2.9);
     EXPECT_TRUE(v.vessel->HasLiquid());
     EXPECT_GT(v.liquid->fill, 0.0f);
@@ -211,7 +212,7 @@ TEST_F(Phenomena, HideLiquidCallsBackBeforeTheVesselHidesIt) {
     v.vessel->SetLiquidFill(0.3f);
     int calls = 0;
     bool shownAtCallback = false;
-    v.rc->HideLiquid([&] {
+    chemistry::ReactControllerProbe(v.rc).HideLiquid([&] {
         ++calls;
         shownAtCallback = v.vessel->HasLiquid();
     });
@@ -224,7 +225,7 @@ TEST_F(Phenomena, HideLiquidCallsBackBeforeTheVesselHidesIt) {
 // ---------------------------------------------------------------- the other phase steps
 
 TEST_F(Phenomena, SolidWaxAndGlueStepsFollowTheirPhase) {
-    using Step = void (ReactController::*)(const ElementList&, const ElementList&);
+    using Step = chemistry::ReactControllerProbe::Lists;
     struct Case {
         const char* name;
         Step step;
@@ -235,8 +236,7 @@ TEST_F(Phenomena, SolidWaxAndGlueStepsFollowTheirPhase) {
         int flag; // 0: the phase has no transition
         bool transition;
     };
-    // Overloaded ProcessSolid: pick the two-argument form.
-    const Step solid = &ReactController::ProcessSolid;
+    const Step solid = &chemistry::ReactControllerProbe::ProcessSolid;
     const std::vector<Case> cases{
         {"solid before and after", solid, {{600, S}}, {{600, S}, {700, S}}, "Màu chất rắn thay đổi",
          S, Hex("#FFFFFF00"), 0, false},
@@ -244,19 +244,19 @@ TEST_F(Phenomena, SolidWaxAndGlueStepsFollowTheirPhase) {
          Hex("#FFFFFF00"), 0, false},
         {"solid only before", solid, {{700, S}}, {{367, L}}, nullptr, S, kWhite,
          0, false},
-        {"wax before and after", &ReactController::ProcessWax, {{800, W}}, {{800, W}}, "Đổi màu sáp",
+        {"wax before and after", &chemistry::ReactControllerProbe::ProcessWax, {{800, W}}, {{800, W}}, "Đổi màu sáp",
          W, Hex("#FF00FF00"), W, true},
-        {"wax appears", &ReactController::ProcessWax, {}, {{800, W}}, "Sinh ra sáp", W,
+        {"wax appears", &chemistry::ReactControllerProbe::ProcessWax, {}, {{800, W}}, "Sinh ra sáp", W,
          Hex("#FF00FF00"), W, true},
-        {"wax goes", &ReactController::ProcessWax, {{800, W}}, {}, "Sáp biến mất", W,
+        {"wax goes", &chemistry::ReactControllerProbe::ProcessWax, {{800, W}}, {}, "Sáp biến mất", W,
          kWhite, W, false},
-        {"no wax", &ReactController::ProcessWax, {{367, L}}, {{367, L}}, nullptr, W,
+        {"no wax", &chemistry::ReactControllerProbe::ProcessWax, {{367, L}}, {{367, L}}, nullptr, W,
          kWhite, W, false},
-        {"glue before and after", &ReactController::ProcessGlue, {{801, Gl}}, {{801, Gl}}, "Keo dung dịch",
+        {"glue before and after", &chemistry::ReactControllerProbe::ProcessGlue, {{801, Gl}}, {{801, Gl}}, "Keo dung dịch",
          Gl, Hex("#FFFF00FF"), Gl, true},
-        {"glue appears", &ReactController::ProcessGlue, {}, {{801, Gl}}, "Sinh ra keo", Gl,
+        {"glue appears", &chemistry::ReactControllerProbe::ProcessGlue, {}, {{801, Gl}}, "Sinh ra keo", Gl,
          Hex("#FFFF00FF"), Gl, true},
-        {"glue goes", &ReactController::ProcessGlue, {{801, Gl}}, {}, "Keo biến mất", Gl,
+        {"glue goes", &chemistry::ReactControllerProbe::ProcessGlue, {{801, Gl}}, {}, "Keo biến mất", Gl,
          kWhite, Gl, false},
     };
     const std::vector<std::string> kLines{"Màu chất rắn thay đổi", "Xuất hiện kết tủa", "Đổi màu sáp", "Sinh ra sáp",
@@ -264,7 +264,7 @@ TEST_F(Phenomena, SolidWaxAndGlueStepsFollowTheirPhase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestVessel w = Fresh();
-        (w.rc->*c.step)(List(c.src), List(c.dst));
+        c.step(*w.rc, List(c.src), List(c.dst));
         for (const auto& line : kLines)
             EXPECT_EQ(log.Contains(LogLevel::Info, line), c.line && line == c.line) << line;
         EXPECT_EQ(w.rc->TargetColor(c.target), c.expected);
@@ -287,7 +287,7 @@ TEST_F(Phenomena, LiquidTransitionEndsExactlyOnTargetTheFrameBeforeItStops) {
         v.vessel->SetLiquidColor(kWhite);
         v.rc->SetTargetColor(L, target);
         int calls = 0;
-        v.rc->StartChangeLiquidColor([&] { ++calls; });
+        chemistry::ReactControllerProbe(v.rc).StartChangeLiquidColor([&] { ++calls; });
         ASSERT_TRUE(v.rc->ColorChanging(L));
         run.Frames(50);
         const Color midway = v.vessel->GetLiquidColor();
@@ -315,10 +315,10 @@ TEST_F(Phenomena, WaxAndGlueTransitionsRunTheSameCountAndEnd) {
         std::function<float(const ReactController&)> counter;
     };
     const std::vector<Case> cases{
-        {"wax", [](ReactController& r, chemistry::Action a) { r.StartChangeWaxColor(std::move(a)); },
+        {"wax", [](ReactController& r, chemistry::Action a) { chemistry::ReactControllerProbe(r).StartChangeWaxColor(std::move(a)); },
          [](const ReactController& r) { return r.ColorChanging(W); },
          [](const ReactController& r) { return r.ColorChangeCount(W); }},
-        {"glue", [](ReactController& r, chemistry::Action a) { r.StartChangeGlueColor(std::move(a)); },
+        {"glue", [](ReactController& r, chemistry::Action a) { chemistry::ReactControllerProbe(r).StartChangeGlueColor(std::move(a)); },
          [](const ReactController& r) { return r.ColorChanging(Gl); },
          [](const ReactController& r) { return r.ColorChangeCount(Gl); }},
     };
@@ -339,13 +339,13 @@ TEST_F(Phenomena, WaxAndGlueTransitionsRunTheSameCountAndEnd) {
 TEST_F(Phenomena, TransitionsDoNotStartWithoutAVessel) {
     auto* bare = engine::CreateObject("Bare")->AddComponent<ReactController>();
     bare->SetContainer(nullptr);
-    bare->StartChangeLiquidColor(nullptr);
-    bare->StartChangeWaxColor(nullptr);
-    bare->StartChangeGlueColor(nullptr);
+    chemistry::ReactControllerProbe(bare).StartChangeLiquidColor(nullptr);
+    chemistry::ReactControllerProbe(bare).StartChangeWaxColor(nullptr);
+    chemistry::ReactControllerProbe(bare).StartChangeGlueColor(nullptr);
     EXPECT_FALSE(bare->ColorChanging(L) || bare->ColorChanging(W) || bare->ColorChanging(Gl));
     EXPECT_EQ(bare->RunningRoutines(), 0u);
     // The liquid step still decides and logs; only the transition stays off.
-    bare->ProcessLiquid(List({{367, L}}), List({{367, L}}));
+    chemistry::ReactControllerProbe(bare).ProcessLiquid(List({{367, L}}), List({{367, L}}));
     EXPECT_TRUE(log.Contains(LogLevel::Info, "Đổi màu dung dịch"));
     EXPECT_FALSE(bare->ColorChanging(L));
 }
@@ -381,7 +381,7 @@ TEST_F(Phenomena, DispatchPlaysFireExplosionFireworksAndBoiling) {
         SCOPED_TRACE(c.name);
         TestVessel w = Fresh();
         w.vessel->ShowLiquid();
-        w.rc->ReactPhenomenom({MakeReaction(42, c.rows, c.custom, c.canReact)});
+        chemistry::ReactControllerProbe(w.rc).ReactPhenomenom({MakeReaction(42, c.rows, c.custom, c.canReact)});
         EXPECT_TRUE(log.Contains(LogLevel::Info, "tìm hiện tượng"));
         EXPECT_EQ(log.Contains(LogLevel::Info, "custom phenomena"), c.custom && c.canReact);
         std::vector<std::string> played;
@@ -403,14 +403,14 @@ TEST_F(Phenomena, DispatchPlaysFireExplosionFireworksAndBoiling) {
 }
 
 TEST_F(Phenomena, TwoReactionsWithFireStartOneFireEach) {
-    v.rc->ReactPhenomenom({MakeReaction(1, {6}), MakeReaction(2, {6}), MakeReaction(3, {6}, false, false)});
+    chemistry::ReactControllerProbe(v.rc).ReactPhenomenom({MakeReaction(1, {6}), MakeReaction(2, {6}), MakeReaction(3, {6}, false, false)});
     EXPECT_EQ(v.fire->PlayCount(), 2);
     EXPECT_EQ(v.rc->RunningRoutines(), 2u);
 }
 
 TEST_F(Phenomena, CustomEffectIsPlacedAtTheVesselAndFollowsIt) {
     TemplateGuard custom(42, MakeCustomEffect);
-    v.rc->ReactPhenomenom({MakeReaction(42, {}, true)});
+    chemistry::ReactControllerProbe(v.rc).ReactPhenomenom({MakeReaction(42, {}, true)});
     ASSERT_EQ(v.root->transform.ChildCount(), 8u);
     engine::Transform* fx = v.root->transform.GetChild(7);
     EXPECT_EQ(fx->Owner().Name(), "Custom");
@@ -424,7 +424,7 @@ TEST_F(Phenomena, CustomEffectIsPlacedAtTheVesselAndFollowsIt) {
 
 TEST_F(Phenomena, MissingCustomTemplateIsReportedAndTheRowsGoOn) {
     v.vessel->ShowLiquid();
-    v.rc->ReactPhenomenom({MakeReaction(43, {6, 11}, true)});
+    chemistry::ReactControllerProbe(v.rc).ReactPhenomenom({MakeReaction(43, {6, 11}, true)});
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "custom phenomenon template missing: CustomPhenomenoms/43"));
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
     EXPECT_TRUE(log.Contains(LogLevel::Info, "Sôi"));

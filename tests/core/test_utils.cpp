@@ -1,5 +1,6 @@
 #include "core/Utils.h"
 #include "engine/Engine.h"
+#include "engine/ui/CanvasScaler.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

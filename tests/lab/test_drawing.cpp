@@ -13,6 +13,7 @@
 #include "lab/draw/Particles.h"
 #include "lab/draw/VesselShape.h"
 #include "scenes/LabScene.h"
+#include "support/ReactProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -170,9 +171,9 @@ TEST_F(LabDrawing, RenamingObjectsChangesNothingDrawn) {
     container->SetLiquidFill(0.4f);
     auto* reactor = e.FindObjectOfType<chemistry::ReactController>();
     ASSERT_NE(reactor, nullptr);
-    reactor->StartBubble();
-    reactor->StartFire();
-    reactor->StartExplosive();
+    chemistry::ReactControllerProbe(reactor).StartBubble();
+    chemistry::ReactControllerProbe(reactor).StartFire();
+    chemistry::ReactControllerProbe(reactor).StartExplosive();
     ASSERT_TRUE(engine::ui::UiDriver(e).Click(scenes::kBurnerButtonName));
     run.Frames(10);
     RecordingCanvas before = Draw();

@@ -13,6 +13,7 @@
 #include "lab/PhenomenaStage.h"
 #include "lab/draw/LabDrawables.h"
 #include "scenes/LabScene.h"
+#include "support/ReactProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -258,7 +259,7 @@ TEST_F(Staging, AnExplosionIsAShortFlashAndRing) {
     auto* bang = reactor->explosionParticle.Get();
     auto* drawable = bang->Owner().GetComponent<EffectDrawable>();
     ASSERT_NE(drawable, nullptr);
-    reactor->StartExplosive();
+    chemistry::ReactControllerProbe(reactor).StartExplosive();
     EXPECT_TRUE(reactor->Sound()->explosion.Get()->IsPlaying());
     run.RunFor(0.05);
     RecordingCanvas flash = DrawOne(*drawable);

@@ -114,7 +114,7 @@ protected:
     server::ServerOptions Options() {
         server::ServerOptions options;
         options.threads = 4;
-        options.keepAliveSeconds = 1; // a stop waits for idle connections
+        options.keepAliveSeconds = 1; // idle kept-alive connections close soon
         options.passwordOps = crypto_pwhash_OPSLIMIT_MIN;
         options.passwordMemory = crypto_pwhash_MEMLIMIT_MIN;
         options.clock = [this] { return now.load(); };
@@ -155,7 +155,7 @@ protected:
         for (auto& s : servers) s->Stop();
     }
 
-    services_test::TempDir dir;
+    support::TempFolder dir{"molarion-services"};
     std::string connection;
     std::atomic<int64_t> now{1'800'000'000};
     std::shared_ptr<server::Store> store;

@@ -3,6 +3,8 @@
 // from Debian's postgresql package in a temporary folder, reached through a
 // Unix socket there (no TCP port to collide on). Run as root, the cluster
 // belongs to "nobody", since PostgreSQL refuses to run as root.
+#include "support/Files.h"
+
 #include <unistd.h>
 
 #include <pqxx/pqxx>
@@ -42,17 +44,10 @@ public:
 
     ~PgCluster() {
         Run(Bin("pg_ctl") + " -D " + (dir_ / "data").string() + " -m immediate -w stop >/dev/null 2>&1");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
 private:
     PgCluster() {
-        // /tmp, not $TMPDIR: the socket's path must stay short, and "nobody"
-        // must be able to reach the folder.
-        std::string pattern = "/tmp/molarion-pg-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
         if (geteuid() == 0) {
             if (system(("chown nobody " + dir_.string()).c_str()) != 0) throw std::runtime_error("chown failed");
             asUser_ = "runuser -u nobody -- ";
@@ -79,7 +74,10 @@ private:
 
     int Run(const std::string& command) const { return system((asUser_ + command).c_str()); }
 
-    fs::path dir_;
+    // /tmp, not $TMPDIR: the socket's path must stay short, and "nobody"
+    // must be able to reach the folder.
+    support::TempFolder folder_{"molarion-pg", "/tmp"};
+    const fs::path dir_ = folder_.Path();
     std::string asUser_;
 };
 

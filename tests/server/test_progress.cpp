@@ -69,10 +69,6 @@ protected:
 };
 
 TEST_P(ProgressTest, ProgressSurvivesTheServerGoingAwayAndIsWrittenWhenItIsBack) {
-    // It steps the game and the network in real time for many seconds; with
-    // the whole suite running alongside it has missed its marks, so CTest
-    // runs it on its own (cloud_progress_alone) and skips it here.
-    if (!std::getenv("MOLARION_RUN_ALONE")) GTEST_SKIP() << "run on its own by cloud_progress_alone";
     auto serverOptions = Options();
     serverOptions.clock = nullptr; // the game's sessions run on the real clock
     int port = StartServer(serverOptions);

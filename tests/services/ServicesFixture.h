@@ -6,6 +6,7 @@
 #include "engine/Task.h"
 #include "services/App.h"
 #include "services/LocalStore.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +25,7 @@ namespace services_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "molarion-services-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using support::TempFolder;
 
 template <class T> struct Outcome {
     std::optional<T> value;
@@ -110,7 +96,7 @@ protected:
         return *services::App::DefaultInstance();
     }
 
-    TempDir dir;
+    TempFolder dir{"molarion-services"};
     engine::Engine engine;
     engine::HeadlessRunner run{engine};
 };

@@ -38,7 +38,7 @@ bool OnPath(const char* program) {
 }
 
 TEST(CredentialStore, WithoutASecretServiceNothingIsKeptAndTheLogSaysSoWithoutTheSecret) {
-    TempDir dir;
+    TempFolder dir{"molarion-services"};
     std::string bus = "unix:path=" + (dir.Path() / "no-bus").string();
     ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", bus.c_str());
     engine::LogCapture log;
@@ -69,7 +69,7 @@ TEST(CredentialStore, KeepsThePasswordInTheKeyringWhenASecretServiceAnswers) {
     }
     if (!OnPath("dbus-run-session") || !OnPath("gnome-keyring-daemon"))
         GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed (scripts/setup)";
-    TempDir dir;
+    TempFolder dir{"molarion-services"};
     fs::create_directories(dir.Path() / "run");
     fs::permissions(dir.Path() / "run", fs::perms::owner_all);
     char self[4096];

@@ -10,12 +10,13 @@
 
 namespace support {
 
-// A fresh folder under the system's temporary folder ("<prefix>-XXXXXX"),
-// removed with everything in it at the end of the scope.
+// A fresh folder "<prefix>-XXXXXX" under the system's temporary folder (or
+// under `base`), removed with everything in it at the end of the scope.
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& prefix = "molarion-test") {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    explicit TempFolder(const std::string& prefix = "molarion-test",
+                        const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string pattern = (base / (prefix + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
         path_ = pattern;
     }
