@@ -1,5 +1,6 @@
 #include "account/GameManager.h"
 
+#include "account/Classroom.h"
 #include "account/CloudController.h"
 #include "core/Mediator.h"
 #include "engine/Camera.h"
@@ -12,6 +13,8 @@
 #include "ui/LanguageElement.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 namespace account {
 
@@ -178,7 +181,27 @@ void SceneSelect::ChangeAccount() {
                           {"common_cancel", "Cancel", nullptr, true}});
 }
 
+namespace {
+
+engine::Task<void> RefreshClasses(std::shared_ptr<bool> done) {
+    co_await Classroom::Current().Refresh();
+    *done = true;
+}
+
+} // namespace
+
 engine::Routine SceneSelect::LoadRoutine(std::string scene) {
+    // The quiz picks its first question as it loads: the teacher's latest
+    // assignments are read first (a server slow to answer is not waited
+    // out for long).
+    if (scene == kQuizSceneName && Classroom::Available()) {
+        auto done = std::make_shared<bool>(false);
+        engine::StartTask(RefreshClasses(done), this);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        // Named, not a temporary in the co_await: GCC 12 would destroy it twice.
+        engine::WaitUntil answered{[done, until] { return *done || std::chrono::steady_clock::now() > until; }};
+        co_await answered;
+    }
     // An unknown scene is logged by the engine and nothing is loaded.
     std::shared_ptr<engine::SceneLoad> load = engine::Engine::Current().LoadSceneAsync(scene);
     if (!load) co_return;

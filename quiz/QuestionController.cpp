@@ -1,5 +1,6 @@
 #include "quiz/QuestionController.h"
 
+#include "account/Classroom.h"
 #include "account/GameManager.h"
 #include "core/Datas.h"
 #include "core/Mediator.h"
@@ -137,7 +138,19 @@ core::QuestionPtr QuestionController::FindNextAvaiableQuestion() {
     auto* datas = core::Datas::Instance();
     auto* game = account::GameManager::Instance();
     if (!datas || !game) return nullptr;
-    auto q = core::FirstOpenQuestion(datas->allQuestions, game->passes, game->opened);
+    // A teacher's assignment comes first, by the same rule over its own
+    // questions; once none of them is open the table goes on as usual.
+    core::QuestionPtr q;
+    if (auto assignment = account::Classroom::Current().Assignment(game->passes);
+        assignment && !account::Classroom::Done(*assignment, game->passes)) {
+        std::vector<core::QuestionPtr> set;
+        for (const auto& question : datas->allQuestions)
+            if (question && std::find(assignment->questions.begin(), assignment->questions.end(), question->Number) !=
+                                assignment->questions.end())
+                set.push_back(question);
+        q = core::FirstOpenQuestion(set, game->passes, game->opened);
+    }
+    if (!q) q = core::FirstOpenQuestion(datas->allQuestions, game->passes, game->opened);
     if (!q) return nullptr;
     engine::Log::Info("found question: " + std::to_string(q->Number));
     auto it = std::find(questions.begin(), questions.end(), q);

@@ -1,5 +1,6 @@
 #include "scenes/LoadingScene.h"
 
+#include "account/Classroom.h"
 #include "account/GameManager.h"
 #include "account/LoadingUI.h"
 #include "account/QualityController.h"
@@ -336,6 +337,18 @@ void Build(engine::Scene&) {
     keep->passwordText = Hint(Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 10), RowMax(5, 10)), "login_password_label");
     Key(GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 10), RowMax(6, 10), kGuestButtonColour), "front_register_address")
         ->onClick.Subscribe(keep, [keepRef] { if (auto* k = keepRef.Get()) k->RegisterGuest(); });
+    // A signed-in player on the school's server: the class, or its code to join with.
+    auto* classRow = Widget("Class", &settings->transform, {0, 0}, {1, 1});
+    auto* classes = flow->AddComponent<account::ClassPresenter>();
+    engine::Ref<account::ClassPresenter> classesRef(classes);
+    classes->section = classRow;
+    classes->status = Label(&classRow->transform, kClassName, "", RowMin(5, 10), RowMax(5, 10, 0.66f), 22, kNoteColour);
+    auto* leave = Key(GlassButton(&classRow->transform, kLeaveClassButton, "Leave class", RowMin(5, 10, 0.68f), RowMax(5, 10), kQuietButtonColour), "class_leave");
+    leave->onClick.Subscribe(classes, [classesRef] { if (auto* c = classesRef.Get()) c->LeaveClass(); });
+    classes->leaveButton = &leave->Owner();
+    classes->codeField = Hint(Field(&classRow->transform, kClassCodeField, "Class code", false, RowMin(6, 10), RowMax(6, 10, 0.6f)), "class_code");
+    Key(GlassButton(&classRow->transform, kJoinClassButton, "Join class", RowMin(6, 10, 0.62f), RowMax(6, 10), kGuestButtonColour), "class_join")
+        ->onClick.Subscribe(classes, [classesRef] { if (auto* c = classesRef.Get()) c->JoinClass(); });
     // Text size, focus ring and motion, side by side.
     auto* access = flow->AddComponent<AccessRow>();
     engine::Ref<AccessRow> accessRef(access);

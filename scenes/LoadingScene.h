@@ -47,6 +47,11 @@ inline constexpr const char* kQualityLabel = "Quality level";
 inline constexpr const char* kPlayerName = "Player name";
 inline constexpr const char* kServerName = "Progress kept on"; // on the settings
 inline constexpr const char* kPlayerLabel = "Playing as"; // on the choice of mode
+// The class row of the settings, for a signed-in player on a school's server.
+inline constexpr const char* kClassName = "Class name";
+inline constexpr const char* kClassCodeField = "Class code";
+inline constexpr const char* kJoinClassButton = "Join class";
+inline constexpr const char* kLeaveClassButton = "Leave class";
 
 // Registers the builder of "Loading Scene".
 void RegisterLoadingScene();

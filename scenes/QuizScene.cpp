@@ -162,6 +162,11 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     // The open menu stays above Goal, Hint, Map and the ad offer.
     q.room.layout->bottomRows = 184;
     q.room.layout->bottomRowsStanding = 344;
+    // A teacher's assignment, just under the header while there is one.
+    auto* assignment = ui::Label(e, kAssignmentName, &header->transform, {0.02f, -0.42f}, {0.98f, -0.04f}, "", 22,
+                                 Color{1, 0.85f, 0.45f, 1});
+    q.assignment =
+        header->AddComponent<quiz::AssignmentBanner>([&](quiz::AssignmentBanner& b) { b.text = assignment; });
 
     // Help, hint (with the count) and the map.
     auto* help = ui::LabelledButton(e, kQuizHelpName, area, {0, 0}, {0, 0}, Texts::Help, kQuietColour);

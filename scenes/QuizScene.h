@@ -7,6 +7,7 @@
 #include "ads/AdsController.h"
 #include "ads/DailyAdsReward.h"
 #include "engine/Engine.h"
+#include "quiz/AssignmentBanner.h"
 #include "quiz/HintController.h"
 #include "quiz/PassEffect.h"
 #include "quiz/ProgressMap.h"
@@ -27,6 +28,7 @@ inline constexpr const char* kNextQuestionName = "Next question";
 inline constexpr const char* kCloseMapName = "Close map";
 inline constexpr const char* kCloseHintName = "Close hint";
 inline constexpr const char* kQuizHeaderName = "Question";
+inline constexpr const char* kAssignmentName = "Assignment";
 inline constexpr const char* kHintPanelName = "Hint panel";
 inline constexpr const char* kRewardsPanelName = "Rewards";
 // Where the ad offer stood once the day's ads are spent: when the next comes.
@@ -46,6 +48,7 @@ struct QuizRoom {
     quiz::ProgressMap* map = nullptr;
     quiz::RewardsPresenter* rewards = nullptr;
     quiz::CurrentQuestionUI* header = nullptr;
+    quiz::AssignmentBanner* assignment = nullptr;
     quiz::HelpController* help = nullptr;
     quiz::PassEffect* pass = nullptr;
     account::MessagePresenter* helpBox = nullptr;

@@ -110,6 +110,10 @@ public:
             StoredDocument next{compose(current), revision + 1};
             w.exec_params("UPDATE documents SET body=$3, revision=$4 WHERE collection=$1 AND id=$2", collection, id,
                           next.body, next.revision);
+            if (collection == "user")
+                w.exec_params("INSERT INTO activity VALUES($1, extract(epoch from now())::bigint) "
+                              "ON CONFLICT(user_id) DO UPDATE SET last_active=excluded.last_active",
+                              id);
             return next;
         });
     }
@@ -134,6 +138,125 @@ public:
         return ChangeAccount(userId, [&](pqxx::work& w) {
             w.exec_params("DELETE FROM documents WHERE id=$1", userId);
             w.exec_params("DELETE FROM accounts WHERE user_id=$1", userId);
+            for (const char* sql :
+                 {"DELETE FROM roles WHERE user_id=$1", "DELETE FROM activity WHERE user_id=$1",
+                  "DELETE FROM class_members WHERE user_id=$1",
+                  "DELETE FROM class_members WHERE class_id IN (SELECT class_id FROM classes WHERE teacher_id=$1)",
+                  "DELETE FROM assignments WHERE class_id IN (SELECT class_id FROM classes WHERE teacher_id=$1)",
+                  "DELETE FROM classes WHERE teacher_id=$1"})
+                w.exec_params(sql, userId);
+        });
+    }
+
+    bool SetRole(const std::string& userId, const std::string& role, bool granted) override {
+        return Run<bool>([&](pqxx::work& w) {
+            if (w.exec_params("SELECT 1 FROM accounts WHERE user_id=$1 FOR UPDATE", userId).empty()) return false;
+            w.exec_params(granted ? "INSERT INTO roles VALUES($1,$2) ON CONFLICT DO NOTHING"
+                                  : "DELETE FROM roles WHERE user_id=$1 AND role=$2",
+                          userId, role);
+            return true;
+        });
+    }
+    bool HasRole(const std::string& userId, const std::string& role) override {
+        return Run<bool>([&](pqxx::work& w) {
+            return !w.exec_params("SELECT 1 FROM roles WHERE user_id=$1 AND role=$2", userId, role).empty();
+        });
+    }
+
+    bool InsertClass(const ClassRecord& c) override {
+        try {
+            return Run<bool>([&](pqxx::work& w) {
+                w.exec_params("INSERT INTO classes VALUES($1,$2,$3,$4,$5)", c.classId, c.teacherId, c.name, c.code,
+                              c.created);
+                return true;
+            });
+        } catch (const pqxx::unique_violation&) {
+            return false;
+        }
+    }
+    bool SetClassCode(const std::string& classId, const std::string& code) override {
+        try {
+            return Run<bool>([&](pqxx::work& w) {
+                return w.exec_params("UPDATE classes SET code=$2 WHERE class_id=$1", classId, code).affected_rows() ==
+                       1;
+            });
+        } catch (const pqxx::unique_violation&) {
+            return false;
+        }
+    }
+    std::optional<ClassRecord> ClassById(const std::string& classId) override {
+        auto found = Classes("WHERE c.class_id=$1", classId);
+        if (found.empty()) return std::nullopt;
+        return found[0];
+    }
+    std::optional<ClassRecord> ClassByCode(const std::string& code) override {
+        auto found = Classes("WHERE c.code=$1", code);
+        if (found.empty()) return std::nullopt;
+        return found[0];
+    }
+    std::vector<ClassRecord> ClassesOfTeacher(const std::string& teacherId) override {
+        return Classes("WHERE c.teacher_id=$1", teacherId);
+    }
+    std::vector<ClassRecord> ClassesOfStudent(const std::string& userId) override {
+        return Classes("WHERE c.class_id IN (SELECT class_id FROM class_members WHERE user_id=$1)", userId);
+    }
+    bool AddMember(const std::string& classId, const std::string& userId, int64_t now) override {
+        return Run<bool>([&](pqxx::work& w) {
+            return w.exec_params("INSERT INTO class_members VALUES($1,$2,$3) ON CONFLICT DO NOTHING", classId, userId,
+                                 now)
+                       .affected_rows() == 1;
+        });
+    }
+    bool RemoveMember(const std::string& classId, const std::string& userId) override {
+        return Run<bool>([&](pqxx::work& w) {
+            return w.exec_params("DELETE FROM class_members WHERE class_id=$1 AND user_id=$2", classId, userId)
+                       .affected_rows() == 1;
+        });
+    }
+    std::vector<MemberRecord> Members(const std::string& classId) override {
+        return Run<std::vector<MemberRecord>>([&](pqxx::work& w) {
+            std::vector<MemberRecord> members;
+            for (const auto& row :
+                 w.exec_params("SELECT m.user_id, coalesce(a.email,''), m.joined, coalesce(t.last_active,0), "
+                               "coalesce(d.body,'') FROM class_members m "
+                               "LEFT JOIN accounts a ON a.user_id=m.user_id "
+                               "LEFT JOIN activity t ON t.user_id=m.user_id "
+                               "LEFT JOIN documents d ON d.collection='user' AND d.id=m.user_id AND d.revision>0 "
+                               "WHERE m.class_id=$1 "
+                               "ORDER BY coalesce(a.email,'') COLLATE \"C\", m.user_id COLLATE \"C\"",
+                               classId))
+                members.push_back(MemberRecord{row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<int64_t>(),
+                                               row[3].as<int64_t>(), row[4].as<std::string>()});
+            return members;
+        });
+    }
+    bool PutAssignment(const AssignmentRecord& a) override {
+        return Run<bool>([&](pqxx::work& w) {
+            return w.exec_params("INSERT INTO assignments VALUES($1,$2,$3,$4,$5,$6) ON CONFLICT(assignment_id) DO "
+                                 "UPDATE SET title=excluded.title, due=excluded.due, questions=excluded.questions "
+                                 "WHERE assignments.class_id=excluded.class_id",
+                                 a.assignmentId, a.classId, a.title, a.due, JoinNumbers(a.questions), a.created)
+                       .affected_rows() == 1;
+        });
+    }
+    bool DeleteAssignment(const std::string& classId, const std::string& assignmentId) override {
+        return Run<bool>([&](pqxx::work& w) {
+            return w.exec_params("DELETE FROM assignments WHERE class_id=$1 AND assignment_id=$2", classId,
+                                 assignmentId)
+                       .affected_rows() == 1;
+        });
+    }
+    std::vector<AssignmentRecord> Assignments(const std::string& classId) override {
+        return Run<std::vector<AssignmentRecord>>([&](pqxx::work& w) {
+            std::vector<AssignmentRecord> out;
+            for (const auto& row : w.exec_params("SELECT assignment_id, class_id, title, due, questions, created "
+                                                 "FROM assignments WHERE class_id=$1 "
+                                                 "ORDER BY created, assignment_id COLLATE \"C\"",
+                                                 classId))
+                out.push_back(AssignmentRecord{row[0].as<std::string>(), row[1].as<std::string>(),
+                                               row[2].as<std::string>(), row[3].as<std::string>(),
+                                               SplitNumbers(row[4].as<std::string>()), row[5].as<int64_t>()});
+            return out;
         });
     }
 
@@ -210,6 +333,20 @@ private:
             if (r.empty()) return std::nullopt;
             return Account{r[0][0].as<std::string>(), r[0][1].as<std::string>(), r[0][2].as<std::string>(),
                            r[0][3].as<std::string>()};
+        });
+    }
+
+    std::vector<ClassRecord> Classes(const char* where, const std::string& value) {
+        std::string sql = std::string("SELECT c.class_id, c.teacher_id, c.name, c.code, c.created, "
+                                      "(SELECT count(*) FROM class_members m WHERE m.class_id=c.class_id) "
+                                      "FROM classes c ") +
+                          where + " ORDER BY c.created, c.class_id COLLATE \"C\"";
+        return Run<std::vector<ClassRecord>>([&](pqxx::work& w) {
+            std::vector<ClassRecord> out;
+            for (const auto& row : w.exec_params(sql, value))
+                out.push_back(ClassRecord{row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<std::string>(),
+                                          row[3].as<std::string>(), row[4].as<int64_t>(), row[5].as<int64_t>()});
+            return out;
         });
     }
 

@@ -1,6 +1,8 @@
 #include "server/Server.h"
 
+#include "server/Classroom.h"
 #include "server/Connections.h"
+#include "server/Refusal.h"
 
 #include "services/Errors.h"
 #include "services/Merge.h"
@@ -26,11 +28,7 @@ using services::ErrorCode;
 namespace {
 
 // A refusal that becomes the response: status and error name.
-struct Refusal {
-    int status;
-    ErrorCode code;
-    std::string message;
-};
+using Refusal = HttpRefusal;
 
 [[noreturn]] void Refuse(int status, ErrorCode code, std::string message) {
     throw Refusal{status, code, std::move(message)};
@@ -142,6 +140,7 @@ struct CloudServer::Impl {
     ServerOptions options;
     std::unique_ptr<httplib::Server> http;
     std::unique_ptr<IdTokenVerifier> google;
+    std::unique_ptr<Classroom> classroom;
     std::atomic<int64_t> lastSweep{0};
     std::mutex logMutex;
 
@@ -371,6 +370,13 @@ struct CloudServer::Impl {
         s.Delete("/v1/sessions", Wrap(&Impl::SignOut));
         s.Get(R"(/v1/documents/([^/]+)/([^/]+))", Wrap(&Impl::ReadDocument));
         s.Put(R"(/v1/documents/([^/]+)/([^/]+))", Wrap(&Impl::WriteDocument));
+        classroom = std::make_unique<Classroom>(ClassroomContext{
+            store, [this](const httplib::Request& req) { return Bearer(req); },
+            [this](const std::string& key, const RateLimit& limit) { Limit(key, limit); }, TokenHash, RandomToken,
+            RandomUserId, [this] { return Now(); }, [this](const std::string& line) { Log(line); },
+            &options.signInPerClient, &options.signInPerAddress, &options.joinPerPlayer, &options.joinPerClient,
+            options.accessSeconds, !options.certificateFile.empty()});
+        classroom->Routes(s);
         s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty()) return;
             const char* message = res.status == 413 ? "The body is too large" : "There is no such operation";

@@ -14,7 +14,7 @@
 //
 // A session is {userId, email, accessToken, refreshToken, expiresIn}. The
 // user is always the bearer token's; a document ID that is not theirs is
-// refused.
+// refused. Classes, assignments and the teacher's page: server/Classroom.h.
 #include "server/IdToken.h"
 #include "server/Store.h"
 
@@ -64,6 +64,10 @@ struct ServerOptions {
     RateLimit signInPerAddress{10, 300};
     RateLimit signInPerClient{60, 60};
     RateLimit registerPerClient{20, 3600};
+    // Tries of a class's join code, right or wrong: a few per player, more
+    // per client address (a school's pupils may share one).
+    RateLimit joinPerPlayer{5, 900};
+    RateLimit joinPerClient{60, 900};
     std::optional<OidcProvider> google;
     // One line per request: never a token, password, code or body.
     std::function<void(const std::string&)> accessLog;

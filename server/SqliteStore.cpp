@@ -143,6 +143,11 @@ public:
             Statement st(db_, "INSERT INTO documents VALUES(?,?,?,?) ON CONFLICT(collection, id) "
                               "DO UPDATE SET body=excluded.body, revision=excluded.revision");
             st.Bind(1, collection).Bind(2, id).Bind(3, next.body).Bind(4, next.revision).Step();
+            if (collection == "user") {
+                Statement active(db_, "INSERT INTO activity VALUES(?, CAST(strftime('%s','now') AS INTEGER)) "
+                                      "ON CONFLICT(user_id) DO UPDATE SET last_active=excluded.last_active");
+                active.Bind(1, id).Step();
+            }
             Exec("COMMIT");
             return next;
         } catch (...) {
@@ -171,7 +176,117 @@ public:
             documents.Bind(1, userId).Step();
             Statement account(db_, "DELETE FROM accounts WHERE user_id=?");
             account.Bind(1, userId).Step();
+            for (const char* sql :
+                 {"DELETE FROM roles WHERE user_id=?", "DELETE FROM activity WHERE user_id=?",
+                  "DELETE FROM class_members WHERE user_id=?",
+                  "DELETE FROM class_members WHERE class_id IN (SELECT class_id FROM classes WHERE teacher_id=?)",
+                  "DELETE FROM assignments WHERE class_id IN (SELECT class_id FROM classes WHERE teacher_id=?)",
+                  "DELETE FROM classes WHERE teacher_id=?"}) {
+                Statement st(db_, sql);
+                st.Bind(1, userId).Step();
+            }
         });
+    }
+
+    bool SetRole(const std::string& userId, const std::string& role, bool granted) override {
+        std::lock_guard lock(mutex_);
+        Statement exists(db_, "SELECT 1 FROM accounts WHERE user_id=?");
+        exists.Bind(1, userId);
+        if (!exists.Step()) return false;
+        Statement st(db_, granted ? "INSERT INTO roles VALUES(?,?) ON CONFLICT DO NOTHING"
+                                  : "DELETE FROM roles WHERE user_id=? AND role=?");
+        st.Bind(1, userId).Bind(2, role).Step();
+        return true;
+    }
+    bool HasRole(const std::string& userId, const std::string& role) override {
+        std::lock_guard lock(mutex_);
+        Statement st(db_, "SELECT 1 FROM roles WHERE user_id=? AND role=?");
+        st.Bind(1, userId).Bind(2, role);
+        return st.Step();
+    }
+
+    bool InsertClass(const ClassRecord& c) override {
+        std::lock_guard lock(mutex_);
+        Statement st(db_, "INSERT INTO classes VALUES(?,?,?,?,?)");
+        st.Bind(1, c.classId).Bind(2, c.teacherId).Bind(3, c.name).Bind(4, c.code).Bind(5, c.created);
+        bool constraint = false;
+        st.Step(&constraint);
+        return !constraint;
+    }
+    bool SetClassCode(const std::string& classId, const std::string& code) override {
+        std::lock_guard lock(mutex_);
+        Statement st(db_, "UPDATE classes SET code=? WHERE class_id=?");
+        st.Bind(1, code).Bind(2, classId);
+        bool constraint = false;
+        st.Step(&constraint);
+        return !constraint && sqlite3_changes(db_) == 1;
+    }
+    std::optional<ClassRecord> ClassById(const std::string& classId) override {
+        auto found = Classes("WHERE c.class_id=?", classId);
+        if (found.empty()) return std::nullopt;
+        return found[0];
+    }
+    std::optional<ClassRecord> ClassByCode(const std::string& code) override {
+        auto found = Classes("WHERE c.code=?", code);
+        if (found.empty()) return std::nullopt;
+        return found[0];
+    }
+    std::vector<ClassRecord> ClassesOfTeacher(const std::string& teacherId) override {
+        return Classes("WHERE c.teacher_id=?", teacherId);
+    }
+    std::vector<ClassRecord> ClassesOfStudent(const std::string& userId) override {
+        return Classes("WHERE c.class_id IN (SELECT class_id FROM class_members WHERE user_id=?)", userId);
+    }
+    bool AddMember(const std::string& classId, const std::string& userId, int64_t now) override {
+        std::lock_guard lock(mutex_);
+        Statement st(db_, "INSERT INTO class_members VALUES(?,?,?) ON CONFLICT DO NOTHING");
+        st.Bind(1, classId).Bind(2, userId).Bind(3, now).Step();
+        return sqlite3_changes(db_) == 1;
+    }
+    bool RemoveMember(const std::string& classId, const std::string& userId) override {
+        std::lock_guard lock(mutex_);
+        Statement st(db_, "DELETE FROM class_members WHERE class_id=? AND user_id=?");
+        st.Bind(1, classId).Bind(2, userId).Step();
+        return sqlite3_changes(db_) == 1;
+    }
+    std::vector<MemberRecord> Members(const std::string& classId) override {
+        std::lock_guard lock(mutex_);
+        Statement st(db_, "SELECT m.user_id, coalesce(a.email,''), m.joined, coalesce(t.last_active,0), "
+                          "coalesce(d.body,'') FROM class_members m "
+                          "LEFT JOIN accounts a ON a.user_id=m.user_id "
+                          "LEFT JOIN activity t ON t.user_id=m.user_id "
+                          "LEFT JOIN documents d ON d.collection='user' AND d.id=m.user_id "
+                          "WHERE m.class_id=? ORDER BY coalesce(a.email,''), m.user_id");
+        st.Bind(1, classId);
+        std::vector<MemberRecord> members;
+        while (st.Step()) members.push_back(MemberRecord{st.Text(0), st.Text(1), st.Int(2), st.Int(3), st.Text(4)});
+        return members;
+    }
+    bool PutAssignment(const AssignmentRecord& a) override {
+        std::lock_guard lock(mutex_);
+        Statement st(db_, "INSERT INTO assignments VALUES(?,?,?,?,?,?) ON CONFLICT(assignment_id) DO UPDATE SET "
+                          "title=excluded.title, due=excluded.due, questions=excluded.questions "
+                          "WHERE assignments.class_id=excluded.class_id");
+        st.Bind(1, a.assignmentId).Bind(2, a.classId).Bind(3, a.title).Bind(4, a.due);
+        st.Bind(5, JoinNumbers(a.questions)).Bind(6, a.created).Step();
+        return sqlite3_changes(db_) == 1;
+    }
+    bool DeleteAssignment(const std::string& classId, const std::string& assignmentId) override {
+        std::lock_guard lock(mutex_);
+        Statement st(db_, "DELETE FROM assignments WHERE class_id=? AND assignment_id=?");
+        st.Bind(1, classId).Bind(2, assignmentId).Step();
+        return sqlite3_changes(db_) == 1;
+    }
+    std::vector<AssignmentRecord> Assignments(const std::string& classId) override {
+        std::lock_guard lock(mutex_);
+        Statement st(db_, "SELECT assignment_id, class_id, title, due, questions, created FROM assignments "
+                          "WHERE class_id=? ORDER BY created, assignment_id");
+        st.Bind(1, classId);
+        std::vector<AssignmentRecord> out;
+        while (st.Step())
+            out.push_back(
+                AssignmentRecord{st.Text(0), st.Text(1), st.Text(2), st.Text(3), SplitNumbers(st.Text(4)), st.Int(5)});
+        return out;
     }
 
     int64_t CountAttempt(const std::string& key, int64_t window) override {
@@ -235,6 +350,20 @@ private:
         st.Bind(1, value);
         if (!st.Step()) return std::nullopt;
         return Account{st.Text(0), st.Text(1), st.Text(2), st.Text(3)};
+    }
+
+    std::vector<ClassRecord> Classes(const char* where, const std::string& value) {
+        std::lock_guard lock(mutex_);
+        std::string sql = std::string("SELECT c.class_id, c.teacher_id, c.name, c.code, c.created, "
+                                      "(SELECT count(*) FROM class_members m WHERE m.class_id=c.class_id) "
+                                      "FROM classes c ") +
+                          where + " ORDER BY c.created, c.class_id";
+        Statement st(db_, sql.c_str());
+        st.Bind(1, value);
+        std::vector<ClassRecord> out;
+        while (st.Step())
+            out.push_back(ClassRecord{st.Text(0), st.Text(1), st.Text(2), st.Text(3), st.Int(4), st.Int(5)});
+        return out;
     }
 
     sqlite3* db_ = nullptr;

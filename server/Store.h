@@ -30,6 +30,35 @@ struct StoredDocument {
     int64_t revision = 0;
 };
 
+// A teacher's class; pupils join it with its code.
+struct ClassRecord {
+    std::string classId;
+    std::string teacherId;
+    std::string name;
+    std::string code;
+    int64_t created = 0;  // unix seconds
+    int64_t students = 0; // filled by the listings
+};
+
+// Questions of the question table, by number, set for a class.
+struct AssignmentRecord {
+    std::string assignmentId;
+    std::string classId;
+    std::string title;
+    std::string due; // YYYY-MM-DD
+    std::vector<int32_t> questions;
+    int64_t created = 0;
+};
+
+// A pupil of a class with what the teacher's table needs.
+struct MemberRecord {
+    std::string userId;
+    std::string email;
+    int64_t joined = 0;
+    int64_t lastActive = 0; // unix seconds of the last document write; 0: never
+    std::string document;   // the player's fields as JSON, or empty
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -60,12 +89,35 @@ public:
 
     // For the administrator (molarion-cloud admin): every account by
     // address, then by ID; a new password hash, which ends the account's
-    // sessions; an account erased with its sessions and its documents (those
-    // whose ID is its user ID, in every collection). False when there is no
-    // account with that ID.
+    // sessions; an account erased with its sessions, its documents (those
+    // whose ID is its user ID, in every collection), its roles, its places
+    // in classes and the classes it teaches. False when there is no account
+    // with that ID.
     virtual std::vector<Account> ListAccounts() = 0;
     virtual bool SetPasswordHash(const std::string& userId, const std::string& passwordHash) = 0;
     virtual bool DeleteAccount(const std::string& userId) = 0;
+
+    // Roles of an account ("teacher"). False when there is no such account.
+    virtual bool SetRole(const std::string& userId, const std::string& role, bool granted) = 0;
+    virtual bool HasRole(const std::string& userId, const std::string& role) = 0;
+
+    // Classes. Inserting or renewing gives false when another class holds the code.
+    virtual bool InsertClass(const ClassRecord& record) = 0;
+    virtual bool SetClassCode(const std::string& classId, const std::string& code) = 0;
+    virtual std::optional<ClassRecord> ClassById(const std::string& classId) = 0;
+    virtual std::optional<ClassRecord> ClassByCode(const std::string& code) = 0;
+    virtual std::vector<ClassRecord> ClassesOfTeacher(const std::string& teacherId) = 0;
+    virtual std::vector<ClassRecord> ClassesOfStudent(const std::string& userId) = 0;
+    // False when the pupil was already in (joining) or not in (leaving) the class.
+    virtual bool AddMember(const std::string& classId, const std::string& userId, int64_t now) = 0;
+    virtual bool RemoveMember(const std::string& classId, const std::string& userId) = 0;
+    // The class's pupils by address, then ID, each with their document.
+    virtual std::vector<MemberRecord> Members(const std::string& classId) = 0;
+    // Inserts or replaces by ID; false when the ID belongs to another class.
+    virtual bool PutAssignment(const AssignmentRecord& record) = 0;
+    virtual bool DeleteAssignment(const std::string& classId, const std::string& assignmentId) = 0;
+    // Oldest first.
+    virtual std::vector<AssignmentRecord> Assignments(const std::string& classId) = 0;
 
     // Counts one attempt under `key` in the window starting at `window`
     // (unix seconds) and gives the count so far in that window.

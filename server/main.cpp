@@ -26,7 +26,8 @@ engine::CommandLineProgram Program() {
     p.version = MOLARION_VERSION;
     p.usage = {"[options]", "admin list [--sqlite FILE | --postgres CONNECTION]",
                "admin reset-password EMAIL|USER_ID [--sqlite FILE | --postgres CONNECTION]",
-               "admin delete EMAIL|USER_ID [--sqlite FILE | --postgres CONNECTION]"};
+               "admin delete EMAIL|USER_ID [--sqlite FILE | --postgres CONNECTION]",
+               "admin grant-teacher|revoke-teacher EMAIL|USER_ID [--sqlite FILE | --postgres CONNECTION]"};
     p.summary = "The server that keeps each Molarion player's account and progress for every device they\n"
                 "play on, in SQLite or PostgreSQL. Games use it when their cloud_server setting names it.";
     p.options = {
@@ -58,7 +59,9 @@ engine::CommandLineProgram Program() {
     p.details = "Admin commands work on the store the server uses (it may be running):\n"
                 "  list            every account: user ID, address, ways to sign in\n"
                 "  reset-password  reads the new password from standard input; the account's sessions end\n"
-                "  delete          erases the account with its documents and sessions";
+                "  delete          erases the account with its documents and sessions\n"
+                "  grant-teacher   the account may make classes and sign in to the teacher's page (/teach)\n"
+                "  revoke-teacher  takes the teacher's role away (the classes stay, unseen until it is granted again)";
     p.statuses = {{0, "stopped by SIGINT or SIGTERM; an admin command done"},
                   {1, "the store, the address or the access log could not be opened; no such account"},
                   {2, "a usage error"}};
@@ -70,8 +73,11 @@ int Admin(const engine::CommandLineProgram& program, const std::vector<std::stri
           std::unique_ptr<server::Store> store, const server::ServerOptions& options) {
     const std::string command = words.empty() ? "" : words[0];
     const size_t wanted = command == "list" ? 1 : 2;
-    if ((command != "list" && command != "reset-password" && command != "delete") || words.size() != wanted)
-        return engine::UsageError(program, "admin wants list, reset-password EMAIL|USER_ID or delete EMAIL|USER_ID");
+    const bool known = command == "list" || command == "reset-password" || command == "delete" ||
+                       command == "grant-teacher" || command == "revoke-teacher";
+    if (!known || words.size() != wanted)
+        return engine::UsageError(program, "admin wants list, reset-password EMAIL|USER_ID, delete EMAIL|USER_ID, "
+                                           "grant-teacher EMAIL|USER_ID or revoke-teacher EMAIL|USER_ID");
     if (command == "list") {
         for (const auto& a : store->ListAccounts()) {
             std::string ways = a.passwordHash.empty() ? "" : "password";
@@ -95,6 +101,12 @@ int Admin(const engine::CommandLineProgram& program, const std::vector<std::stri
         return 1;
     }
     const std::string name = account->userId + (account->email.empty() ? "" : " (" + account->email + ")");
+    if (command == "grant-teacher" || command == "revoke-teacher") {
+        const bool grant = command == "grant-teacher";
+        if (!store->SetRole(account->userId, "teacher", grant)) return 1;
+        std::cout << (grant ? "the teacher's role granted to " : "the teacher's role taken from ") << name << "\n";
+        return 0;
+    }
     if (command == "delete") {
         if (!store->DeleteAccount(account->userId)) return 1;
         std::cout << "deleted the account " << name << " with its documents and sessions\n";

@@ -136,6 +136,7 @@ App::App(std::shared_ptr<RemoteConnection> server, fs::path storePath, std::uniq
     auto auth = std::make_unique<RemoteAuthService>(server_);
     database_ = std::make_unique<RemoteDocumentDatabase>(server_, *auth);
     auth_ = std::move(auth);
+    classes_ = std::make_unique<RemoteClassService>(server_);
 }
 #endif
 

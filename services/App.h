@@ -4,6 +4,7 @@
 // database, the credential store and the sign-in providers. The embedded
 // defaults need no server: one SQLite file in the player's data folder.
 #include "services/Auth.h"
+#include "services/Classes.h"
 #include "services/Credentials.h"
 #include "services/Documents.h"
 #include "services/LocalAuth.h"
@@ -88,6 +89,8 @@ public:
     CredentialStore& Credentials() { return *credentials_; }
     GoogleSignIn& Google() { return *google_; }
     GameServicesSignIn& GameServices() { return *gameServices_; }
+    // A player's classes, kept by a cloud server only: null on this computer's store.
+    ClassService* Classes() { return classes_.get(); }
     const std::filesystem::path& StorePath() const { return storePath_; }
 
     App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> credentials, const AppOptions& options);
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<CredentialStore> credentials_;
     std::unique_ptr<GoogleSignIn> google_;
     std::unique_ptr<GameServicesSignIn> gameServices_;
+    std::unique_ptr<ClassService> classes_;
 };
 
 } // namespace services

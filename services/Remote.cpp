@@ -265,6 +265,16 @@ engine::Task<bool> RemoteAnswers(std::shared_ptr<RemoteConnection> connection) {
     co_return co_await c->Call<bool>(std::move(ask));
 }
 
+engine::Task<std::string> RemoteRequest(std::shared_ptr<RemoteConnection> connection, std::string method,
+                                        std::string path, std::string body) {
+    RemoteConnection* c = connection.get();
+    std::function<std::string()> send = [c, method, path, body] {
+        Json json = body.empty() ? Json() : Json::parse(body, nullptr, false);
+        return c->Send(method, path, body.empty() ? nullptr : &json, true).dump();
+    };
+    co_return co_await c->Call<std::string>(std::move(send));
+}
+
 // --- authentication ---
 
 RemoteAuthService::RemoteAuthService(std::shared_ptr<RemoteConnection> connection)

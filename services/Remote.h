@@ -36,6 +36,12 @@ std::shared_ptr<RemoteConnection> OpenRemoteConnection(RemoteOptions options);
 // Whether the server answers its health check; on the connection's thread.
 engine::Task<bool> RemoteAnswers(std::shared_ptr<RemoteConnection> connection);
 
+// A request of the signed-in player (the body and the answer are JSON
+// texts); on the connection's thread after those asked before it. Throws
+// ServiceError with the server's code.
+engine::Task<std::string> RemoteRequest(std::shared_ptr<RemoteConnection> connection, std::string method,
+                                        std::string path, std::string body);
+
 class RemoteAuthService : public AuthService {
 public:
     // Restores the player remembered in the session file, without a request.

@@ -12,6 +12,10 @@
 // would: a header line every 3 s, a body byte every 3 s, nothing at all, or
 // idle after one request; each reconnects when the server closes it. The
 // players' figures are then those beside them.
+//
+// "teacher": the players' writes with, beside them, --teachers of the
+// connections signed in as the teacher --teacher EMAIL reading the table of
+// the class --class ID over and over; the two are reported apart.
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -37,6 +41,12 @@ namespace {
 struct Worker {
     std::vector<double> latencies; // milliseconds
     long errors = 0;
+    bool teacher = false;
+};
+
+struct TeacherMix {
+    std::string email, classId;
+    int connections = 0;
 };
 
 Json Session(httplib::Client& client, const std::string& email, bool create) {
@@ -67,12 +77,13 @@ struct Start {
     Clock::time_point end;
 };
 
-void Run(const std::string& url, const std::string& mode, int index, Start& start, Worker& out) {
+void Run(const std::string& url, const std::string& mode, int index, const TeacherMix& mix, Start& start, Worker& out) {
     httplib::Client client(url);
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     client.set_read_timeout(30);
-    std::string email = "load" + std::to_string(index) + "@example.com";
+    out.teacher = mode == "teacher" && index < mix.connections;
+    std::string email = out.teacher ? mix.email : "load" + std::to_string(index) + "@example.com";
     Json session = Session(client, email, true);
     if (session.is_null()) {
         ++out.errors;
@@ -90,7 +101,11 @@ void Run(const std::string& url, const std::string& mode, int index, Start& star
     for (int round = 0; Clock::now() < start.end; ++round) {
         auto began = Clock::now();
         bool ok = false;
-        if (mode == "signin") {
+        if (out.teacher) {
+            std::string table = "/teach/api/classes/" + mix.classId;
+            auto r = client.Get(table.c_str(), headers);
+            ok = r && r->status == 200;
+        } else if (mode == "signin") {
             Json body{{"email", email}, {"password", "load-test-password"}};
             auto r = client.Post("/v1/sessions", body.dump(), "application/json");
             ok = r && r->status == 200;
@@ -171,6 +186,7 @@ int main(int argc, char** argv) {
     int hostile = 0;
     std::string hostileFrom = "127.0.0.2";
     double seconds = 10;
+    TeacherMix mix;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i], value = argv[i + 1];
         if (flag == "--url") urls.push_back(value);
@@ -181,14 +197,24 @@ int main(int argc, char** argv) {
             hostile = std::stoi(value);
         else if (flag == "--hostile-from")
             hostileFrom = value;
+        else if (flag == "--teacher")
+            mix.email = value;
+        else if (flag == "--class")
+            mix.classId = value;
+        else if (flag == "--teachers")
+            mix.connections = std::stoi(value);
         else {
             std::cerr << "unknown option " << flag << "\n";
             return 2;
         }
     }
     if (urls.empty()) urls.push_back("http://127.0.0.1:8080");
-    if (mode != "write" && mode != "signin") {
-        std::cerr << "--mode is write or signin\n";
+    if (mode != "write" && mode != "signin" && mode != "teacher") {
+        std::cerr << "--mode is write, signin or teacher\n";
+        return 2;
+    }
+    if (mode == "teacher" && (mix.email.empty() || mix.classId.empty() || mix.connections < 1)) {
+        std::cerr << "--mode teacher wants --teacher EMAIL, --class ID and --teachers N\n";
         return 2;
     }
     std::vector<Worker> workers(static_cast<size_t>(connections));
@@ -198,7 +224,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < connections; ++i)
         threads.emplace_back([&, i] {
             Worker& w = workers[static_cast<size_t>(i)];
-            Run(urls[static_cast<size_t>(i) % urls.size()], mode, i, start, w);
+            Run(urls[static_cast<size_t>(i) % urls.size()], mode, i, mix, start, w);
         });
     while (start.ready < connections) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // The hostile connections take their hold first; the players' timed part follows.
@@ -217,18 +243,28 @@ int main(int argc, char** argv) {
     start.go = true;
     for (auto& t : threads) t.join();
     for (auto& t : holders) t.join();
-    std::vector<double> all;
-    long errors = 0;
-    for (auto& w : workers) {
-        all.insert(all.end(), w.latencies.begin(), w.latencies.end());
-        errors += w.errors;
-    }
-    std::sort(all.begin(), all.end());
-    auto at = [&](double q) { return all.empty() ? 0.0 : all[static_cast<size_t>(q * double(all.size() - 1))]; };
+    long failures = 0;
     // The rate over the timed window counts every operation in it.
-    std::printf("%s: %zu ok, %ld failed, %.0f/s, p50 %.2f ms, p99 %.2f ms (%d connections, %zu server(s))\n",
-                mode.c_str(), all.size(), errors, double(all.size()) / seconds, at(0.50), at(0.99), connections,
-                urls.size());
+    auto report = [&](const char* name, bool teachers) {
+        std::vector<double> all;
+        long errors = 0;
+        int count = 0;
+        for (auto& w : workers) {
+            if (w.teacher != teachers) continue;
+            ++count;
+            all.insert(all.end(), w.latencies.begin(), w.latencies.end());
+            errors += w.errors;
+        }
+        if (count == 0) return;
+        failures += errors;
+        std::sort(all.begin(), all.end());
+        auto at = [&](double q) { return all.empty() ? 0.0 : all[static_cast<size_t>(q * double(all.size() - 1))]; };
+        std::printf("%s: %zu ok, %ld failed, %.0f/s, p50 %.2f ms, p99 %.2f ms (%d connections, %zu server(s))\n", name,
+                    all.size(), errors, double(all.size()) / seconds, at(0.50), at(0.99), count, urls.size());
+    };
+    report(mode == "teacher" ? "write" : mode.c_str(), false);
+    report("class table", true);
+    int errors = failures > 0;
     if (hostile > 0)
         std::printf("  beside %d hostile connections from %s: %ld opened, %ld refused (503), %ld timed out (408), "
                     "%ld closed otherwise\n",

@@ -1,6 +1,6 @@
 // molarion-cloud admin, the real program on each store while a server serves
 // it: the accounts listed, a password reset, a pupil's data erased.
-#include "CloudFixture.h"
+#include "ClassFixture.h"
 
 #include "support/Files.h"
 
@@ -98,6 +98,30 @@ TEST_P(AdminTest, RefusesWhatItCannotDo) {
     // Nothing changed.
     EXPECT_EQ(SignIn(http, "ann@example.com", "secret1").status, 200);
     EXPECT_EQ(Admin("list").out, ann.userId + "\tann@example.com\tpassword\n");
+}
+
+TEST_P(AdminTest, GrantsAndRevokesTheTeachersRole) {
+    int port = StartServer();
+    Http http(port);
+    Player ann = Register(http, "ann@example.com");
+    PageClient page(port);
+    EXPECT_EQ(page.SignIn("ann@example.com").status, 403) << "not a teacher yet";
+
+    Ran granted = Admin("grant-teacher ANN@example.com");
+    ASSERT_EQ(granted.status, 0) << granted.err;
+    EXPECT_EQ(granted.out, "the teacher's role granted to " + ann.userId + " (ann@example.com)\n");
+    ASSERT_EQ(page.SignIn("ann@example.com").status, 200);
+    EXPECT_EQ(page.Change("POST", "/teach/api/classes", Json{{"name", "8A"}}).status, 200);
+    // Granting twice is no error; a revoked teacher's page is refused at once.
+    EXPECT_EQ(Admin("grant-teacher " + ann.userId).status, 0);
+    Ran revoked = Admin("revoke-teacher ann@example.com");
+    ASSERT_EQ(revoked.status, 0) << revoked.err;
+    EXPECT_EQ(revoked.out, "the teacher's role taken from " + ann.userId + " (ann@example.com)\n");
+    EXPECT_EQ(page.Get("/teach/api/classes").status, 403);
+    Ran nobody = Admin("grant-teacher nobody@example.com");
+    EXPECT_EQ(nobody.status, 1);
+    EXPECT_EQ(nobody.err, "molarion-cloud: no account nobody@example.com\n");
+    EXPECT_EQ(Admin("grant-teacher").status, 2);
 }
 
 // The backups docs/SERVER.md gives, taken while the server serves: SQLite's

@@ -1,0 +1,16 @@
+# Writes the teacher's page files into a header of C++ texts:
+#   cmake -DOUT=TeachAssets.h -DDIR=server/teach -P embed.cmake
+set(content "#pragma once\n// Made at build time from server/teach/; do not edit.\nnamespace server {\n")
+foreach(pair "kTeachHtml;index.html" "kTeachCss;teach.css" "kTeachJs;teach.js" "kTeachIcon;icon.svg")
+  list(GET pair 0 name)
+  list(GET pair 1 file)
+  file(READ ${DIR}/${file} text)
+  string(FIND "${text}" ")teach\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} holds the text that ends the embedded string")
+  endif()
+  string(APPEND content "inline constexpr const char* ${name} = R\"teach(${text})teach\";\n")
+endforeach()
+string(APPEND content "} // namespace server\n")
+file(WRITE ${OUT}.tmp "${content}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
