@@ -1,5 +1,5 @@
 // The game in a window, from the front end (sign-in and the choice of mode). Scripts drive it as a player would
-// (`--script FILE`, see engine/Script.h); `--headless` runs it without a
+// (`--script FILE`, see engine/ui/Script.h); `--headless` runs it without a
 // window for a number of frames.
 #include "account/GameManager.h"
 #include "app/DataOption.h"
@@ -13,9 +13,9 @@
 #include "engine/LogFile.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
-#include "engine/Script.h"
 #include "engine/SettingsStore.h"
 #include "engine/sdl/FrontEnd.h"
+#include "engine/ui/Script.h"
 #include "lab/ElementListController.h"
 #include "scenes/AdsScene.h"
 #include "scenes/DataErrorScene.h"

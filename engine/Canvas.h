@@ -3,9 +3,9 @@
 // soft dots, lines, additive blending, clipping, marked-up text and cached
 // layers. Pixels, origin at the top left, y down. The window implements it
 // on its renderer; RecordingCanvas keeps the calls for tests.
+#include "engine/Markup.h"
 #include "engine/Math.h"
 #include "engine/Rect.h"
-#include "engine/ui/Markup.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,6 @@
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "engine/ui/WidgetPainter.h"
-#include "engine/ui/Widgets.h"
 
 #include <algorithm>
 
@@ -21,7 +19,12 @@ struct Drawables {
 };
 PerEngine<Drawables> drawables;
 
+// Set once, by the first widget; stateless functions, the same for every engine.
+WidgetPass widgetPass;
+
 } // namespace
+
+void SetWidgetPass(WidgetPass pass) { widgetPass = pass; }
 
 Drawable::Drawable() {
     auto& all = drawables.Get();
@@ -54,7 +57,7 @@ void DrawFrame(Engine& e, Canvas& canvas) {
         all.holes = 0;
     }
     for (auto* d : all.fresh)
-        if (d && !d->Owner().GetComponent<ui::RectTransform>()) {
+        if (d && !(widgetPass.isWidget && widgetPass.isWidget(d->Owner()))) {
             d->inWorld_ = true;
             d->slot_ = all.world.size();
             all.world.push_back(d);
@@ -72,9 +75,11 @@ void DrawFrame(Engine& e, Canvas& canvas) {
     canvas.SetBlend(Blend::Normal);
     canvas.ClearClip();
 
-    ui::DrawWidgets(e, canvas, context.time);
-    canvas.SetBlend(Blend::Normal);
-    canvas.ClearClip();
+    if (widgetPass.draw) {
+        widgetPass.draw(e, canvas, context.time);
+        canvas.SetBlend(Blend::Normal);
+        canvas.ClearClip();
+    }
 }
 
 } // namespace engine

@@ -41,6 +41,16 @@ private:
     size_t slot_ = 0;
 };
 
+// The widgets' own part of a frame, which engine/ui puts in place when its
+// first widget is made: whether an object is a widget (its drawables then
+// draw in the widget's place, not in the world), and the drawing of every
+// canvas's widgets after the world.
+struct WidgetPass {
+    bool (*isWidget)(const SceneObject& object) = nullptr;
+    void (*draw)(Engine& engine, Canvas& canvas, double time) = nullptr;
+};
+void SetWidgetPass(WidgetPass pass);
+
 // One frame, in this order: the world's drawables by layer (creation order
 // within a layer), seen through the main camera; then the widgets of every
 // canvas, root by root, in drawing order.

@@ -1,6 +1,6 @@
 #include "engine/RecordingCanvas.h"
 
-#include "engine/ui/Text.h"
+#include "engine/Markup.h"
 
 #include <algorithm>
 

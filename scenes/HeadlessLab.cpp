@@ -9,7 +9,7 @@
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
-#include "engine/Script.h"
+#include "engine/ui/Script.h"
 #include "engine/ui/Widgets.h"
 #include "scenes/QuizScene.h"
 

@@ -6,8 +6,8 @@
 //
 // Textures belong to the renderer they were drawn with: destroy the Fonts (or
 // call ReleaseTextures) before destroying that renderer.
+#include "engine/Markup.h"
 #include "engine/Math.h"
-#include "engine/ui/Markup.h"
 
 #include <map>
 #include <memory>

@@ -5,8 +5,8 @@
 // screenshots and runs the frame loop.
 #include "engine/Engine.h"
 #include "engine/sdl/Audio.h"
-#include "engine/Script.h"
 #include "engine/sdl/Window.h"
+#include "engine/ui/Script.h"
 #include "engine/ui/Widgets.h"
 
 #include <filesystem>

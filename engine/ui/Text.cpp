@@ -4,22 +4,6 @@
 
 namespace engine::ui {
 
-size_t Utf8Length(std::string_view text) {
-    size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-size_t Utf8LastStart(std::string_view s) {
-    size_t i = s.size();
-    while (i > 0) {
-        --i;
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) break;
-    }
-    return i;
-}
-
 std::vector<std::string> Text::VisibleLines() const {
     std::string plain;
     plain.reserve(text.size());

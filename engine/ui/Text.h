@@ -3,6 +3,7 @@
 // text labels with the small markup the game uses ("<sub>...</sub>" drawn as
 // subscripts, CR LF as a line break), and a vertical stack. The window front
 // end draws them; tests read the texts and sizes.
+#include "engine/Markup.h"
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
 
@@ -54,10 +55,5 @@ public:
 // Recomputes the rectangles of `root` and everything under it at once, so
 // that sizes fit new texts in the same frame.
 void RebuildLayoutImmediate(SceneObject& root);
-
-// Counts characters of UTF-8 text (code points).
-size_t Utf8Length(std::string_view text);
-// Byte offset where the last character of UTF-8 text starts (0 when empty).
-size_t Utf8LastStart(std::string_view text);
 
 } // namespace engine::ui

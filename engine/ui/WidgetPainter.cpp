@@ -465,4 +465,13 @@ void DrawWidgets(Engine& e, Canvas& canvas, double time) {
     }
 }
 
+void RegisterWidgetPass() {
+    static const bool registered = [] {
+        SetWidgetPass(
+            {[](const SceneObject& object) { return object.GetComponent<RectTransform>() != nullptr; }, &DrawWidgets});
+        return true;
+    }();
+    (void)registered;
+}
+
 } // namespace engine::ui

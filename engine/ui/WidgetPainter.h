@@ -30,6 +30,9 @@ struct WidgetItem {
 std::vector<WidgetItem> WidgetDrawList(SceneObject& canvas, float screenHeight, bool shownOnly = false);
 
 void DrawWidgets(Engine& engine, Canvas& canvas, double time);
+// Puts the widgets' pass in the engine's frame (DrawFrame); done by the
+// first RectTransform, so a program with widgets always draws them.
+void RegisterWidgetPass();
 
 // The accent of focus and carets.
 inline constexpr Color kAccent{0.22f, 0.5f, 0.9f, 1};

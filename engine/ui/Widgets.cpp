@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/ui/KeyboardFocus.h"
+#include "engine/ui/WidgetPainter.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,8 @@
 #include <cmath>
 
 namespace engine::ui {
+
+RectTransform::RectTransform() { RegisterWidgetPass(); }
 
 namespace {
 

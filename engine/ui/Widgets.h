@@ -25,6 +25,7 @@ float CanvasScaleFactor(const CanvasScaler& scaler, const Screen& screen);
 // moves it as a whole.
 class RectTransform : public Component {
 public:
+    RectTransform();
     Vec2 anchorMin{0, 0};
     Vec2 anchorMax{1, 1};
     Vec2 offsetMin{0, 0};

@@ -6,7 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/RecordingCanvas.h"
 #include "engine/ui/KeyboardFocus.h"
-#include "engine/ui/Markup.h"
+#include "engine/Markup.h"
 #include "engine/ui/WidgetPainter.h"
 #include "engine/ui/Widgets.h"
 

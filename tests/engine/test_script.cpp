@@ -1,7 +1,7 @@
 // Scripts on the headless engine: parsing, one command a frame, waits in
 // simulated time, and failures that name their line.
 #include "engine/HeadlessRunner.h"
-#include "engine/Script.h"
+#include "engine/ui/Script.h"
 #include "engine/ui/Widgets.h"
 
 #include <gtest/gtest.h>

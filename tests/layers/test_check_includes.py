@@ -12,7 +12,12 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 CASES = [
     ("chemistry/ReactController.cpp", '#include "lab/ContainerController.h"', "chemistry may not include lab"),
     ("engine/Camera.cpp", '#include "core/Utils.h"', "engine may not include core"),
-    ("engine/ui/Widgets.cpp", '#include "ui/SafeArea.h"', "engine may not include ui"),
+    ("engine/ui/Widgets.cpp", '#include "ui/SafeArea.h"', "engine/ui may not include ui"),
+    ("engine/Drawing.cpp", '#include "engine/ui/Widgets.h"', "engine may not include engine/ui"),
+    ("engine/Canvas.h", '#include "engine/ui/Text.h"', "engine may not include engine/ui"),
+    ("quiz/QuestionController.cpp", '#include "ads/AdsController.h"', "quiz may not include ads"),
+    ("core/Utils.cpp", '#include "services/App.h"', "core may not include services"),
+    ("engine/ui/Widgets.cpp", '#include "engine/Drawing.h"', None),
     ("lab/ElementListController.cpp", '#include "account/GameManager.h"', "lab may not include account"),
     ("tools/Check.cpp", '#include "scenes/CustomPhenomena.h"', "tools may not include scenes"),
     ("core/Utils.cpp", '#include "engine/sdl/Window.h"', "core may not include engine/sdl"),

@@ -1,4 +1,4 @@
-#include "engine/ui/Markup.h"
+#include "engine/Markup.h"
 
 #include <algorithm>
 
@@ -143,6 +143,22 @@ std::vector<FontRun> SplitByFont(std::string_view utf8, const std::function<int(
     }
     if (runs.empty() && !pending.empty()) runs.push_back({0, pending});
     return runs;
+}
+
+size_t Utf8Length(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+size_t Utf8LastStart(std::string_view s) {
+    size_t i = s.size();
+    while (i > 0) {
+        --i;
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) break;
+    }
+    return i;
 }
 
 } // namespace engine::ui

@@ -1,4 +1,4 @@
-#include "engine/Script.h"
+#include "engine/ui/Script.h"
 
 #include "engine/HeadlessRunner.h"
 #include "engine/Log.h"
@@ -92,7 +92,8 @@ Script Script::Parse(const std::string& text, std::string name) {
         std::string line(engine::Trim(raw));
         if (line.empty() || line[0] == '#') continue;
         size_t cut = line.find_first_of(" \t");
-        ScriptLine l{number, line.substr(0, cut), cut == std::string::npos ? "" : std::string(engine::Trim(line.substr(cut)))};
+        ScriptLine l{number, line.substr(0, cut),
+                     cut == std::string::npos ? "" : std::string(engine::Trim(line.substr(cut)))};
         s.lines_.push_back(std::move(l));
     }
     return s;

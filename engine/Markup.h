@@ -51,6 +51,10 @@ std::u32string DecodeUtf8(std::string_view text);
 std::string EncodeUtf8(char32_t cp);
 // Byte offset of the n-th code point (the end when n is past it).
 size_t Utf8Offset(std::string_view text, int codePoints);
+// Counts characters of UTF-8 text (code points).
+size_t Utf8Length(std::string_view text);
+// Byte offset where the last character of UTF-8 text starts (0 when empty).
+size_t Utf8LastStart(std::string_view text);
 
 // Text split into runs that one font draws. fontFor gives a font index, or
 // -1 for characters any font can draw (spaces), which join the run around them.
