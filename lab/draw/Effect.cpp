@@ -8,6 +8,32 @@
 
 namespace lab::draw {
 
+namespace {
+
+// How each style's particles look wherever they are: how far they travel
+// (vessel units) and whether their light adds up. The vessel then seats
+// them (EffectDrawable::Draw).
+struct StyleLook {
+    ParticleStyle style;
+    float reach;
+    bool additive;
+};
+constexpr StyleLook kLooks[] = {
+    {ParticleStyle::Gas, 0.9f, false},      {ParticleStyle::Bubbles, 0.5f, false},
+    {ParticleStyle::Fire, 0.55f, true},     {ParticleStyle::Explosion, 0.5f, false},
+    {ParticleStyle::Fireworks, 1.0f, true}, {ParticleStyle::Powder, 0.5f, false},
+    {ParticleStyle::Stream, 0.5f, false},   {ParticleStyle::Splash, 0.5f, false},
+    {ParticleStyle::Sparkle, 0.5f, true},
+};
+
+const StyleLook& LookOf(ParticleStyle style) {
+    for (const auto& look : kLooks)
+        if (look.style == style) return look;
+    return kLooks[0];
+}
+
+} // namespace
+
 void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
     auto* fx = LiveEffect(*this);
     if (!context.view || !fx) return;
@@ -49,11 +75,13 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
         }
         if (seat != FlameSeat::Own && hasLastSeat_) origin = lastSeat_;
     }
-    float reach = 0.5f;
+    const StyleLook& look = LookOf(style);
+    float reach = look.reach;
     float flameScale = 1;
-    bool additive = false;
+    bool additive = look.additive;
+    // Where the vessel puts the effect, and the flame of a lump.
     switch (style) {
-    case ParticleStyle::Gas: reach = 0.9f; break;
+    case ParticleStyle::Gas: break;
     case ParticleStyle::Bubbles:
         if (owner) {
             origin = vessel.base + Vec3{0, vessel.shape.wall * vs, 0};
@@ -61,7 +89,6 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
         }
         break;
     case ParticleStyle::Fire:
-        reach = 0.55f, additive = true;
         // A lump burns with a small flame of its own, not a bonfire.
         if (seat == FlameSeat::Heap) reach = 0.3f, flameScale = glare > 0 ? 0.8f : 0.5f;
         // Small and not glaring, its tongues are painted over one another
@@ -69,10 +96,7 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
         if (seat == FlameSeat::Heap && glare <= 0) additive = false;
         break;
     case ParticleStyle::Explosion: break;
-    case ParticleStyle::Fireworks:
-        origin = origin + Vec3{0, 1.0f * vs, 0};
-        reach = 1.0f, additive = true;
-        break;
+    case ParticleStyle::Fireworks: origin = origin + Vec3{0, 1.0f * vs, 0}; break;
     case ParticleStyle::Stream:
     case ParticleStyle::Splash:
         if (owner) {
@@ -82,7 +106,7 @@ void EffectDrawable::Draw(Canvas& c, const DrawContext& context) {
         }
         break;
     case ParticleStyle::Powder: return; // heaps draw themselves
-    case ParticleStyle::Sparkle: additive = true; break;
+    case ParticleStyle::Sparkle: break;
     }
     Projected o = WorldToScreen(v, origin);
     if (!o.inFront) return;
