@@ -150,12 +150,20 @@ class QuitInEachState(unittest.TestCase):
             with sqlite3.connect(os.path.join(folder("google", "config", "molarion"), "settings.sqlite")) as db:
                 db.execute("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")
                 db.execute("INSERT INTO settings VALUES('google_client_id', 2, 'test-client')")
-            # Headless frames run as fast as they can, so 300 s of game time
-            # is a few real seconds: time for the server to answer and the
-            # sign-in (with its Google button) to show on a loaded machine.
-            took, status, out = quit_time("google", "click Deny notifications\nwait 300\nclick Google\nwait 1",
-                                          env_extra={"MOLARION_CLOUD_SERVER": "http://127.0.0.1:%d" % port,
-                                                     "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")})
+            # Headless frames run as fast as they can, so a wait in game time
+            # may end before the server has answered and the sign-in (with
+            # its Google button) shows: a run that finds no button yet is
+            # made again with a wait ten times as long.
+            env_extra = {"MOLARION_CLOUD_SERVER": "http://127.0.0.1:%d" % port,
+                         "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
+            for wait in (300, 3000, 30000):
+                try:
+                    took, status, out = quit_time("google", "click Deny notifications\nwait %d\nclick Google\nwait 1"
+                                                  % wait, env_extra=env_extra)
+                    break
+                except AssertionError as e:
+                    if "no button named 'Google'" not in str(e) or wait == 30000:
+                        raise
             self.assertTrue(os.path.exists(opened), "the browser was never opened:\n" + out[-3000:])
         finally:
             cloud.kill()
