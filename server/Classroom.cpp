@@ -165,6 +165,8 @@ std::string CsvCell(std::string text) {
     return out + "\"";
 }
 
+} // namespace
+
 std::string Utc8601(int64_t seconds) {
     if (seconds <= 0) return "";
     std::time_t t = static_cast<std::time_t>(seconds);
@@ -174,8 +176,6 @@ std::string Utc8601(int64_t seconds) {
     std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return out;
 }
-
-} // namespace
 
 std::string NormaliseJoinCode(const std::string& typed) {
     std::string code;

@@ -67,6 +67,10 @@ struct ClassroomContext {
 extern const char* const kJoinCodeAlphabet;
 std::string NormaliseJoinCode(const std::string& typed);
 
+// Seconds since 1970 as UTC in ISO 8601 ("2027-01-02T15:04:05Z"); empty for
+// none (0 or less). The access log and the class table both write it.
+std::string Utc8601(int64_t seconds);
+
 class Classroom {
 public:
     explicit Classroom(ClassroomContext context);

@@ -123,15 +123,7 @@ void CheckFields(const Json& fields) {
     if (NestedDeeperThan(fields, 8)) Refuse(400, ErrorCode::InvalidRequest, "The document is nested too deeply");
 }
 
-std::string Now8601() {
-    auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char out[32];
-    std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return out;
-}
+std::string Now8601() { return Utc8601(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())); }
 
 } // namespace
 
