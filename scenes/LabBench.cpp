@@ -365,6 +365,30 @@ MenuPanel BuildMenuPanel(engine::Engine& e, SceneObject* safe) {
     return m;
 }
 
+// A clear control at the end of the search field, while it holds text.
+void AddClearControl(engine::Engine& e, engine::ui::TextField* field, engine::ui::KeyboardFocus* keys) {
+    engine::Ref<engine::ui::TextField> fieldRef(field);
+    engine::Ref<engine::ui::KeyboardFocus> keysRef(keys);
+    auto* clear = ui::LabelledButton(e, kClearSearchName, &field->Owner().transform, {0.86f, 0.12f}, {0.985f, 0.88f},
+                                     "×", {0.55f, 0.58f, 0.65f, 1}, 30);
+    // The pointer's way; the keys have Ctrl+A and Backspace, and Enter goes on to the cards.
+    clear->takesFocus = false;
+    clear->Owner().SetActive(false);
+    engine::Ref<engine::SceneObject> clearRef(&clear->Owner());
+    field->onValueChanged.Subscribe(&clear->Owner(), [clearRef](const std::string& text) {
+        if (auto* c = clearRef.Get()) c->SetActive(!text.empty());
+    });
+    clear->onClick.Subscribe(field, [fieldRef, keysRef] {
+        auto* search = fieldRef.Get();
+        if (!search) return;
+        search->SetText("");
+        if (auto* k = keysRef.Get())
+            k->SetFocus(&search->Owner());
+        else
+            search->ActivateInputField();
+    });
+}
+
 // The menu's search field, with what to type greyed while it is empty and a
 // clear control at its end while it holds text.
 engine::ui::TextField* BuildSearchField(engine::Engine& e, const MenuPanel& menu, engine::ui::KeyboardFocus* keys) {
@@ -400,25 +424,7 @@ engine::ui::TextField* BuildSearchField(engine::Engine& e, const MenuPanel& menu
             search->ActivateInputField();
         search->SelectAll();
     });
-    // A clear control at the end of the field, while it holds text.
-    auto* clear = ui::LabelledButton(e, kClearSearchName, &fieldObj->transform, {0.86f, 0.12f}, {0.985f, 0.88f}, "×",
-                                     {0.55f, 0.58f, 0.65f, 1}, 30);
-    // The pointer's way; the keys have Ctrl+A and Backspace, and Enter goes on to the cards.
-    clear->takesFocus = false;
-    clear->Owner().SetActive(false);
-    engine::Ref<engine::SceneObject> clearRef(&clear->Owner());
-    field->onValueChanged.Subscribe(&clear->Owner(), [clearRef](const std::string& text) {
-        if (auto* c = clearRef.Get()) c->SetActive(!text.empty());
-    });
-    clear->onClick.Subscribe(field, [fieldRef, keysRef] {
-        auto* search = fieldRef.Get();
-        if (!search) return;
-        search->SetText("");
-        if (auto* k = keysRef.Get())
-            k->SetFocus(&search->Owner());
-        else
-            search->ActivateInputField();
-    });
+    AddClearControl(e, field, keys);
     return field;
 }
 
