@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace engine::sdl {
 
@@ -26,11 +28,58 @@ Fonts::Align ToFonts(TextAlign a) {
     return a == TextAlign::Center ? Fonts::Align::Center : a == TextAlign::Right ? Fonts::Align::Right : Fonts::Align::Left;
 }
 
+// A kept picture's texture.
+struct KeptTexture : PictureCache::Pixels {
+    explicit KeptTexture(SDL_Texture* t) : texture(t) {}
+    ~KeptTexture() override { SDL_DestroyTexture(texture); }
+    KeptTexture(const KeptTexture&) = delete;
+    KeptTexture& operator=(const KeptTexture&) = delete;
+    SDL_Texture* texture;
+};
+
+// Pixels drawn into a clear texture come out premultiplied by their alpha:
+// added as they are over what is behind, they give what drawing them there
+// directly would have.
+SDL_BlendMode PremultipliedBlend() {
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+}
+
+// Premultiplied ARGB pixels back to straight alpha, for a renderer that
+// blends only straight alpha.
+void Unpremultiply(std::vector<Uint32>& pixels) {
+    for (auto& p : pixels) {
+        const Uint32 a = p >> 24;
+        if (a == 0) {
+            p = 0;
+            continue;
+        }
+        if (a == 255) continue;
+        auto channel = [a](Uint32 c) { return std::min<Uint32>(255, (c * 255 + a / 2) / a); };
+        p = a << 24 | channel(p >> 16 & 255) << 16 | channel(p >> 8 & 255) << 8 | channel(p & 255);
+    }
+}
+
 } // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), fonts_(fonts) {}
 
+// OpenGL keeps a target texture upside down against the window, so an edge
+// that runs through the centres of a row of pixels fills the row on its
+// other side there. Drawn a hair lower, such an edge no longer ties and
+// fills the row the window's drawing fills; no other edge moves a pixel.
+float SdlCanvas::TargetNudge() {
+    if (targetNudge_ < 0) {
+        SDL_RendererInfo info{};
+        const bool gl =
+            SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string(info.name).rfind("opengl", 0) == 0;
+        targetNudge_ = gl ? 1.0f / 128 : 0;
+    }
+    return targetNudge_;
+}
+
 SdlCanvas::~SdlCanvas() {
+    pictures_.Clear();
     for (auto& [key, layer] : layers_)
         if (layer.texture) SDL_DestroyTexture(layer.texture);
 }
@@ -38,6 +87,7 @@ SdlCanvas::~SdlCanvas() {
 void SdlCanvas::Begin(float width, float height) {
     width_ = width;
     height_ = height;
+    pictures_.NextFrame();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SetBlend(Blend::Normal);
     SDL_SetRenderDrawColor(renderer_, 30, 38, 56, 255);
@@ -143,6 +193,77 @@ void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std:
         ++layerPaints_;
     }
     SDL_RenderCopy(renderer_, layer.texture, nullptr, nullptr);
+}
+
+void SdlCanvas::KeptPicture(uint64_t key, const Rect* clip, const std::function<void(Canvas&)>& paint) {
+    PictureRecorder picture(*this);
+    paint(picture);
+    const auto area = picture.Bounds();
+    using Use = PictureCache::Use;
+    constexpr int kLargest = 4096;
+    const bool keepable = picture.Keepable() && area.width > 0 && area.height > 0 && area.width <= kLargest &&
+                          area.height <= kLargest && SDL_RenderTargetSupported(renderer_);
+    Use use = keepable ? pictures_.Look(key, picture.Hash(), area.width, area.height) : Use::Draw;
+    if (use == Use::Keep) {
+        if (auto kept = PaintKept(picture, area))
+            pictures_.Keep(key, std::move(kept));
+        else
+            use = Use::Draw;
+    }
+    auto* kept = use == Use::Draw ? nullptr : static_cast<KeptTexture*>(pictures_.Kept(key));
+    if (!kept) {
+        const Blend blend = blend_;
+        picture.Replay(*this, 0, 0, clip);
+        SetBlend(blend);
+        return;
+    }
+    if (clip)
+        SetClip(*clip);
+    else
+        ClearClip();
+    const SDL_Rect dst{area.x, area.y, area.width, area.height};
+    SDL_RenderCopy(renderer_, kept->texture, nullptr, &dst);
+}
+
+std::unique_ptr<PictureCache::Pixels> SdlCanvas::PaintKept(const PictureRecorder& picture,
+                                                           const PictureRecorder::Area& area) {
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area.width, area.height);
+    if (!target) return nullptr;
+    if (premultiplied_ < 0) premultiplied_ = SDL_SetTextureBlendMode(target, PremultipliedBlend()) == 0 ? 1 : 0;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(renderer_, &clip);
+    const Blend blend = blend_;
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SetBlend(Blend::Normal);
+    picture.Replay(*this, static_cast<float>(-area.x), static_cast<float>(-area.y), nullptr, TargetNudge());
+    SDL_Texture* shown = target;
+    if (premultiplied_ == 1) {
+        SDL_SetTextureBlendMode(target, PremultipliedBlend());
+    } else {
+        std::vector<Uint32> pixels(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+        const int pitch = area.width * 4;
+        shown = nullptr;
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), pitch) == 0) {
+            Unpremultiply(pixels);
+            shown = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, area.width,
+                                      area.height);
+            if (shown) {
+                SDL_UpdateTexture(shown, nullptr, pixels.data(), pitch);
+                SDL_SetTextureBlendMode(shown, SDL_BLENDMODE_BLEND);
+            }
+        }
+    }
+    SDL_SetRenderTarget(renderer_, previous);
+    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    SetBlend(blend);
+    if (shown != target) SDL_DestroyTexture(target);
+    if (!shown) return nullptr;
+    return std::make_unique<KeptTexture>(shown);
 }
 
 } // namespace engine::sdl
