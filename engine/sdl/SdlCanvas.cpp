@@ -187,12 +187,21 @@ void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std:
         SDL_RenderClear(renderer_);
         SetBlend(Blend::Normal);
         paint(*this);
+        // A layer that covers the whole canvas (the room) is copied, not
+        // blended: the same pixels at a fraction of the work.
+        if (Opaque(w, h)) SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_NONE);
         SDL_SetRenderTarget(renderer_, previous);
         SetBlend(blend);
         ClearClip();
         ++layerPaints_;
     }
     SDL_RenderCopy(renderer_, layer.texture, nullptr, nullptr);
+}
+
+bool SdlCanvas::Opaque(int width, int height) {
+    std::vector<Uint32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0) return false;
+    return std::all_of(pixels.begin(), pixels.end(), [](Uint32 p) { return p >> 24 == 255; });
 }
 
 void SdlCanvas::KeptPicture(uint64_t key, const Rect* clip, const std::function<void(Canvas&)>& paint) {

@@ -63,6 +63,8 @@ private:
     };
 
     float TargetNudge();
+    // Whether every pixel of the render target's top left width x height is opaque.
+    bool Opaque(int width, int height);
     std::unique_ptr<PictureCache::Pixels> PaintKept(const PictureRecorder& picture, const PictureRecorder::Area& area);
 
     SDL_Renderer* renderer_;
