@@ -174,11 +174,10 @@ uint64_t PictureRecorder::Hash() const {
     return h.Value();
 }
 
-void PictureRecorder::Replay(Canvas& target, float dx, float dy, const Rect* clip, float shapesDown) const {
-    const float sy = dy + shapesDown;
-    auto moved = [dx, sy](const std::vector<Vec2>& pts) {
+void PictureRecorder::Replay(Canvas& target, float dx, float dy, const Rect* clip) const {
+    auto moved = [dx, dy](const std::vector<Vec2>& pts) {
         std::vector<Vec2> out(pts);
-        for (auto& p : out) p = {p.x + dx, p.y + sy};
+        for (auto& p : out) p = {p.x + dx, p.y + dy};
         return out;
     };
     if (clip)
@@ -193,7 +192,7 @@ void PictureRecorder::Replay(Canvas& target, float dx, float dy, const Rect* cli
             target.FillQuad(p[0], p[1], p[2], p[3], c.colors[0], c.colors[1], c.colors[2], c.colors[3]);
             break;
         }
-        case Kind::Dot: target.SoftDot({c.points[0].x + dx, c.points[0].y + sy}, c.size, c.colors[0]); break;
+        case Kind::Dot: target.SoftDot({c.points[0].x + dx, c.points[0].y + dy}, c.size, c.colors[0]); break;
         case Kind::Blend: target.SetBlend(c.blend); break;
         case Kind::Clip: {
             const Rect own{c.points[0].x + dx, c.points[0].y + dy, c.points[1].x - c.points[0].x,

@@ -34,9 +34,8 @@ public:
     bool Empty() const { return calls_.empty(); }
 
     // The calls again on `target`, moved by (dx, dy); drawing stays inside
-    // `clip` when given (the picture's own clips included). `shapesDown`
-    // moves the shapes alone a little further down, not clips or text.
-    void Replay(Canvas& target, float dx, float dy, const Rect* clip = nullptr, float shapesDown = 0) const;
+    // `clip` when given (the picture's own clips included).
+    void Replay(Canvas& target, float dx, float dy, const Rect* clip = nullptr) const;
 
     float Width() const override { return measure_.Width(); }
     float Height() const override { return measure_.Height(); }

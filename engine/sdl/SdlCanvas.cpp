@@ -30,11 +30,12 @@ Fonts::Align ToFonts(TextAlign a) {
 
 // A kept picture's texture.
 struct KeptTexture : PictureCache::Pixels {
-    explicit KeptTexture(SDL_Texture* t) : texture(t) {}
+    KeptTexture(SDL_Texture* t, bool flipped) : texture(t), upsideDown(flipped) {}
     ~KeptTexture() override { SDL_DestroyTexture(texture); }
     KeptTexture(const KeptTexture&) = delete;
     KeptTexture& operator=(const KeptTexture&) = delete;
     SDL_Texture* texture;
+    bool upsideDown; // drawn to be shown flipped
 };
 
 // Pixels drawn into a clear texture come out premultiplied by their alpha:
@@ -64,19 +65,22 @@ void Unpremultiply(std::vector<Uint32>& pixels) {
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), fonts_(fonts) {}
 
-// OpenGL keeps a target texture upside down against the window, so an edge
-// that runs through the centres of a row of pixels fills the row on its
-// other side there. Drawn a hair lower, such an edge no longer ties and
-// fills the row the window's drawing fills; no other edge moves a pixel.
-float SdlCanvas::TargetNudge() {
-    if (targetNudge_ < 0) {
+// OpenGL keeps a target texture upside down against the window, and an
+// edge that runs through the centres of pixels fills them on one side only:
+// drawn into such a texture the window's way up, an edge would fill the
+// pixels on its other side. Drawn upside down and shown flipped, a picture
+// covers exactly the pixels drawing it on the window does.
+bool SdlCanvas::FlippedTargets() {
+    if (flippedTargets_ < 0) {
         SDL_RendererInfo info{};
         const bool gl =
             SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string(info.name).rfind("opengl", 0) == 0;
-        targetNudge_ = gl ? 1.0f / 128 : 0;
+        flippedTargets_ = gl ? 1 : 0;
     }
-    return targetNudge_;
+    return flippedTargets_ == 1;
 }
+
+SDL_FPoint SdlCanvas::At(float x, float y) const { return {x, upsideDown_ > 0 ? upsideDown_ - y : y}; }
 
 SdlCanvas::~SdlCanvas() {
     pictures_.Clear();
@@ -105,7 +109,7 @@ void SdlCanvas::FillGradient(const std::vector<Vec2>& pts, Color top, Color bott
     v.reserve(pts.size());
     for (auto& p : pts) {
         float t = y1 > y0 ? (p.y - y0) / (y1 - y0) : 0;
-        v.push_back({{p.x, p.y}, ToSdl(Color::Lerp(top, bottom, t)), {0, 0}});
+        v.push_back({At(p.x, p.y), ToSdl(Color::Lerp(top, bottom, t)), {0, 0}});
     }
     std::vector<int> idx;
     idx.reserve((pts.size() - 2) * 3);
@@ -114,10 +118,10 @@ void SdlCanvas::FillGradient(const std::vector<Vec2>& pts, Color top, Color bott
 }
 
 void SdlCanvas::FillQuad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color ca, Color cb, Color cc, Color cd) {
-    SDL_Vertex v[4] = {{{a.x, a.y}, ToSdl(ca), {0, 0}},
-                       {{b.x, b.y}, ToSdl(cb), {0, 0}},
-                       {{c.x, c.y}, ToSdl(cc), {0, 0}},
-                       {{d.x, d.y}, ToSdl(cd), {0, 0}}};
+    SDL_Vertex v[4] = {{At(a.x, a.y), ToSdl(ca), {0, 0}},
+                       {At(b.x, b.y), ToSdl(cb), {0, 0}},
+                       {At(c.x, c.y), ToSdl(cc), {0, 0}},
+                       {At(d.x, d.y), ToSdl(cd), {0, 0}}};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6);
 }
@@ -128,11 +132,11 @@ void SdlCanvas::SoftDot(Vec2 c, float r, Color color) {
     int n = std::clamp(static_cast<int>(r * 0.6f * detail), 8, static_cast<int>(36 * detail));
     std::vector<SDL_Vertex> v;
     v.reserve(static_cast<size_t>(n) + 1);
-    v.push_back({{c.x, c.y}, ToSdl(color), {0, 0}});
+    v.push_back({At(c.x, c.y), ToSdl(color), {0, 0}});
     SDL_Color edge = ToSdl({color.r, color.g, color.b, 0});
     for (int i = 0; i < n; ++i) {
         float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
-        v.push_back({{c.x + r * std::cos(a), c.y + r * std::sin(a)}, edge, {0, 0}});
+        v.push_back({At(c.x + r * std::cos(a), c.y + r * std::sin(a)), edge, {0, 0}});
     }
     std::vector<int> idx;
     for (int i = 1; i <= n; ++i) idx.insert(idx.end(), {0, i, i % n + 1});
@@ -145,7 +149,7 @@ void SdlCanvas::SetBlend(Blend blend) {
 }
 
 void SdlCanvas::SetClip(const Rect& r) {
-    SDL_Rect clip = ToSdlRect(r);
+    SDL_Rect clip = ToSdlRect(upsideDown_ > 0 ? Rect{r.x, upsideDown_ - r.y - r.height, r.width, r.height} : r);
     SDL_RenderSetClipRect(renderer_, &clip);
 }
 
@@ -156,7 +160,7 @@ Vec2 SdlCanvas::MeasureText(const std::string& markup, float size) { return font
 ui::LineMetrics SdlCanvas::TextMetrics(float size) { return fonts_.Metrics(size); }
 
 Vec2 SdlCanvas::DrawText(const std::string& markup, float size, Color color, float x, float y, TextAlign align) {
-    return fonts_.RenderText(renderer_, markup, size, color, x, y, ToFonts(align)).size;
+    return fonts_.RenderText(renderer_, markup, size, color, x, y, ToFonts(align), upsideDown_).size;
 }
 
 void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std::function<void(Canvas&)>& paint) {
@@ -231,7 +235,10 @@ void SdlCanvas::KeptPicture(uint64_t key, const Rect* clip, const std::function<
     else
         ClearClip();
     const SDL_Rect dst{area.x, area.y, area.width, area.height};
-    SDL_RenderCopy(renderer_, kept->texture, nullptr, &dst);
+    if (kept->upsideDown)
+        SDL_RenderCopyEx(renderer_, kept->texture, nullptr, &dst, 0, nullptr, SDL_FLIP_VERTICAL);
+    else
+        SDL_RenderCopy(renderer_, kept->texture, nullptr, &dst);
 }
 
 std::unique_ptr<PictureCache::Pixels> SdlCanvas::PaintKept(const PictureRecorder& picture,
@@ -249,7 +256,10 @@ std::unique_ptr<PictureCache::Pixels> SdlCanvas::PaintKept(const PictureRecorder
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
     SetBlend(Blend::Normal);
-    picture.Replay(*this, static_cast<float>(-area.x), static_cast<float>(-area.y), nullptr, TargetNudge());
+    const bool flipped = FlippedTargets();
+    if (flipped) upsideDown_ = static_cast<float>(area.height);
+    picture.Replay(*this, static_cast<float>(-area.x), static_cast<float>(-area.y));
+    upsideDown_ = 0;
     SDL_Texture* shown = target;
     if (premultiplied_ == 1) {
         SDL_SetTextureBlendMode(target, PremultipliedBlend());
@@ -272,7 +282,7 @@ std::unique_ptr<PictureCache::Pixels> SdlCanvas::PaintKept(const PictureRecorder
     SetBlend(blend);
     if (shown != target) SDL_DestroyTexture(target);
     if (!shown) return nullptr;
-    return std::make_unique<KeptTexture>(shown);
+    return std::make_unique<KeptTexture>(shown, flipped && shown == target);
 }
 
 } // namespace engine::sdl

@@ -15,6 +15,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_FPoint;
 
 namespace engine::sdl {
 
@@ -62,7 +63,9 @@ private:
         int width = 0, height = 0;
     };
 
-    float TargetNudge();
+    bool FlippedTargets();
+    // A point as drawn: mirrored while a picture is drawn upside down.
+    SDL_FPoint At(float x, float y) const;
     // Whether every pixel of the render target's top left width x height is opaque.
     bool Opaque(int width, int height);
     std::unique_ptr<PictureCache::Pixels> PaintKept(const PictureRecorder& picture, const PictureRecorder::Area& area);
@@ -75,7 +78,8 @@ private:
     int layerPaints_ = 0;
     PictureCache pictures_;
     int premultiplied_ = -1; // unknown until the first picture is kept
-    float targetNudge_ = -1;
+    int flippedTargets_ = -1; // unknown until asked
+    float upsideDown_ = 0;    // while drawing a picture upside down: its height
 };
 
 } // namespace engine::sdl

@@ -411,6 +411,12 @@ TEST(KeptPictureOnRenderers, ShowsWhatDrawingItDirectlyGives) {
             const Difference away = Compare(moved, expectedMoved);
             EXPECT_LE(away.off, 165u) << "largest " << away.largest;
             EXPECT_GT(Compare(moved, shown).off, 5000u) << "the picture did move";
+            if (canvas.PremultipliedPictures()) {
+                // Blended by the renderer itself, a kept copy covers the very
+                // pixels drawing covers; only the blend's rounding is left.
+                EXPECT_LE(still.largest, 2);
+                EXPECT_LE(away.largest, 2);
+            }
             std::printf("%s: kept pictures %s; %zu and %zu pixels off by more than 6 levels, largest %d and %d\n",
                         info.name, canvas.PremultipliedPictures() ? "premultiplied" : "divided by alpha", still.off,
                         away.off, still.largest, away.largest);
