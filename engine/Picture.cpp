@@ -227,7 +227,32 @@ PictureCache::Use PictureCache::Look(uint64_t key, uint64_t hash, int width, int
         e.pixels.reset();
         return Use::Draw;
     }
-    return e.pixels ? Use::Kept : Use::Keep;
+    if (e.pixels) return Use::Kept;
+    return MakeRoom(key, static_cast<long>(width) * height) ? Use::Keep : Use::Draw;
+}
+
+long PictureCache::KeptPixels() const {
+    long held = 0;
+    for (const auto& [key, e] : entries_)
+        if (e.pixels) held += static_cast<long>(e.width) * e.height;
+    return held;
+}
+
+// Room for `pixels` more: the kept pictures not asked for this frame give up
+// theirs, the one asked for longest ago first.
+bool PictureCache::MakeRoom(uint64_t key, long pixels) {
+    if (pixels > maxPixels_) return false;
+    long held = KeptPixels();
+    while (held + pixels > maxPixels_) {
+        Entry* oldest = nullptr;
+        for (auto& [k, e] : entries_)
+            if (k != key && e.pixels && e.lastFrame <= frame_ && (!oldest || e.lastFrame < oldest->lastFrame))
+                oldest = &e;
+        if (!oldest) return false;
+        held -= static_cast<long>(oldest->width) * oldest->height;
+        oldest->pixels.reset();
+    }
+    return true;
 }
 
 void PictureCache::Keep(uint64_t key, std::unique_ptr<Pixels> pixels) {

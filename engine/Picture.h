@@ -72,9 +72,12 @@ private:
 // The pictures a canvas keeps, by key, and when a kept copy may stand in for
 // the drawing: a picture is kept once it has been asked for twice alike (one
 // that changes from frame to frame is drawn directly, as is one asked for
-// once), and forgotten when it has not been asked for in a while.
+// once), and forgotten when it has not been asked for in a while. The kept
+// pixels stay within a budget: the pictures used longest ago give theirs up
+// first, and a picture is drawn directly when only this frame's own are left.
 class PictureCache {
 public:
+    explicit PictureCache(long maxPixels = 8L << 20) : maxPixels_(maxPixels) {}
     // What a canvas keeps of a picture (a texture); dropped with its entry.
     struct Pixels {
         virtual ~Pixels() = default;
@@ -94,8 +97,12 @@ public:
     size_t Count() const { return entries_.size(); }
     // How many pictures were drawn into pixels to be kept, over the cache's life.
     long Paints() const { return paints_; }
+    // The pixels of the pictures kept now (width × height, summed).
+    long KeptPixels() const;
 
 private:
+    bool MakeRoom(uint64_t key, long pixels);
+
     struct Entry {
         uint64_t hash = 0;
         int width = 0, height = 0;
@@ -103,6 +110,7 @@ private:
         std::unique_ptr<Pixels> pixels;
     };
     std::unordered_map<uint64_t, Entry> entries_;
+    long maxPixels_;
     long frame_ = 0;
     long paints_ = 0;
 };

@@ -639,3 +639,29 @@ TEST(KeptPictures, KeptOnceAskedForTwiceAlikeAndForgottenWhenUnused) {
     cache.Clear();
     EXPECT_EQ(gone, 2);
 }
+
+// Kept pixels stay within the cache's budget: scrolling through many cards
+// lets the ones gone by give theirs up, never those showing now.
+TEST(KeptPictures, StayWithinTheirBudget) {
+    using Use = PictureCache::Use;
+    PictureCache cache(2500);
+    auto keep = [&](uint64_t key) {
+        cache.Look(key, key, 30, 30);
+        if (cache.Look(key, key, 30, 30) != Use::Keep) return false;
+        cache.Keep(key, std::make_unique<PictureCache::Pixels>());
+        return true;
+    };
+    EXPECT_TRUE(keep(1));
+    EXPECT_TRUE(keep(2));
+    EXPECT_FALSE(keep(3)) << "a third would pass the budget while the other two show";
+    EXPECT_EQ(cache.KeptPixels(), 1800);
+    cache.NextFrame();
+    EXPECT_EQ(cache.Look(2, 2, 30, 30), Use::Kept) << "2 shows this frame too";
+    EXPECT_TRUE(keep(3)) << "a frame later the one not showing gives its pixels up";
+    EXPECT_EQ(cache.KeptPixels(), 1800);
+    EXPECT_EQ(cache.Look(1, 1, 30, 30), Use::Draw) << "the one that gave its pixels up is drawn directly while both show";
+    cache.NextFrame();
+    EXPECT_EQ(cache.Look(1, 1, 30, 30), Use::Keep) << "and kept again once one of them does not";
+    EXPECT_EQ(cache.Look(9, 9, 60, 60), Use::Draw);
+    EXPECT_EQ(cache.Look(9, 9, 60, 60), Use::Draw) << "one larger than the whole budget is never kept";
+}
