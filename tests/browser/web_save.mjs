@@ -62,6 +62,13 @@ async function launch(base) {
   return page;
 }
 
+async function call(origin, method, route, body, token) {
+  const headers = { "Content-Type": "application/json" };
+  if (token) headers.Authorization = "Bearer " + token;
+  const r = await fetch(origin + route, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+  return { status: r.status, body: await r.json().catch(() => ({})) };
+}
+
 // Opens the page at `query` (or reloads it, without one) and waits for the
 // program's last line, or only for `until` (a line's start). Each visit has
 // a number of its own, so a page left behind cannot answer for the next.
@@ -94,7 +101,8 @@ async function run(page, query, until = "done") {
 
 try {
   const port = await startServer();
-  const base = `http://127.0.0.1:${port}/play/`;
+  const origin = `http://127.0.0.1:${port}`;
+  const base = `${origin}/play/`;
   let page = await launch(base);
 
   // A guest: nothing kept yet, then three passes saved.
@@ -123,13 +131,45 @@ try {
   assert.equal(r.read, 'read {"Hints":"2","Passed":[1,2,3,4,5]}');
   step("a reload right after a save loses nothing");
 
+  // A player of the server: registered from the page, progress saved through fetch.
+  const email = "pupil@school.example", password = "secret12";
+  r = await run(page, `player=cloud&register=1&email=${encodeURIComponent(email)}&password=${password}&save=2`);
+  assert.ok(r.lines.includes("backend server"), r.lines.join("\n"));
+  assert.match(r.player, /^player [0-9a-f]{32} signed in$/);
+  assert.equal(r.read, "read nothing");
+  assert.equal(r.saved, 'saved {"Hints":"2","Passed":[1,2]}');
+  const pupil = r.player.split(" ")[1];
+  assert.notEqual(pupil, guest);
+  const session = await call(origin, "POST", "/v1/sessions", { email, password });
+  assert.equal(session.body.userId, pupil);
+  let held = await call(origin, "GET", `/v1/documents/user/${pupil}`, undefined, session.body.accessToken);
+  assert.deepEqual(held.body.fields, { Hints: "2", Passed: [1, 2] });
+  step("a signed-in player's save reaches the server through fetch");
+
+  // Another device saves meanwhile; after a reload the page is still signed
+  // in, reads the server's document, and its next save merges with it.
+  const other = await call(origin, "PUT", `/v1/documents/user/${pupil}`,
+                           { fields: { Passed: [7], Hints: "1" }, baseRevision: held.body.revision },
+                           session.body.accessToken);
+  assert.equal(other.status, 200);
+  r = await run(page, "player=cloud&save=3");
+  assert.equal(r.player, `player ${pupil} remembered`);
+  assert.equal(r.read, 'read {"Hints":"1","Passed":[1,2,7]}');
+  assert.equal(r.saved, 'saved {"Hints":"2","Passed":[1,2,7,3]}');
+  held = await call(origin, "GET", `/v1/documents/user/${pupil}`, undefined, session.body.accessToken);
+  assert.deepEqual(held.body.fields, { Hints: "2", Passed: [1, 2, 7, 3] });
+  step("after a reload the player is still signed in and the server's progress is read and merged");
+
   // The browser started again on the same profile.
   await browser.close();
   page = await launch(base);
   r = await run(page, "player=guest");
   assert.equal(r.player, `player ${guest} remembered`);
   assert.equal(r.read, 'read {"Hints":"2","Passed":[1,2,3,4,5]}');
-  step("the progress outlives the browser");
+  r = await run(page, "player=cloud");
+  assert.equal(r.player, `player ${pupil} remembered`);
+  assert.equal(r.read, 'read {"Hints":"2","Passed":[1,2,7,3]}');
+  step("the guest's progress and the player's session outlive the browser");
 
   assert.deepEqual(page.problems, [], "no script error and nothing refused by the page's policy");
   console.log(`${passed} passed, 0 failed`);
