@@ -14,19 +14,9 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 
+import { chromium, puppeteer } from "./chromium.mjs";
+
 const [cloudBinary, shots] = process.argv.slice(2);
-const chromium = process.env.MOLARION_CHROMIUM || "/usr/bin/chromium";
-if (!fs.existsSync(chromium)) {
-  console.log(`SKIP: no Chromium at ${chromium} (scripts/setup installs Debian's chromium package)`);
-  process.exit(77);
-}
-let puppeteer;
-try {
-  puppeteer = (await import("puppeteer-core")).default;
-} catch (e) {
-  console.error("puppeteer-core is not installed: run scripts/setup (npm ci in tests/browser)");
-  process.exit(1);
-}
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "molarion-teach-"));
 const store = path.join(scratch, "cloud.sqlite");
