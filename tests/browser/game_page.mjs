@@ -13,6 +13,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
+import zlib from "node:zlib";
 
 import { chromium, puppeteer } from "./chromium.mjs";
 
@@ -56,6 +57,14 @@ const servers = [];
 const lines = [];
 let browser;
 try {
+  // What a browser fetches before the first frame, compressed as a server would.
+  const sizes = ["index.html", "molarion.js", "molarion.wasm", "molarion.data", "molarion.worker.js"].map(
+    (f) => zlib.gzipSync(fs.readFileSync(path.join(pageFolder, f)), { level: 9 }).length);
+  const firstLoad = sizes.reduce((a, b) => a + b, 0);
+  console.log(`first load: ${(firstLoad / 1e6).toFixed(2)} MB compressed (gzip -9)`);
+  assert.ok(firstLoad < 10e6, "the first load stays under 10 MB compressed");
+  step("the page's first load is under 10 MB compressed");
+
   const server = await serve(true);
   servers.push(server);
   const base = `http://127.0.0.1:${server.address().port}`;
