@@ -14,10 +14,10 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 
-import { chromium, loadPuppeteer, startCloud } from "./harness.mjs";
+import { startCloud } from "./cloud.mjs";
+import { chromium, puppeteer } from "./chromium.mjs";
 
 const [cloudBinary, shots] = process.argv.slice(2);
-const puppeteer = await loadPuppeteer();
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "molarion-teach-"));
 const store = path.join(scratch, "cloud.sqlite");

@@ -16,11 +16,10 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-import { chromium, loadPuppeteer, startCloud } from "./harness.mjs";
+import { startCloud } from "./cloud.mjs";
+import { chromium, puppeteer } from "./chromium.mjs";
 
 const [cloudBinary, pageFolder] = process.argv.slice(2);
-const puppeteer = await loadPuppeteer();
-
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "molarion-websave-"));
 const store = path.join(scratch, "cloud.sqlite");
 const profile = path.join(scratch, "profile");
