@@ -9,12 +9,16 @@
 // SQLite stores' journals bring them back to their last commit from any such
 // instant. Copies go to IndexedDB in the order they are taken.
 //
+// The game's log (~/.local/state) is left out: it changes with every line
+// and is of no use once the page is closed.
+//
 // Module.molarionFilesKept() is a promise that the files as they are now are
 // in the storage. The page also stores what is left when it is hidden or
 // left (a reload included).
 (function () {
   "use strict";
   var folder = Module["molarionFilesFolder"] || "/home/web_user";
+  var leftOut = folder + "/.local/state";
   var storeName = "FILE_DATA";
   var mount = null;
   var database = null;
@@ -30,6 +34,10 @@
     return path === folder || path.indexOf(folder + "/") === 0;
   }
 
+  function kept(path) {
+    return inFolder(path) && path !== leftOut && path.indexOf(leftOut + "/") !== 0;
+  }
+
   function absolute(path) {
     if (typeof path !== "string") return null;
     if (path.charAt(0) !== "/") path = PATH.join2(FS.cwd(), path);
@@ -38,7 +46,7 @@
 
   function note(path) {
     path = absolute(path);
-    if (!path || !inFolder(path) || !ready) return;
+    if (!path || !kept(path) || !ready) return;
     changed.add(path);
     schedule();
   }
@@ -86,7 +94,7 @@
     if (whole) {
       IDBFS.getLocalSet(mount, function (error, local) {
         if (error) throw error;
-        paths = new Set(Object.keys(local.entries));
+        paths = new Set(Object.keys(local.entries).filter(kept));
       });
     }
     var seen = new Set();

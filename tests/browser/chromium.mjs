@@ -16,3 +16,17 @@ try {
   process.exit(1);
 }
 export const puppeteer = loaded;
+
+// The first line of `lines` (a page's console, as it grows) that matches
+// `pattern`; fails once `problems` (the page's errors) has one, or after
+// `timeout` ms (a hang check, not a measure).
+export async function waitForLine(lines, problems, pattern, what, timeout = 60000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const line = lines.find((l) => pattern.test(l));
+    if (line) return line;
+    if (problems.length) throw new Error(`the page failed while waiting for ${what}: ${problems.join("; ")}`);
+    if (Date.now() > end) throw new Error(`no ${what} in the console after ${timeout} ms:\n${lines.join("\n")}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}

@@ -15,7 +15,7 @@ import http from "node:http";
 import path from "node:path";
 import zlib from "node:zlib";
 
-import { chromium, puppeteer } from "./chromium.mjs";
+import { chromium, puppeteer, waitForLine as waitFor } from "./chromium.mjs";
 
 const [folderArgument, shots] = process.argv.slice(2);
 const pageFolder = path.resolve(folderArgument);
@@ -99,16 +99,7 @@ try {
   });
   await page.setViewport({ width: 1280, height: 720 });
 
-  const waitForLine = async (pattern, what, timeout = 60000) => {
-    const end = Date.now() + timeout;
-    for (;;) {
-      const line = lines.find((l) => pattern.test(l));
-      if (line) return line;
-      if (problems.length) throw new Error(`the page failed while waiting for ${what}: ${problems.join("; ")}`);
-      if (Date.now() > end) throw new Error(`no ${what} in the console after ${timeout} ms:\n${lines.join("\n")}`);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
+  const waitForLine = (pattern, what, timeout = 60000) => waitFor(lines, problems, pattern, what, timeout);
   // The first text the page's speech synthesis was asked to say that passes `test`.
   const waitForSpoken = async (test, what, timeout = 20000) => {
     const end = Date.now() + timeout;

@@ -14,7 +14,7 @@ import os from "node:os";
 import path from "node:path";
 
 import { startCloud } from "./cloud.mjs";
-import { chromium, puppeteer } from "./chromium.mjs";
+import { chromium, puppeteer, waitForLine as waitFor } from "./chromium.mjs";
 
 const [cloudBinary, pageFolder, shots] = process.argv.slice(2);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "molarion-quiz-reload-"));
@@ -58,16 +58,7 @@ try {
     const target = (await page.evaluate(() => window.frames60)) + n;
     await page.waitForFunction((t) => window.frames60 >= t, { timeout: 120000 }, target);
   };
-  const waitForLine = async (pattern, what, timeout = 90000) => {
-    const end = Date.now() + timeout;
-    for (;;) {
-      const line = lines.find((l) => pattern.test(l));
-      if (line) return line;
-      if (problems.length) throw new Error(`the page failed while waiting for ${what}: ${problems.join("; ")}`);
-      if (Date.now() > end) throw new Error(`no ${what} in the console after ${timeout} ms:\n${lines.join("\n")}`);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
+  const waitForLine = (pattern, what, timeout = 90000) => waitFor(lines, problems, pattern, what, timeout);
   // A line of the desktop's keyboard script, in the page: `key NAME` or `wait SECONDS`.
   const names = { escape: "Escape", tab: "Tab", return: "Enter", down: "ArrowDown" };
   const play = async (script) => {
