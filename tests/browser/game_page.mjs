@@ -138,6 +138,9 @@ try {
   const size = await page.$eval("canvas", (c) => [c.width, c.height]);
   assert.deepEqual(size, [1280, 720], "the canvas is the page's size");
   assert.ok(!lines.some((l) => /Fonts: no/.test(l)), "the shipped font opens:\n" + lines.join("\n"));
+  // A closed page cannot remind anyone: the game says so and schedules nothing.
+  await waitForLine(/^No reminders: a page that has been closed cannot remind anyone$/, "the reminders' note");
+  assert.ok(!lines.some((l) => /^Reminders while the game is closed/.test(l)), "no reminder timer is tried");
   await shot("game_lab.png");
   step("the lab loads in the page and draws frame after frame");
 
@@ -204,6 +207,16 @@ try {
     step(`${how} on the menu button opens the menu`);
   }
   assert.equal(problems.length, 0, problems.join("\n"));
+
+  // The way in (the game's first scene) asks no reminders' question in a page.
+  lines.length = 0;
+  await page.goto(`${base}/index.html?seed=1&verbose`, { waitUntil: "load" });
+  await page.waitForFunction(() => document.getElementById("status").hidden, { timeout: 60000 });
+  await waitForLine(/^No reminders: /, "the reminders' note");
+  await waitFrames(90);
+  await shot("game_way_in.png");
+  assert.equal(problems.length, 0, problems.join("\n"));
+  step("the way in opens without the reminders' question");
 
   // Served without the two headers, the page says what it needs instead of failing.
   const plain = await serve(false);
