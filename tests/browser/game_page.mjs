@@ -208,6 +208,14 @@ try {
   }
   assert.equal(problems.length, 0, problems.join("\n"));
 
+  // The page made smaller: the game's screen follows it.
+  await page.setViewport({ width: 960, height: 640 });
+  await page.waitForFunction(() => document.querySelector("canvas").width === 960, { timeout: 20000 });
+  await waitFrames(30);
+  assert.deepEqual(await page.$eval("canvas", (c) => [c.width, c.height]), [960, 640]);
+  await shot("game_smaller_page.png");
+  step("the game follows the page's size");
+
   // The way in (the game's first scene) asks no reminders' question in a page.
   lines.length = 0;
   await page.goto(`${base}/index.html?seed=1&verbose`, { waitUntil: "load" });
