@@ -138,6 +138,11 @@ try {
   const size = await page.$eval("canvas", (c) => [c.width, c.height]);
   assert.deepEqual(size, [1280, 720], "the canvas is the page's size");
   assert.ok(!lines.some((l) => /Fonts: no/.test(l)), "the shipped font opens:\n" + lines.join("\n"));
+  // The sounds play through Web Audio: SDL's audio context, running (the
+  // browser is told it may play without a gesture first).
+  assert.equal(await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state),
+               "running", "the game's audio context runs");
+  assert.ok(!lines.some((l) => /^no audio/.test(l)), "the game opened its audio device");
   // A closed page cannot remind anyone: the game says so and schedules nothing.
   await waitForLine(/^No reminders: a page that has been closed cannot remind anyone$/, "the reminders' note");
   assert.ok(!lines.some((l) => /^Reminders while the game is closed/.test(l)), "no reminder timer is tried");
