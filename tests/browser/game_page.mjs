@@ -231,6 +231,24 @@ try {
   assert.equal(problems.length, 0, problems.join("\n"));
   step("the way in opens without the reminders' question");
 
+  // The ads are the house ads, as on the desktop: the offer taken by
+  // keyboard, the ad's countdown, Enter on its close control, the reward.
+  lines.length = 0;
+  await page.goto(`${base}/index.html?scene=AdsScene&seed=1&verbose`, { waitUntil: "load" });
+  await page.waitForFunction(() => document.getElementById("status").hidden, { timeout: 60000 });
+  await waitFrames(30);
+  await page.keyboard.press("Tab");
+  await waitFrames(5);
+  await page.keyboard.press("Enter");
+  await waitForLine(/^RequestReward$/, "the ad asked for");
+  await waitFrames(30);
+  await shot("game_house_ad.png");
+  await waitForLine(/^reward ad loaded$/, "the house ad");
+  await new Promise((r) => setTimeout(r, 6000)); // the countdown runs in real time
+  await page.keyboard.press("Enter");
+  await waitForLine(/^reward ad closed$/, "the ad closed");
+  step("the house ad plays by keyboard and closes");
+
   // Served without the two headers, the page says what it needs instead of failing.
   const plain = await serve(false);
   servers.push(plain);
