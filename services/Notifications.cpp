@@ -548,9 +548,15 @@ LocalNotificationService* LocalNotificationService::Default() {
     std::lock_guard lock(g_defaultMutex);
     if (!g_defaultTried) {
         g_defaultTried = true;
-        std::string error;
-        g_default = Open(g_defaultOptions, error);
-        if (!g_default) engine::Log::Warning("Notifications are off: " + error);
+        // Where nothing can remind a player who has left, nothing is asked or scheduled.
+        const std::string unavailable = RemindersUnavailable();
+        if (!unavailable.empty()) {
+            engine::Log::Info("No reminders: " + unavailable);
+        } else {
+            std::string error;
+            g_default = Open(g_defaultOptions, error);
+            if (!g_default) engine::Log::Warning("Notifications are off: " + error);
+        }
     }
     return g_default.get();
 }

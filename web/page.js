@@ -11,7 +11,7 @@ const args = ["--data", "/molarion"];
 if (query.get("scene")) args.push("--scene", query.get("scene"));
 if (query.get("seed")) args.push("--seed", query.get("seed"));
 if (query.has("verbose")) args.push("--verbose");
-// The window is the page's size when it starts (in CSS pixels, 320 at least).
+// The window is the page's size (in CSS pixels, 320 at least), and follows it.
 const side = (n) => String(Math.min(8192, Math.max(320, Math.floor(n))));
 args.push("--size", side(window.innerWidth) + "x" + side(window.innerHeight));
 

@@ -87,7 +87,7 @@ Fonts::Fonts(const std::filesystem::path& folder) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         auto extension = entry.path().extension().string();
-        if (entry.is_regular_file(ec) && (extension == ".ttf" || extension == ".otf"))
+        if (entry.is_regular_file(ec) && (extension == ".ttf" || extension == ".otf" || extension == ".ttc"))
             files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());

@@ -34,7 +34,7 @@ public:
     // The system's sans-serif, and fontconfig's fallback for what it lacks.
     Fonts();
 #endif
-    // The .ttf and .otf files of `folder`, in name order: the first is the
+    // The .ttf, .otf and .ttc files of `folder`, in name order: the first is the
     // main font, the others stand in for the characters it lacks.
     explicit Fonts(const std::filesystem::path& folder);
     ~Fonts();

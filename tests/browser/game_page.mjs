@@ -129,6 +129,14 @@ try {
   const size = await page.$eval("canvas", (c) => [c.width, c.height]);
   assert.deepEqual(size, [1280, 720], "the canvas is the page's size");
   assert.ok(!lines.some((l) => /Fonts: no/.test(l)), "the shipped font opens:\n" + lines.join("\n"));
+  // The sounds play through Web Audio: SDL's audio context, running (the
+  // browser is told it may play without a gesture first).
+  assert.equal(await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state),
+               "running", "the game's audio context runs");
+  assert.ok(!lines.some((l) => /^no audio/.test(l)), "the game opened its audio device");
+  // A closed page cannot remind anyone: the game says so and schedules nothing.
+  await waitForLine(/^No reminders: a page that has been closed cannot remind anyone$/, "the reminders' note");
+  assert.ok(!lines.some((l) => /^Reminders while the game is closed/.test(l)), "no reminder timer is tried");
   await shot("game_lab.png");
   step("the lab loads in the page and draws frame after frame");
 
@@ -195,6 +203,42 @@ try {
     step(`${how} on the menu button opens the menu`);
   }
   assert.equal(problems.length, 0, problems.join("\n"));
+
+  // The page made smaller: the game's screen follows it.
+  await page.setViewport({ width: 960, height: 640 });
+  await page.waitForFunction(() => document.querySelector("canvas").width === 960, { timeout: 20000 });
+  await waitFrames(30);
+  assert.deepEqual(await page.$eval("canvas", (c) => [c.width, c.height]), [960, 640]);
+  await shot("game_smaller_page.png");
+  step("the game follows the page's size");
+
+  // The way in (the game's first scene) asks no reminders' question in a page.
+  lines.length = 0;
+  await page.goto(`${base}/index.html?seed=1&verbose`, { waitUntil: "load" });
+  await page.waitForFunction(() => document.getElementById("status").hidden, { timeout: 60000 });
+  await waitForLine(/^No reminders: /, "the reminders' note");
+  await waitFrames(90);
+  await shot("game_way_in.png");
+  assert.equal(problems.length, 0, problems.join("\n"));
+  step("the way in opens without the reminders' question");
+
+  // The ads are the house ads, as on the desktop: the offer taken by
+  // keyboard, the ad's countdown, Enter on its close control, the reward.
+  lines.length = 0;
+  await page.goto(`${base}/index.html?scene=AdsScene&seed=1&verbose`, { waitUntil: "load" });
+  await page.waitForFunction(() => document.getElementById("status").hidden, { timeout: 60000 });
+  await waitFrames(30);
+  await page.keyboard.press("Tab");
+  await waitFrames(5);
+  await page.keyboard.press("Enter");
+  await waitForLine(/^RequestReward$/, "the ad asked for");
+  await waitFrames(30);
+  await shot("game_house_ad.png");
+  await waitForLine(/^reward ad loaded$/, "the house ad");
+  await new Promise((r) => setTimeout(r, 6000)); // the countdown runs in real time
+  await page.keyboard.press("Enter");
+  await waitForLine(/^reward ad closed$/, "the ad closed");
+  step("the house ad plays by keyboard and closes");
 
   // Served without the two headers, the page says what it needs instead of failing.
   const plain = await serve(false);
