@@ -32,7 +32,7 @@ function step(name) {
 // The page's folder on a free loopback port, cross-origin isolated as a
 // threaded page must be; `isolated` false serves it without the two headers.
 const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".data": "application/octet-stream" };
+                ".data": "application/octet-stream", ".css": "text/css", ".svg": "image/svg+xml" };
 function serve(isolated) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
