@@ -2,12 +2,13 @@
 # make test  builds everything and runs every test
 # make package  builds the Debian package, $(BUILD)/molarion_<version>_amd64.deb
 # make web-lab  builds the lab as WebAssembly for node, $(BUILD)/wasm/molarion-lab.js
+# make web      builds the game's page for browsers in $(BUILD)/web; scripts/serve-web serves it
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 
-.PHONY: run test build configure setup clean bench package web-lab
+.PHONY: run test build configure setup clean bench package web-lab web
 
 setup:
 	@scripts/setup --check || scripts/setup
@@ -33,6 +34,11 @@ package: build
 
 web-lab: setup
 	JOBS=$(JOBS) scripts/web-build $(BUILD)/wasm molarion-lab
+
+web: setup
+	JOBS=$(JOBS) scripts/web-build $(BUILD)/wasm web
+	rm -rf $(BUILD)/web
+	cp -r $(BUILD)/wasm/page $(BUILD)/web
 
 bench: build
 	$(BUILD)/bench/molarion_bench

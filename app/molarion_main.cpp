@@ -189,8 +189,8 @@ int main(int argc, char** argv) {
     engine.SetSettings(engine::SettingsStore::OpenFile(engine::SettingsStore::DefaultPath()));
     ui::SoundSetting::ApplyStored(engine); // silent from the first frame when the player turned sound off
     // Spoken description goes to the desktop's speech service (connected only
-    // once the player turns speech on).
-    ui::Speaker::SetOutput(std::make_shared<services::SpeechDispatcher>());
+    // once the player turns speech on), in a page to the browser's.
+    ui::Speaker::SetOutput(services::OpenSpeechOutput());
     engine::Accessibility::ApplyStored(engine.Settings()); // the text size, focus ring and motion chosen
     // Without its database the lab has nothing to show: a run without a
     // window fails, and the window says why in the log.
@@ -263,6 +263,7 @@ int main(int argc, char** argv) {
     engine::sdl::RunOptions run;
     run.script = script ? &*script : nullptr;
     run.frames = options->frames;
+    run.onEnd = [](int) { QuietTeardown(); }; // in the browser, where Run returns before the frames
     int status = frontEnd.Run(run);
     QuietTeardown();
     return status;

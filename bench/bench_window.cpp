@@ -10,6 +10,7 @@
 #include "engine/sdl/SdlCanvas.h"
 #include "engine/ui/Widgets.h"
 #include "lab/ContainerController.h"
+#include "scenes/LabBench.h"
 #include "support/ReactProbe.h"
 
 #include <benchmark/benchmark.h>
@@ -105,5 +106,36 @@ void BM_WindowFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WindowFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The scene the browser test times (tests/browser/game_page.mjs): sodium in
+// water, fizzing and burning, the equation shown, the menu closed; the same
+// 1280 x 720. The page's figure is the work of each animation frame.
+void BM_WindowSodiumWater(benchmark::State& state) {
+    if (!HasDisplay(state)) return;
+    engine::Engine e;
+    engine::sdl::FrontEnd front(e);
+    if (!OpenLab(state, e, front)) return;
+    engine::ui::UiDriver driver(e);
+    auto add = [&](const char* formula, int stateId) {
+        for (int i = 0; i < 30; ++i) front.Frame(1.0 / 60);
+        driver.Click("Open menu");
+        for (int i = 0; i < 30; ++i) front.Frame(1.0 / 60);
+        if (auto* field = driver.FocusedField()) field->SetText("");
+        driver.Type("", formula);
+        for (int i = 0; i < 12; ++i) front.Frame(1.0 / 60);
+        auto* card = scenes::FindCardButton(e, formula, stateId);
+        return card && card->Press();
+    };
+    if (!add("Na", core::Utils::State_Solid) || !add("H2O", core::Utils::State_Liquid)) {
+        state.SkipWithError("no card for sodium or water");
+        return;
+    }
+    for (int i = 0; i < 120; ++i) front.Frame(1.0 / 60); // the reaction under way, as the page's timing starts
+    const double cpu0 = ProcessCpuSeconds();
+    for (auto _ : state) front.Frame(1.0 / 60);
+    state.counters["process_cpu_ms"] = (ProcessCpuSeconds() - cpu0) * 1000 / static_cast<double>(state.iterations());
+    state.SetLabel(front.GetWindow().RendererName() + " renderer");
+}
+BENCHMARK(BM_WindowSodiumWater)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
 } // namespace

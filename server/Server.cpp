@@ -2,6 +2,7 @@
 
 #include "server/Classroom.h"
 #include "server/Connections.h"
+#include "server/PlayPage.h"
 #include "server/Refusal.h"
 
 #include "services/Errors.h"
@@ -369,6 +370,7 @@ struct CloudServer::Impl {
             &options.signInPerClient, &options.signInPerAddress, &options.joinPerPlayer, &options.joinPerClient,
             options.accessSeconds, !options.certificateFile.empty()});
         classroom->Routes(s);
+        if (!options.playFolder.empty()) ServePlayPage(s, options.playFolder);
         s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty()) return;
             const char* message = res.status == 413 ? "The body is too large" : "There is no such operation";

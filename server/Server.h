@@ -14,13 +14,15 @@
 //
 // A session is {userId, email, accessToken, refreshToken, expiresIn}. The
 // user is always the bearer token's; a document ID that is not theirs is
-// refused. Classes, assignments and the teacher's page: server/Classroom.h.
+// refused. Classes, assignments and the teacher's page: server/Classroom.h;
+// the game's page at /play: server/PlayPage.h.
 #include "server/IdToken.h"
 #include "server/Store.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,6 +71,9 @@ struct ServerOptions {
     RateLimit joinPerPlayer{5, 900};
     RateLimit joinPerClient{60, 900};
     std::optional<OidcProvider> google;
+    // The built game for the browser, served at /play (server/PlayPage.h);
+    // empty: no /play.
+    std::filesystem::path playFolder;
     // One line per request: never a token, password, code or body.
     std::function<void(const std::string&)> accessLog;
     // Unix seconds; tests move it.

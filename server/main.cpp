@@ -1,6 +1,7 @@
 // molarion-cloud: the server that keeps each player's progress for every
 // device they play on. Settings are options; see --help (Program below).
 #include "engine/CommandLine.h"
+#include "server/PlayPage.h"
 #include "server/Server.h"
 #include "services/Errors.h"
 #include "services/Passwords.h"
@@ -45,6 +46,9 @@ engine::CommandLineProgram Program() {
         {"--idle-timeout", "SECONDS", "an idle kept-alive connection is closed after, 1 to 3600 (5)"},
         {"--certificate", "FILE", "serve HTTPS with this certificate chain (with --key)"},
         {"--key", "FILE", "the certificate's private key"},
+        {"--play", "FOLDER",
+         "serve the game for the browser at /play from this folder (make web\n"
+         "writes build/web)"},
         {"--access-log", "FILE|-|none", "one line per request (-: standard output, the default)"},
         {"--google-client-id", "ID", "accept Google ID tokens for this client"},
         {"--google-jwks", "URL", "the provider's keys (https://www.googleapis.com/oauth2/v3/certs)"},
@@ -196,6 +200,8 @@ int main(int argc, char** argv) {
         else if (flag == "--certificate") options.certificateFile = value;
         else if (flag == "--key") options.privateKeyFile = value;
         else if (flag == "--access-log") accessLog = value;
+        else if (flag == "--play")
+            options.playFolder = value;
         else if (flag == "--google-client-id") googleClient = value;
         else if (flag == "--google-jwks") googleJwks = value;
         else if (flag == "--google-issuer") issuers.push_back(value);
@@ -251,6 +257,8 @@ int main(int argc, char** argv) {
     if (log) options.accessLog = [log](const std::string& entry) { *log << entry << '\n' << std::flush; };
 
     try {
+        // Before the store is opened: a wrong folder starts nothing.
+        if (!options.playFolder.empty()) server::CheckPlayFolder(options.playFolder);
         std::shared_ptr<server::Store> store =
             postgres.empty() ? server::OpenSqliteStore(sqlite)
                              : server::OpenPostgresStore(postgres, connections > 0 ? connections : options.threads);

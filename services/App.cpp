@@ -4,8 +4,10 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/SystemSettings.h"
-#include "services/GoogleOidc.h"
 #include "services/LocalDocuments.h"
+#ifndef MOLARION_BROWSER
+#include "services/GoogleOidc.h"
+#endif
 
 namespace services {
 
@@ -67,23 +69,23 @@ private:
     std::shared_ptr<CredentialStore> inner_;
 };
 
-#ifndef MOLARION_NO_NETWORK
 std::shared_ptr<CredentialStore> CredentialsInBackground(bool useSecretService) {
     return useSecretService ? std::shared_ptr<CredentialStore>(OpenCredentialStore())
                             : std::make_shared<NoCredentialStore>();
 }
+
+// Google's sign-in for installed programs: through the desktop's browser to
+// a loopback redirect, which a page cannot take.
+std::unique_ptr<GoogleSignIn> ServerGoogleSignIn() {
+#ifdef MOLARION_BROWSER
+    return std::make_unique<UnavailableGoogleSignIn>();
+#else
+    return std::make_unique<OidcGoogleSignIn>(OidcSettings{});
 #endif
+}
 
 } // namespace
 
-#ifdef MOLARION_NO_NETWORK
-// A build without the network backend (the browser's, for now): a server
-// that is configured is named and not reached.
-engine::Task<DependencyStatus> App::ConnectToServer(AppOptions options, fs::path) {
-    engine::Log::Error("The cloud server " + options.serverUrl + " cannot be reached from this build");
-    co_return DependencyStatus::Unavailable;
-}
-#else
 engine::Task<DependencyStatus> App::ConnectToServer(AppOptions options, fs::path storePath) {
     fs::path sessionFile = storePath;
     sessionFile.replace_extension(".cloud-session");
@@ -109,7 +111,6 @@ engine::Task<DependencyStatus> App::ConnectToServer(AppOptions options, fs::path
     defaultApp.Get()->serverUrl_ = options.serverUrl;
     co_return DependencyStatus::Available;
 }
-#endif
 
 const char* ToString(DependencyStatus status) {
     return status == DependencyStatus::Available ? "Available" : "Unavailable";
@@ -127,18 +128,16 @@ App::App(std::shared_ptr<LocalStore> store, std::unique_ptr<CredentialStore> cre
     database_ = std::make_unique<LocalDocumentDatabase>(store_, *auth_);
 }
 
-#ifndef MOLARION_NO_NETWORK
 App::App(std::shared_ptr<RemoteConnection> server, fs::path storePath, std::unique_ptr<CredentialStore> credentials)
     : server_(std::move(server)), storePath_(std::move(storePath)), credentials_(std::move(credentials)),
-      google_(std::make_unique<OidcGoogleSignIn>(OidcSettings{})),
-      gameServices_(std::make_unique<UnavailableGameServices>()) {
-    // With a server to check its ID tokens, Google sign-in works through the browser.
+      google_(ServerGoogleSignIn()), gameServices_(std::make_unique<UnavailableGameServices>()) {
+    // With a server to check its ID tokens, Google sign-in works through the
+    // desktop's browser (not in the browser build: ServerGoogleSignIn).
     auto auth = std::make_unique<RemoteAuthService>(server_);
     database_ = std::make_unique<RemoteDocumentDatabase>(server_, *auth);
     auth_ = std::move(auth);
     classes_ = std::make_unique<RemoteClassService>(server_);
 }
-#endif
 
 App::~App() = default;
 

@@ -46,4 +46,6 @@ private:
 
 std::unique_ptr<DesktopNotifier> MakeLibnotifyNotifier() { return std::make_unique<LibnotifyNotifier>(); }
 
+std::string RemindersUnavailable() { return {}; }
+
 } // namespace services

@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -503,14 +504,18 @@ struct LocalNotificationService::Commands {
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
+        pid_t pid = -1;
+#ifdef __EMSCRIPTEN__
+        int spawned = ENOSYS; // a page starts no programs
+#else
         // Its chatter is not the game's; only the status matters.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
         int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
+#endif
         int status = 0;
         if (spawned != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::string command;
@@ -543,9 +548,15 @@ LocalNotificationService* LocalNotificationService::Default() {
     std::lock_guard lock(g_defaultMutex);
     if (!g_defaultTried) {
         g_defaultTried = true;
-        std::string error;
-        g_default = Open(g_defaultOptions, error);
-        if (!g_default) engine::Log::Warning("Notifications are off: " + error);
+        // Where nothing can remind a player who has left, nothing is asked or scheduled.
+        const std::string unavailable = RemindersUnavailable();
+        if (!unavailable.empty()) {
+            engine::Log::Info("No reminders: " + unavailable);
+        } else {
+            std::string error;
+            g_default = Open(g_defaultOptions, error);
+            if (!g_default) engine::Log::Warning("Notifications are off: " + error);
+        }
     }
     return g_default.get();
 }

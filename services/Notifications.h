@@ -80,6 +80,10 @@ public:
     virtual bool Show(const NotificationChannel& channel, const Notification& notification) = 0;
 };
 std::unique_ptr<DesktopNotifier> MakeLibnotifyNotifier();
+// Why this platform cannot remind a player who has left the game, or empty
+// where it can (the desktop: a systemd timer runs molarion-remind). A page
+// that has been closed runs nothing, so the browser has no reminders.
+std::string RemindersUnavailable();
 
 struct NotificationOptions {
     std::filesystem::path storePath;       // empty: DefaultNotificationStorePath()

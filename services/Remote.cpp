@@ -3,11 +3,8 @@
 #include "engine/Log.h"
 #include "services/Passwords.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
-
-#include <sys/socket.h>
 
 #include <condition_variable>
 #include <deque>
@@ -35,27 +32,7 @@ struct Session {
 class RemoteConnection {
 public:
     explicit RemoteConnection(RemoteOptions options)
-        : options_(std::move(options)), client_(options_.url) {
-        auto seconds = [](std::chrono::milliseconds ms) {
-            return std::pair<time_t, time_t>(ms.count() / 1000, (ms.count() % 1000) * 1000);
-        };
-        auto [cs, cus] = seconds(options_.connectTimeout);
-        auto [rs, rus] = seconds(options_.requestTimeout);
-        client_.set_connection_timeout(cs, cus);
-        client_.set_read_timeout(rs, rus);
-        client_.set_write_timeout(rs, rus);
-        client_.set_keep_alive(true);
-        client_.set_tcp_nodelay(true);
-        if (!options_.caFile.empty()) client_.set_ca_cert_path(options_.caFile.c_str());
-        // The socket of the request under way, so that closing can cut it off.
-        client_.set_socket_options([this](int sock) {
-            int on = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-            std::lock_guard lock(mutex_);
-            socket_ = sock;
-            // Closing: a second try of the request gets no further.
-            if (closed_) ::shutdown(sock, SHUT_RDWR);
-        });
+        : options_(std::move(options)), transport_(OpenRemoteTransport(options_)) {
         LoadSession();
         worker_ = std::thread([this] { Work(); });
     }
@@ -63,10 +40,10 @@ public:
         {
             std::lock_guard lock(mutex_);
             closed_ = true;
-            // A request under way is cut off rather than waited out: the game
-            // quits at once, and the request fails as the server being away.
-            if (inFlight_ && socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
         }
+        // A request under way is cut off rather than waited out: the game
+        // quits at once, and the request fails as the server being away.
+        transport_->Close();
         wake_.notify_all();
         worker_.join();
     }
@@ -131,8 +108,8 @@ public:
         fs::remove(options_.sessionFile, ec);
     }
     bool Answers() {
-        auto result = client_.Get("/v1/health");
-        return result && result->status == 200;
+        auto answer = transport_->Send("GET", "/v1/health", "", "", true);
+        return answer && answer->status == 200;
     }
 
     int64_t& Revision(const std::string& collection, const std::string& id) { return revisions_[{collection, id}]; }
@@ -144,22 +121,9 @@ private:
     User ToUser() const { return User{session_->userId, "", session_->email, false}; }
 
     Json Exchange(const std::string& method, const std::string& path, const Json* body, const std::string& token) {
-        httplib::Headers headers;
-        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
         std::string text = body ? body->dump() : std::string();
-        auto send = [&] {
-            return method == "GET"      ? client_.Get(path.c_str(), headers)
-                   : method == "DELETE" ? client_.Delete(path.c_str(), headers)
-                   : method == "PUT"    ? client_.Put(path.c_str(), headers, text, "application/json")
-                                        : client_.Post(path.c_str(), headers, text, "application/json");
-        };
-        httplib::Result r = send();
-        // A kept-alive connection the server has closed meanwhile fails on
-        // the first use; once more on a new one. Not a registration, which
-        // may have been made before the answer was lost.
-        if (!r && r.error() != httplib::Error::Connection && r.error() != httplib::Error::ConnectionTimeout &&
-            path != "/v1/accounts")
-            r = send();
+        // Not a registration, which may have been made before the answer was lost.
+        std::optional<HttpAnswer> r = transport_->Send(method, path, token, text, path != "/v1/accounts");
         if (body) sodium_memzero(text.data(), text.size()); // it may hold a password
         if (!r) Unreachable();
         Json answer = Json::parse(r->body, nullptr, false);
@@ -232,26 +196,19 @@ private:
                     item(false); // the game is closing: nothing more is sent
                     continue;
                 }
-                inFlight_ = true;
             }
             item(true);
-            std::lock_guard lock(mutex_);
-            inFlight_ = false;
         }
     }
 
     RemoteOptions options_;
-    httplib::Client client_;
+    std::unique_ptr<RemoteTransport> transport_;
     std::optional<Session> session_; // the thread's, once it runs
     std::map<std::pair<std::string, std::string>, int64_t> revisions_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void(bool)>> queue_;
     bool closed_ = false;
-    // The client's socket (it keeps one alive between requests) and whether a
-    // request is using it; both under mutex_.
-    int socket_ = -1;
-    bool inFlight_ = false;
     std::thread worker_;
 };
 

@@ -31,6 +31,30 @@ struct RemoteOptions {
 // "Cannot connect to server. Please check your internet connection."
 extern const char* const kUnreachableMessage;
 
+// How a request reaches the server: HTTP(S) through sockets on the desktop
+// (services/RemoteHttp.cpp), the browser's fetch in the browser build
+// (services/browser/FetchTransport.cpp). Called on the connection's thread,
+// one request at a time, except Close.
+struct HttpAnswer {
+    int status = 0;
+    std::string body;
+};
+class RemoteTransport {
+public:
+    virtual ~RemoteTransport() = default;
+    // One request with a JSON body (none when empty) and a bearer token (none
+    // when empty); no answer when the server could not be reached or did not
+    // answer in time. `repeatable`: a request the server cannot have acted
+    // on twice, which may be sent again when a kept-alive connection turns
+    // out closed.
+    virtual std::optional<HttpAnswer> Send(const std::string& method, const std::string& path, const std::string& token,
+                                           const std::string& body, bool repeatable) = 0;
+    // From any thread, as the game closes: a request under way fails as if
+    // the server were away, and no later one is sent.
+    virtual void Close() = 0;
+};
+std::unique_ptr<RemoteTransport> OpenRemoteTransport(const RemoteOptions& options);
+
 class RemoteConnection;
 std::shared_ptr<RemoteConnection> OpenRemoteConnection(RemoteOptions options);
 // Whether the server answers its health check; on the connection's thread.

@@ -42,6 +42,10 @@ private:
     int cancels_ = 0;
 };
 
+// The game's voice on this platform: speech-dispatcher on the desktop, the
+// browser's own speech synthesis in a page.
+std::shared_ptr<SpeechOutput> OpenSpeechOutput();
+
 // The language part of a game code as speech-dispatcher names voices:
 // "en-US" gives "en", "vi-VN" gives "vi".
 std::string SpeechLanguage(const std::string& code);

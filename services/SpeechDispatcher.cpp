@@ -15,6 +15,8 @@ struct SpeechDispatcher::Connection {
     }
 };
 
+std::shared_ptr<SpeechOutput> OpenSpeechOutput() { return std::make_shared<SpeechDispatcher>(); }
+
 SpeechDispatcher::SpeechDispatcher(std::string clientName) : client_(std::move(clientName)) {}
 
 SpeechDispatcher::~SpeechDispatcher() = default;

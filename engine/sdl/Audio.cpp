@@ -3,7 +3,9 @@
 #include "engine/Log.h"
 
 #include <SDL.h>
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -234,6 +236,7 @@ std::map<std::string, AudioClip> SynthesiseClips(int rate) {
     return clips;
 }
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // ALSA prints its own complaints to stderr when a machine has no sound card,
@@ -254,9 +257,12 @@ void QuietAlsa() {
 }
 
 } // namespace
+#endif
 
 Audio::Audio() : clips_(SynthesiseClips(kSampleRate)) {
-    QuietAlsa();
+#ifndef __EMSCRIPTEN__
+    QuietAlsa(); // a browser has no ALSA
+#endif
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Info(std::string("no audio: ") + SDL_GetError());
         return;

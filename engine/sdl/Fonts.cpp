@@ -4,10 +4,13 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifndef MOLARION_NO_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace engine::sdl {
 
@@ -17,6 +20,7 @@ using ui::TextLayout;
 
 namespace {
 
+#ifndef MOLARION_NO_FONTCONFIG
 const FcChar8* Fc(const char* s) { return reinterpret_cast<const FcChar8*>(s); }
 
 // File and face index of a fontconfig pattern; false when it names no file.
@@ -28,6 +32,7 @@ bool FileOf(FcPattern* pattern, std::string& file, int& index) {
     FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
     return true;
 }
+#endif
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -35,6 +40,7 @@ bool AnyFont(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == U'\u00A0' 
 
 } // namespace
 
+#ifndef MOLARION_NO_FONTCONFIG
 Fonts::Fonts() {
     ttfStarted_ = TTF_Init() == 0;
     if (!ttfStarted_) {
@@ -69,13 +75,34 @@ Fonts::Fonts() {
     FcPatternDestroy(pattern);
     if (faces_.empty()) Log::Error("Fonts: no sans-serif font could be opened");
 }
+#endif
+
+Fonts::Fonts(const std::filesystem::path& folder) {
+    ttfStarted_ = TTF_Init() == 0;
+    if (!ttfStarted_) {
+        Log::Error(std::string("Fonts: SDL_ttf did not start: ") + TTF_GetError());
+        return;
+    }
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        auto extension = entry.path().extension().string();
+        if (entry.is_regular_file(ec) && (extension == ".ttf" || extension == ".otf" || extension == ".ttc"))
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) AddFace(file, 0);
+    if (faces_.empty()) Log::Error("Fonts: no font could be opened in " + folder.string());
+}
 
 Fonts::~Fonts() {
     ReleaseTextures();
     for (auto& [key, font] : sized_) TTF_CloseFont(font);
     for (auto& face : faces_)
         if (face.probe) TTF_CloseFont(face.probe);
+#ifndef MOLARION_NO_FONTCONFIG
     if (config_) FcConfigDestroy(config_);
+#endif
     if (ttfStarted_) TTF_Quit();
 }
 
@@ -98,6 +125,11 @@ int Fonts::AddFace(const std::string& file, int index) {
 }
 
 int Fonts::FindFallback(char32_t cp) {
+#ifdef MOLARION_NO_FONTCONFIG
+    // Every font there is was opened at the start and asked already.
+    (void)cp;
+    return -1;
+#else
     if (!config_) return -1;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, Fc("sans-serif"));
@@ -125,6 +157,7 @@ int Fonts::FindFallback(char32_t cp) {
     FcCharSetDestroy(wanted);
     FcPatternDestroy(pattern);
     return found;
+#endif
 }
 
 int Fonts::FontFor(char32_t cp) {

@@ -1,5 +1,6 @@
 #pragma once
-// Text for the window: fonts found through fontconfig, the game's markup
+// Text for the window: fonts found through fontconfig (or the font files of
+// one folder, where there is no fontconfig: the browser), the game's markup
 // ("<sub>" subscripts, CR LF line breaks) and per-character fallback, so a
 // Vietnamese name, an arrow and a Chinese label all come out in one string.
 // Glyph runs are rendered once into textures and reused.
@@ -9,6 +10,7 @@
 #include "engine/Markup.h"
 #include "engine/Math.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,7 +30,13 @@ using ui::LineMetrics;
 
 class Fonts {
 public:
+#ifndef MOLARION_NO_FONTCONFIG
+    // The system's sans-serif, and fontconfig's fallback for what it lacks.
     Fonts();
+#endif
+    // The .ttf, .otf and .ttc files of `folder`, in name order: the first is the
+    // main font, the others stand in for the characters it lacks.
+    explicit Fonts(const std::filesystem::path& folder);
     ~Fonts();
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
@@ -87,7 +95,9 @@ private:
     void DrawPlain(SDL_Renderer* renderer, std::string_view plain, int pixels, Color color, float x, float baseline,
                    std::vector<DrawnRun>* runs, float upsideDown);
 
+#ifndef MOLARION_NO_FONTCONFIG
     _FcConfig* config_ = nullptr;
+#endif
     bool ttfStarted_ = false;
     std::vector<Face> faces_;
     std::map<std::pair<int, int>, _TTF_Font*> sized_;

@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/Pointer.h"
+#include "engine/Resources.h"
 #include "engine/sdl/Screenshot.h"
 
 #include "engine/sdl/Fonts.h"
@@ -9,6 +10,9 @@
 #include "engine/Drawing.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -94,7 +98,12 @@ bool FrontEnd::Open(const WindowOptions& options, std::string& error) {
     if (!window_.Open(options, error)) return false;
     SDL_StopTextInput(); // only while a field has the keyboard
     audio_ = std::make_unique<Audio>();
+#ifdef MOLARION_NO_FONTCONFIG
+    // No fontconfig (the browser): the fonts shipped with the data.
+    fonts_ = std::make_unique<Fonts>(Resources::DataFolder() / "fonts");
+#else
     fonts_ = std::make_unique<Fonts>();
+#endif
     canvas_ = std::make_unique<SdlCanvas>(window_.Renderer(), *fonts_);
     return true;
 }
@@ -103,39 +112,67 @@ bool FrontEnd::Open(const WindowOptions& options, std::string& error) {
 
 int FrontEnd::Run(const RunOptions& options) {
     script_ = options.script;
-    using Clock = std::chrono::steady_clock;
+    run_ = options;
+    frameCount_ = 0;
+    last_ = Clock::now();
     SDL_DisplayMode mode{};
     int display = SDL_GetWindowDisplayIndex(window_.Handle());
-    double period = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0
-                        ? 1.0 / mode.refresh_rate
-                        : 1.0 / 60;
-    auto last = Clock::now();
+    period_ = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0
+                  ? 1.0 / mode.refresh_rate
+                  : 1.0 / 60;
     // A script's frames do not wait for the display; vsync comes back when it ends.
-    bool unpaced = script_ && !script_->Done();
-    if (unpaced) SDL_RenderSetVSync(window_.Renderer(), 0);
-    for (long n = 0;; ++n) {
-        if (closeRequested_ || engine_.IsQuitting()) break;
-        if (options.frames >= 0 && n >= options.frames) break;
-        if (script_ && script_->Failed()) break;
-        auto start = Clock::now();
-        double real = std::chrono::duration<double>(start - last).count();
-        last = start;
-        if (unpaced && (!script_ || script_->Done())) {
-            unpaced = false;
-            SDL_RenderSetVSync(window_.Renderer(), window_.VSync() ? 1 : 0);
-        }
-        if (script_ && !script_->Done()) {
-            // Scripted frames are the same whatever the machine: fixed steps,
-            // background work finished first, as fast as they draw.
-            engine_.WaitForBackground();
-            Frame(kScriptFrame);
-            continue;
-        }
-        Frame(std::clamp(real, 0.0, options.maxFrameTime));
-        // Without a working vsync the loop would spin; keep to the display rate.
-        double spent = std::chrono::duration<double>(Clock::now() - start).count();
-        if (spent < period * 0.9) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
+    unpaced_ = script_ && !script_->Done();
+    if (unpaced_) SDL_RenderSetVSync(window_.Renderer(), 0);
+#ifdef __EMSCRIPTEN__
+    // The browser calls for each frame when it draws (requestAnimationFrame)
+    // and gets control back in between; the run's objects stay where they
+    // are, as this call does not return.
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            auto* frontEnd = static_cast<FrontEnd*>(self);
+            if (frontEnd->Loop()) return;
+            emscripten_cancel_main_loop();
+            int status = frontEnd->Finish();
+            if (frontEnd->run_.onEnd) frontEnd->run_.onEnd(status);
+            emscripten_force_exit(status);
+        },
+        this, 0, 1);
+    return 0;
+#else
+    while (Loop()) {}
+    return Finish();
+#endif
+}
+
+bool FrontEnd::Loop() {
+    if (closeRequested_ || engine_.IsQuitting()) return false;
+    if (run_.frames >= 0 && frameCount_ >= run_.frames) return false;
+    if (script_ && script_->Failed()) return false;
+    ++frameCount_;
+    auto start = Clock::now();
+    double real = std::chrono::duration<double>(start - last_).count();
+    last_ = start;
+    if (unpaced_ && (!script_ || script_->Done())) {
+        unpaced_ = false;
+        SDL_RenderSetVSync(window_.Renderer(), window_.VSync() ? 1 : 0);
     }
+    if (script_ && !script_->Done()) {
+        // Scripted frames are the same whatever the machine: fixed steps,
+        // background work finished first, as fast as they draw.
+        engine_.WaitForBackground();
+        Frame(kScriptFrame);
+        return true;
+    }
+    Frame(std::clamp(real, 0.0, run_.maxFrameTime));
+#ifndef __EMSCRIPTEN__
+    // Without a working vsync the loop would spin; keep to the display rate.
+    double spent = std::chrono::duration<double>(Clock::now() - start).count();
+    if (spent < period_ * 0.9) SDL_Delay(static_cast<Uint32>((period_ - spent) * 1000));
+#endif
+    return true;
+}
+
+int FrontEnd::Finish() {
     int status = 0;
     if (script_ && script_->Failed()) {
         std::fprintf(stderr, "molarion: %s\n", script_->Error().c_str());

@@ -9,7 +9,9 @@
 #include "engine/ui/Script.h"
 #include "engine/ui/Widgets.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@ struct RunOptions {
     Script* script = nullptr; // runs with fixed 1/60 s frames while it lasts
     long frames = -1;         // stop after this many frames (-1: until closed)
     double maxFrameTime = 0.1; // a long stall steps the game at most this far
+    // In the browser Run returns at once and the frames follow, one per
+    // animation frame; this is called with the exit status after the last.
+    std::function<void(int)> onEnd;
 };
 
 class FrontEnd : public ScriptHost {
@@ -40,7 +45,8 @@ public:
 
     // Frames until the window closes, the game quits, the script says quit
     // or the frame limit is reached. Returns the exit status (2 when the
-    // script failed).
+    // script failed). In the browser it hands the frames to the page's
+    // animation frames and does not return (options.onEnd hears the end).
     int Run(const RunOptions& options);
     // One frame: input, the engine's step (drawing in its draw phase), sounds, present.
     void Frame(double dt);
@@ -58,6 +64,11 @@ public:
     ui::ScrollView* ScrollViewAt(Vec2 point) const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // One turn of the frame loop; false once the run is over.
+    bool Loop();
+    // The run's exit status, once its loop is over.
+    int Finish();
     void HandleInput();
     void Handle(const SDL_Event& event);
     void PointerDown(Vec2 point);
@@ -77,6 +88,11 @@ private:
     std::unique_ptr<SdlCanvas> canvas_;
     std::vector<SDL_Event> pending_;
     Script* script_ = nullptr;
+    RunOptions run_;
+    long frameCount_ = 0;
+    Clock::time_point last_{};
+    double period_ = 1.0 / 60;
+    bool unpaced_ = false;
     int inputId_ = 0, drawId_ = 0;
     bool closeRequested_ = false;
 

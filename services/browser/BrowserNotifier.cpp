@@ -1,5 +1,6 @@
 // The browser's notifier: a page has no desktop notification service, so a
-// reminder that comes due is not shown, and the log says so once.
+// reminder that comes due is not shown, and the log says so once. The game
+// asks for no reminders there at all: a closed page cannot post one.
 #include "engine/Log.h"
 #include "services/Notifications.h"
 
@@ -23,5 +24,7 @@ private:
 } // namespace
 
 std::unique_ptr<DesktopNotifier> MakeLibnotifyNotifier() { return std::make_unique<NoDesktopNotifier>(); }
+
+std::string RemindersUnavailable() { return "a page that has been closed cannot remind anyone"; }
 
 } // namespace services

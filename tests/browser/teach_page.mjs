@@ -8,25 +8,16 @@
 //
 // Exits 77 (skipped) only when no Chromium is installed.
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 
+import { startCloud } from "./cloud.mjs";
+import { chromium, puppeteer } from "./chromium.mjs";
+
 const [cloudBinary, shots] = process.argv.slice(2);
-const chromium = process.env.MOLARION_CHROMIUM || "/usr/bin/chromium";
-if (!fs.existsSync(chromium)) {
-  console.log(`SKIP: no Chromium at ${chromium} (scripts/setup installs Debian's chromium package)`);
-  process.exit(77);
-}
-let puppeteer;
-try {
-  puppeteer = (await import("puppeteer-core")).default;
-} catch (e) {
-  console.error("puppeteer-core is not installed: run scripts/setup (npm ci in tests/browser)");
-  process.exit(1);
-}
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "molarion-teach-"));
 const store = path.join(scratch, "cloud.sqlite");
@@ -42,18 +33,8 @@ function step(name) {
 
 // The real server on a free port, on a store of its own.
 async function startServer() {
-  server = spawn(cloudBinary, ["--listen", "127.0.0.1:0", "--sqlite", store, "--password-cost", "minimum",
-                               "--access-log", accessLog, "--threads", "4"]);
-  server.stderr.on("data", (d) => process.stderr.write(d));
-  return new Promise((resolve, reject) => {
-    let out = "";
-    server.stdout.on("data", (d) => {
-      out += d;
-      const m = out.match(/listening on 127\.0\.0\.1:(\d+)/);
-      if (m) resolve(Number(m[1]));
-    });
-    server.on("exit", (code) => reject(new Error(`molarion-cloud ended with ${code}`)));
-  });
+  server = startCloud(cloudBinary, ["--sqlite", store, "--access-log", accessLog]);
+  return server.port;
 }
 
 async function call(base, method, route, body, token) {

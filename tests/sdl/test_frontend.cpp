@@ -427,3 +427,38 @@ TEST(KeptPictureOnRenderers, ShowsWhatDrawingItDirectlyGives) {
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+// Where there is no fontconfig (the browser), the fonts are the files of one
+// folder: in name order the first is the main face and the others stand in
+// for what it lacks; files that are no fonts are passed over.
+TEST(FontFolder, TheFirstFileIsTheMainFaceAndTheNextFillInItsGaps) {
+    const std::filesystem::path sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::filesystem::path cjk = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+    if (!std::filesystem::exists(sans) || !std::filesystem::exists(cjk))
+        GTEST_SKIP() << "needs fonts-dejavu-core and fonts-wqy-zenhei (scripts/setup)";
+    support::TempFolder dir("molarion-fonts");
+    std::filesystem::copy_file(sans, dir.Path() / "1-sans.ttf");
+    std::filesystem::copy_file(cjk, dir.Path() / "2-cjk.ttc");
+    support::WriteAll(dir.Path() / "0-notes.txt", "not a font");
+
+    engine::sdl::Fonts fonts(dir.Path());
+    ASSERT_TRUE(fonts.Ok());
+    EXPECT_EQ(fonts.FontCount(), 2);
+    // Vietnamese, the arrow and a subscript digit are the main face's; the Chinese the other's.
+    auto runs = fonts.Runs("Natri \xe2\x86\x92 H\xe2\x82\x82 ti\xe1\xba\xbfng Vi\xe1\xbb\x87t \xe6\xb0\xb4");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].font, 0);
+    EXPECT_EQ(runs[0].text, "Natri \xe2\x86\x92 H\xe2\x82\x82 ti\xe1\xba\xbfng Vi\xe1\xbb\x87t ");
+    EXPECT_EQ(runs[1].font, 1);
+    EXPECT_EQ(runs[1].text, "\xe6\xb0\xb4");
+    EXPECT_GT(fonts.Measure("Na", 20).x, 10);
+}
+
+TEST(FontFolder, AFolderWithoutFontsOpensNone) {
+    support::TempFolder dir("molarion-fonts");
+    support::WriteAll(dir.Path() / "font.ttf", "not really a font");
+    engine::sdl::Fonts fonts(dir.Path());
+    EXPECT_FALSE(fonts.Ok());
+    engine::sdl::Fonts missing(dir.Path() / "nowhere");
+    EXPECT_FALSE(missing.Ok());
+}
