@@ -7,7 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace services {
 
@@ -77,17 +79,34 @@ std::unique_ptr<LocalStore> LocalStore::TryOpen(const fs::path& file, bool& badF
     if (!engine::CheckSqliteFile(db, badFile, error)) return nullptr;
     // WAL with FULL sync: a finished registration or save survives a power
     // cut too; these writes are rare and never on the main thread's path.
+    // Two openings at once (the start-up checks race for the store) must
+    // wait for each other, where SQLite would answer "database is locked" at
+    // once: turning the file to WAL needs it alone for a moment and SQLite
+    // does not wait for that, so it is asked again for up to the busy
+    // time-out; the tables are made in one write transaction taken at its
+    // start, which does wait.
+    for (int waited = 0;
+         (rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)) == SQLITE_BUSY &&
+         waited < 2000;
+         waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (rc != SQLITE_OK) return fail(rc);
     const char* setup =
-        "PRAGMA journal_mode = WAL;"
         "PRAGMA synchronous = FULL;"
+        "BEGIN IMMEDIATE;"
         "CREATE TABLE IF NOT EXISTS accounts(user_id TEXT PRIMARY KEY NOT NULL, email TEXT UNIQUE,"
         " password_hash TEXT, display_name TEXT NOT NULL DEFAULT '');"
         "CREATE TABLE IF NOT EXISTS session(slot INTEGER PRIMARY KEY CHECK (slot = 1), user_id TEXT NOT NULL,"
         " secret_hash TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS documents(collection TEXT NOT NULL, id TEXT NOT NULL, body TEXT NOT NULL,"
         " PRIMARY KEY(collection, id));"
-        "CREATE TABLE IF NOT EXISTS device_guest(slot INTEGER PRIMARY KEY CHECK (slot = 1), user_id TEXT NOT NULL);";
-    if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+        "CREATE TABLE IF NOT EXISTS device_guest(slot INTEGER PRIMARY KEY CHECK (slot = 1), user_id TEXT NOT NULL);"
+        "COMMIT;";
+    if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        auto failed = fail(rc);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return failed;
+    }
     if (!engine::SqliteTablesMatch(db,
                                    {"SELECT user_id, email, password_hash, display_name FROM accounts LIMIT 0",
                                     "SELECT user_id, secret_hash FROM session LIMIT 0",

@@ -227,3 +227,20 @@ TEST_F(Documents, AProcessKilledMidWriteLeavesTheLastWholeDocument) {
 }
 
 } // namespace
+
+// Two openings of a new store at once (the game's two start-up checks race
+// for it) both succeed: neither is told the database is locked while the
+// other creates the tables.
+TEST(StoreOpening, TwoAtOnceOnANewFileBothOpen) {
+    support::TempFolder dir("molarion-open-race");
+    for (int round = 0; round < 40; ++round) {
+        const fs::path file = dir.Path() / ("store-" + std::to_string(round) + ".sqlite");
+        std::string errors[4];
+        bool opened[4] = {};
+        std::vector<std::thread> openers;
+        for (int i = 0; i < 4; ++i)
+            openers.emplace_back([&, i] { opened[i] = LocalStore::Open(file, errors[i]) != nullptr; });
+        for (auto& t : openers) t.join();
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(opened[i]) << "round " << round << ": " << errors[i];
+    }
+}
