@@ -445,7 +445,7 @@ void Engine::CatchUp(TypeList& list) const {
 }
 
 void Engine::Compact(bool release) {
-    if (!needsCompact_) return;
+    if (!needsCompact_ && !(release && deadObjects_ > 0)) return;
     needsCompact_ = false;
     // The lists the frame walks lose the dead at once.
     std::erase_if(updating_, [](Component* c) { return !c->IsAlive(); });
