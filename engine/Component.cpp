@@ -40,6 +40,7 @@ void Component::StopRoutine(const RoutineHandle& handle) {
 }
 
 void Component::StopAllRoutines() {
+    if (routines_.empty()) return;
     auto copy = routines_;
     for (auto& st : copy) object_->GetEngine().EndRoutine(st);
 }

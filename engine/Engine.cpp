@@ -75,6 +75,7 @@ std::shared_ptr<Mailbox> CurrentMailbox() {
 struct Engine::Schedulers {
     // routines
     std::vector<detail::WaitingEntry> frameWaits_, fixedWaits_, endWaits_;
+    std::vector<detail::WaitingEntry> current_, kept_; // RunWaits' own, empty between calls
     // tasks
     struct Timer {
         double due;
@@ -141,6 +142,27 @@ Detached RunDetached(Task<void> task, std::shared_ptr<detail::TaskContext> ctx) 
 }
 
 constexpr double kTimeEpsilon = 1e-9;
+
+// The children as they are now, for a walk whose hooks may move them; a
+// few are kept without an allocation.
+class ChildrenSnapshot {
+public:
+    explicit ChildrenSnapshot(const std::vector<Transform*>& children) : size_(children.size()) {
+        if (size_ <= kFew) {
+            std::copy(children.begin(), children.end(), few_);
+        } else {
+            many_ = children;
+        }
+    }
+    Transform* const* begin() const { return size_ <= kFew ? few_ : many_.data(); }
+    Transform* const* end() const { return begin() + size_; }
+
+private:
+    static constexpr size_t kFew = 16;
+    size_t size_;
+    Transform* few_[kFew];
+    std::vector<Transform*> many_;
+};
 } // namespace
 
 // ---------------------------------------------------------------- names
@@ -157,6 +179,11 @@ std::string TypeName(const std::type_info& type) {
 
 void LogHookException(const Component* c, const char* hook, const char* what) {
     Log::Exception(std::string(hook) + " of " + TypeName(typeid(*c)) + " on '" + c->Name() + "' raised: " + what);
+}
+
+size_t detail::NewQueryNumber() {
+    static std::atomic<size_t> next{0};
+    return next++;
 }
 
 bool RoutineHandle::IsRunning() const { return state_ && state_->running; }
@@ -250,6 +277,7 @@ Engine::~Engine() {
     updating_.clear();
     fixedUpdating_.clear();
     components_.clear();
+    kinds_.clear();
     objects_.clear();
     g_current = nullptr;
 }
@@ -299,6 +327,7 @@ void Engine::DontDestroyOnLoad(SceneObject* obj) {
 
 void Engine::AttachComponent(SceneObject& obj, Component* c, const std::function<void()>& init) {
     components_.push_back(c);
+    kinds_.push_back(c->kind_);
     if (c->hasUpdate_) updating_.push_back(c);
     if (c->hasFixedUpdate_) fixedUpdating_.push_back(c);
     SafeCall(c, "init", init);
@@ -318,8 +347,9 @@ void Engine::UpdateHierarchy(SceneObject& obj, bool parentActive) {
         else
             Deactivate(c);
     }
-    auto children = obj.transform.children_;
-    for (auto* child : children) UpdateHierarchy(child->owner_, obj.activeInHierarchy_);
+    if (obj.transform.children_.empty()) return;
+    for (auto* child : ChildrenSnapshot(obj.transform.children_))
+        UpdateHierarchy(child->owner_, obj.activeInHierarchy_);
 }
 
 void Engine::Activate(Component* c) {
@@ -349,7 +379,7 @@ void Engine::Destroy(SceneObject* obj, float delay) {
     const double due = time_ + std::max(0.0f, delay);
     if (obj->destroyDue_ <= due) return;
     obj->destroyDue_ = due;
-    if (delay <= 0) obj->destroying_ = true;
+    if (delay <= 0) MarkDestroying(*obj);
     destroyQueue_.push_back({Ref<SceneObject>(obj), {}, due});
 }
 
@@ -361,14 +391,19 @@ void Engine::Destroy(Component* c, float delay) {
     destroyQueue_.push_back({{}, Ref<Component>(c), due});
 }
 
+void Engine::MarkDestroying(SceneObject& obj) {
+    if (obj.destroying_) return;
+    obj.destroying_ = true;
+    if (auto* p = obj.transform.parent_) p->ChildrenChanged();
+}
+
 void Engine::DestroyNow(SceneObject* obj) {
     if (!obj->IsAlive()) return;
-    obj->destroying_ = true;
+    MarkDestroying(*obj);
     if (obj->activeInHierarchy_)
         for (auto& c : obj->components_)
             if (c->IsAlive()) Deactivate(c.get());
-    auto children = obj->transform.children_;
-    for (auto* child : children) DestroyNow(&child->owner_);
+    for (auto* child : ChildrenSnapshot(obj->transform.children_)) DestroyNow(&child->owner_);
     for (auto& c : obj->components_) {
         if (!c->IsAlive()) continue;
         c->StopAllRoutines();
@@ -377,8 +412,12 @@ void Engine::DestroyNow(SceneObject* obj) {
     }
     obj->activeInHierarchy_ = false;
     obj->MarkDead();
-    if (auto* p = obj->transform.parent_) std::erase(p->children_, &obj->transform);
+    if (auto* p = obj->transform.parent_) {
+        std::erase(p->children_, &obj->transform);
+        p->ChildrenChanged();
+    }
     obj->transform.parent_ = nullptr;
+    ++deadObjects_;
     needsCompact_ = true;
 }
 
@@ -388,27 +427,53 @@ void Engine::DestroyComponentNow(Component* c) {
     c->StopAllRoutines();
     if (c->awoken_) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
     c->MarkDead();
+    // Its object lives on and may be looked through at once: it goes now.
+    releaseNow_ = true;
     needsCompact_ = true;
 }
 
 void Engine::CatchUp(TypeList& list) const {
-    for (; list.scanned < components_.size(); ++list.scanned)
-        if (Component* c = components_[list.scanned]; c && list.matches(c)) list.components.push_back(c);
+    for (; list.scanned < components_.size(); ++list.scanned) {
+        Component* c = components_[list.scanned];
+        if (!c) continue;
+        // The concrete type's answer when it has one; else the component is asked.
+        const detail::ComponentKind* kind = kinds_[list.scanned];
+        const uint8_t known =
+            kind && list.query < detail::kKindAnswers ? kind->answers[list.query].load(std::memory_order_relaxed) : 0;
+        if (known == 1 || (known == 0 && list.matches(c))) list.components.push_back(c);
+    }
 }
 
-void Engine::Compact() {
-    if (!needsCompact_) return;
+void Engine::Compact(bool release) {
+    if (!needsCompact_ && !(release && deadObjects_ > 0)) return;
     needsCompact_ = false;
+    // The lists the frame walks lose the dead at once.
+    std::erase_if(updating_, [](Component* c) { return !c->IsAlive(); });
+    std::erase_if(fixedUpdating_, [](Component* c) { return !c->IsAlive(); });
+    std::erase_if(pendingStart_, [](Component* c) { return !c->IsAlive(); });
+    // Destroyed objects are dead to every lookup and out of their parents'
+    // children; their memory goes once they are an eighth of all there are,
+    // so the cost of a walk over every object is spread over many of them.
+    if (!release && !releaseNow_ && (deadObjects_ < kReleaseBatch || deadObjects_ * 8 < objects_.size())) return;
+    releaseNow_ = false;
+    deadObjects_ = 0;
     // The type lists lose the dead with the main list and stay in step with it.
     for (auto& [type, list] : typeLists_) {
         CatchUp(list);
         std::erase_if(list.components, [](Component* c) { return !c->IsAlive(); });
     }
-    std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < components_.size(); ++i)
+            if (components_[i]->IsAlive()) {
+                components_[kept] = components_[i];
+                kinds_[kept] = kinds_[i];
+                ++kept;
+            }
+        components_.resize(kept);
+        kinds_.resize(kept);
+    }
     for (auto& [type, list] : typeLists_) list.scanned = components_.size();
-    std::erase_if(updating_, [](Component* c) { return !c->IsAlive(); });
-    std::erase_if(fixedUpdating_, [](Component* c) { return !c->IsAlive(); });
-    std::erase_if(pendingStart_, [](Component* c) { return !c->IsAlive(); });
     for (auto& o : objects_)
         std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
     std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o->IsAlive(); });
@@ -449,7 +514,7 @@ void Engine::UnloadScenes() {
     }
     std::erase_if(scenes_, [this](const std::unique_ptr<Scene>& s) { return s.get() != persistent_; });
     active_ = nullptr;
-    Compact();
+    Compact(true);
 }
 
 void Engine::ApplySceneLoad(const std::string& name) {
@@ -542,9 +607,13 @@ bool Engine::Ready(detail::WaitingEntry& w) {
 }
 
 void Engine::RunWaits(std::vector<detail::WaitingEntry>& list) {
-    std::vector<detail::WaitingEntry> current;
+    // The lists trade their buffers with two kept for the purpose, so a
+    // frame's waits reuse the memory of the last frame's.
+    std::vector<detail::WaitingEntry>& current = sched_->current_;
+    std::vector<detail::WaitingEntry>& kept = sched_->kept_;
+    current.clear();
+    kept.clear();
     current.swap(list);
-    std::vector<detail::WaitingEntry> kept;
     for (auto& w : current) {
         if (!w.state->running) continue;
         if (Ready(w))
@@ -557,6 +626,8 @@ void Engine::RunWaits(std::vector<detail::WaitingEntry>& list) {
         for (auto& w : list) kept.push_back(std::move(w));
         list.swap(kept);
     }
+    current.clear();
+    kept.clear();
 }
 
 // ---------------------------------------------------------------- tasks

@@ -70,14 +70,14 @@ public:
     template <class T> T* FindObjectOfType() const {
         for (auto* c : CandidatesOf<T>())
             if (c && c->IsAlive() && c->object_->ActiveInHierarchy())
-                if (auto t = dynamic_cast<T*>(c)) return t;
+                if (auto t = detail::CastTo<T>(c)) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (auto* c : CandidatesOf<T>())
             if (c && c->IsAlive() && (includeInactive || c->object_->ActiveInHierarchy()))
-                if (auto t = dynamic_cast<T*>(c)) out.push_back(t);
+                if (auto t = detail::CastTo<T>(c)) out.push_back(t);
         return out;
     }
     SceneObject* Find(const std::string& name) const;
@@ -174,13 +174,16 @@ private:
     void RunWaits(std::vector<detail::WaitingEntry>& list);
     bool Ready(detail::WaitingEntry& w);
     void MoveToScene(SceneObject& obj, Scene* scene);
-    void Compact();
+    // Drops the dead from the frame's lists; their memory, in batches (or now).
+    void Compact(bool release = false);
+    void MarkDestroying(SceneObject& obj);
     void BackgroundWorker();
 
     // The components of one type, in creation order: every component up to
     // `scanned` in components_ has been looked at.
     struct TypeList {
         bool (*matches)(const Component*) = nullptr;
+        size_t query = 0; // the type's number (detail::QueryNumber)
         std::vector<Component*> components;
         size_t scanned = 0;
     };
@@ -190,7 +193,10 @@ private:
         // lists belong to the main thread.
         if (!IsMainThread()) return components_;
         TypeList& list = typeLists_[std::type_index(typeid(T))];
-        if (!list.matches) list.matches = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+        if (!list.matches) {
+            list.matches = [](const Component* c) { return detail::CastTo<T>(c) != nullptr; };
+            list.query = detail::QueryNumber<std::remove_cv_t<T>>();
+        }
         CatchUp(list);
         return list.components;
     }
@@ -198,6 +204,9 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;
+    // The concrete type of each, side by side, so a type list catches up
+    // without reading the components themselves.
+    std::vector<const detail::ComponentKind*> kinds_;
     // Those whose type has an Update, or a FixedUpdate: the frame walks only them.
     std::vector<Component*> updating_, fixedUpdating_;
     std::vector<Component*> pendingStart_;
@@ -214,6 +223,9 @@ private:
     };
     std::vector<PendingDestroy> destroyQueue_;
     bool needsCompact_ = false;
+    static constexpr size_t kReleaseBatch = 64;
+    size_t deadObjects_ = 0;  // destroyed since their memory last went
+    bool releaseNow_ = false; // a component went from an object that stays
 
     FramePhase phase_ = FramePhase::Idle;
     double time_ = 0, deltaTime_ = 0;

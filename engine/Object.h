@@ -1,6 +1,6 @@
 #pragma once
 // Lifetime and weak handles. Every scene object and component owns a shared
-// lifetime flag; a Ref reads the flag before handing out its target, so code
+// lifetime flag (made when first handed out); a Ref reads the flag before handing out its target, so code
 // that outlives its target (events, the bus, routines, task continuations)
 // sees an empty handle instead of a dangling pointer.
 #include <limits>
@@ -19,19 +19,31 @@ using LifetimeRef = std::shared_ptr<Lifetime>;
 
 class Object {
 public:
-    Object() : life_(std::make_shared<Lifetime>()) {}
+    Object() = default;
     virtual ~Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    bool IsAlive() const { return life_->alive; }
-    const LifetimeRef& LifetimeHandle() const { return life_; }
+    // Read from the object itself: the engine asks it of every object and
+    // component it walks.
+    bool IsAlive() const { return alive_; }
+    // The shared flag is made when first asked for: most objects and
+    // components are never handed out by a Ref, an owner or a bus. Asked on
+    // the main thread, as every object is made and destroyed there.
+    const LifetimeRef& LifetimeHandle() const {
+        if (!life_) life_ = std::make_shared<Lifetime>(Lifetime{alive_});
+        return life_;
+    }
 
 protected:
-    void MarkDead() { life_->alive = false; }
+    void MarkDead() {
+        alive_ = false;
+        if (life_) life_->alive = false;
+    }
 
 private:
-    LifetimeRef life_;
+    mutable LifetimeRef life_;
+    bool alive_ = true; // life_->alive, once there is one
     // When a queued Destroy is due; a later or equal request adds nothing.
     double destroyDue_ = std::numeric_limits<double>::infinity();
     friend class Engine;

@@ -7,9 +7,12 @@
 #include "engine/Task.h"
 #include "engine/Transform.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -18,6 +21,28 @@ class Component;
 class Engine;
 class SceneObject;
 struct Scene;
+
+namespace detail {
+// Whether a component is a T depends only on its concrete type, so the
+// answer is worked out once per pair of types and kept with the concrete
+// type: a lookup then reads a byte where it would walk the type's bases.
+// Every type asked about has a number; past kKindAnswers the lookup casts.
+inline constexpr size_t kKindAnswers = 512;
+struct ComponentKind {
+    // 0 not asked yet, 1 yes, 2 no. Any thread may ask first: both write the same answer.
+    std::atomic<uint8_t> answers[kKindAnswers];
+};
+template <class T> ComponentKind& KindOf() {
+    static ComponentKind kind;
+    return kind;
+}
+size_t NewQueryNumber();
+template <class T> size_t QueryNumber() {
+    static const size_t number = NewQueryNumber();
+    return number;
+}
+template <class T> T* CastTo(const Component* c);
+} // namespace detail
 
 class SceneObject final : public Object {
 public:
@@ -43,6 +68,7 @@ public:
     template <class T> T* AddComponent(std::function<void(T&)> init = {}) {
         auto owned = std::make_unique<T>();
         T* c = owned.get();
+        c->kind_ = &detail::KindOf<T>();
         // The frame skips the per-frame hooks a type does not define.
         if constexpr (requires { &T::Update; })
             c->hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
@@ -121,23 +147,51 @@ private:
     bool enabledCalled_ = false; // OnEnable ran and OnDisable has not yet
     bool hasUpdate_ = true;
     bool hasFixedUpdate_ = true;
+    detail::ComponentKind* kind_ = nullptr; // of its concrete type
     std::vector<std::shared_ptr<detail::RoutineState>> routines_;
     friend class Engine;
     friend class SceneObject;
     friend struct detail::RoutineState;
+    template <class T> friend T* detail::CastTo(const Component* c);
 };
+
+namespace detail {
+// dynamic_cast<T*>(c), asked of the component's concrete type once.
+template <class T> T* CastTo(const Component* c) {
+    using Plain = std::remove_cv_t<T>;
+    auto* mutableC = const_cast<Component*>(c);
+    const size_t q = QueryNumber<Plain>();
+    if (!c->kind_ || q >= kKindAnswers) return dynamic_cast<T*>(mutableC);
+    std::atomic<uint8_t>& answer = c->kind_->answers[q];
+    switch (answer.load(std::memory_order_relaxed)) {
+    case 1:
+        // A base class of components (not virtually): the subobject is where
+        // the plain conversion puts it. An interface needs the cast.
+        if constexpr (requires(Component * p) { static_cast<T*>(p); })
+            return static_cast<T*>(mutableC);
+        else
+            return dynamic_cast<T*>(mutableC);
+    case 2: return nullptr;
+    default: {
+        T* t = dynamic_cast<T*>(mutableC);
+        answer.store(t ? 1 : 2, std::memory_order_relaxed);
+        return t;
+    }
+    }
+}
+} // namespace detail
 
 template <class T> T* SceneObject::GetComponent() const {
     for (auto& c : components_)
         if (c->IsAlive())
-            if (auto t = dynamic_cast<T*>(c.get())) return t;
+            if (auto t = detail::CastTo<T>(c.get())) return t;
     return nullptr;
 }
 template <class T> std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
         if (c->IsAlive())
-            if (auto t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto t = detail::CastTo<T>(c.get())) out.push_back(t);
     return out;
 }
 template <class T> T* SceneObject::GetComponentInChildren(bool includeInactive) const {

@@ -19,6 +19,7 @@ void Transform::SetSiblingIndex(size_t index) {
     auto& s = parent_->children_;
     s.erase(std::find(s.begin(), s.end(), this));
     s.insert(s.begin() + static_cast<std::ptrdiff_t>(std::min(index, s.size())), this);
+    parent_->ChildrenChanged();
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(SIZE_MAX); }
@@ -30,10 +31,15 @@ void Transform::SetParent(Transform* parent) {
             Log::Error("Cannot make '" + owner_.Name() + "' a child of its own descendant");
             return;
         }
-    if (parent_) std::erase(parent_->children_, this);
+    if (parent_) {
+        std::erase(parent_->children_, this);
+        parent_->ChildrenChanged();
+    }
     parent_ = parent;
     if (parent) {
+        if (parent->children_.empty()) parent->children_.reserve(4);
         parent->children_.push_back(this);
+        parent->ChildrenChanged();
         owner_.engine_.MoveToScene(owner_, parent->owner_.scene_);
     }
     owner_.engine_.UpdateHierarchy(owner_, parent ? parent->owner_.activeInHierarchy_ : true);

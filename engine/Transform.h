@@ -4,6 +4,7 @@
 #include "engine/Math.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -19,6 +20,10 @@ public:
     Transform* Parent() const { return parent_; }
     const std::vector<Transform*>& Children() const { return children_; }
     size_t ChildCount() const { return children_.size(); }
+    // Changes whenever a child joins or leaves, moves in the sibling order,
+    // is shown or hidden by its own flag, or is marked for destruction; the
+    // same number means the same children in the same state.
+    uint64_t ChildrenVersion() const { return childrenVersion_; }
     Transform* GetChild(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
     // Sibling order: the position among the parent's children.
     size_t SiblingIndex() const;
@@ -42,7 +47,10 @@ private:
     SceneObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    uint64_t childrenVersion_ = 0;
+    void ChildrenChanged() { ++childrenVersion_; }
     friend class Engine;
+    friend class SceneObject;
 };
 
 } // namespace engine

@@ -180,11 +180,17 @@ void GridLayout::Arrange() {
 
     // Most frames nothing has moved: the same cells, the same view. The
     // inputs are compared with the last arrangement's and the work skipped.
-    uint64_t cells = 1469598103934665603ull;
-    for (auto* child : GetTransform().Children()) {
-        const SceneObject& c = child->Owner();
-        if (!c.ActiveSelf() || c.IsDestroying()) continue;
-        cells = (cells ^ reinterpret_cast<uintptr_t>(child)) * 1099511628211ull;
+    // The children are hashed only when the transform says they changed.
+    const uint64_t version = GetTransform().ChildrenVersion();
+    uint64_t cells = lastCells_;
+    if (!arranged_ || version != lastChildren_) {
+        cells = 1469598103934665603ull;
+        for (auto* child : GetTransform().Children()) {
+            const SceneObject& c = child->Owner();
+            if (!c.ActiveSelf() || c.IsDestroying()) continue;
+            cells = (cells ^ reinterpret_cast<uintptr_t>(child)) * 1099511628211ull;
+        }
+        lastChildren_ = version;
     }
     const std::array<float, 9> inputs{area.width, area.height, scale, view ? view->VerticalNormalizedPosition() : 1.0f,
                                       cellSize.x, cellSize.y, spacing.x, spacing.y, padding};

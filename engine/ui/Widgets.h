@@ -108,6 +108,7 @@ private:
     // What the last arrangement was made from; the same again needs no work.
     bool arranged_ = false;
     uint64_t lastCells_ = 0;
+    uint64_t lastChildren_ = 0; // the transform's children version then
     std::array<float, 9> lastInputs_{};
 };
 

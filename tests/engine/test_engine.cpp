@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace engine;
@@ -244,6 +246,144 @@ TEST(Engine, LookupsByTypeFollowWhatComesAndGoes) {
     live.clear();
     run.Frame();
     expectAll("all gone");
+}
+
+namespace {
+struct Shape : Component {};
+struct Circle : Shape {};
+struct ISpin {
+    virtual ~ISpin() = default;
+    virtual int Spin() const = 0;
+};
+// The interface comes second, so its subobject sits away from the component's.
+struct Wheel : Circle, ISpin {
+    int Spin() const override { return 1; }
+};
+struct Gear : Component, ISpin {
+    int Spin() const override { return 2; }
+};
+} // namespace
+
+// A lookup answers as dynamic_cast does, the first time a type is asked about
+// and every time after, through bases and interfaces, on the main thread and
+// off it, for components made before and after the question.
+TEST(Engine, LookupsByBaseOrInterfaceAnswerAsTheCastDoes) {
+    Engine e;
+    auto* a = e.CreateObject("a");
+    auto* wheel = a->AddComponent<Wheel>();
+    auto* gear = a->AddComponent<Gear>();
+    auto* plain = e.CreateObject("b")->AddComponent<Counter>();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(a->GetComponent<Shape>(), static_cast<Shape*>(wheel));
+        EXPECT_EQ(a->GetComponent<Circle>(), static_cast<Circle*>(wheel));
+        ASSERT_EQ(a->GetComponent<ISpin>(), static_cast<ISpin*>(wheel));
+        EXPECT_EQ(a->GetComponent<ISpin>()->Spin(), 1);
+        EXPECT_EQ(a->GetComponents<ISpin>(), (std::vector<ISpin*>{wheel, gear}));
+        EXPECT_EQ(a->GetComponent<Gear>(), gear);
+        EXPECT_EQ(a->GetComponent<Counter>(), nullptr);
+        EXPECT_EQ(plain->Owner().GetComponent<ISpin>(), nullptr);
+        EXPECT_EQ(plain->Owner().GetComponent<const Counter>(), plain);
+    }
+    // Made after the engine has its list of spinners: it joins it in order.
+    auto* late = e.CreateObject("c")->AddComponent<Gear>();
+    EXPECT_EQ(e.FindObjectsOfType<ISpin>(), (std::vector<ISpin*>{wheel, gear, late}));
+    EXPECT_EQ(e.FindObjectsOfType<Shape>(), (std::vector<Shape*>{wheel}));
+    EXPECT_EQ(e.FindObjectOfType<ISpin>()->Spin(), 1);
+    std::vector<ISpin*> offMain;
+    std::thread([&] { offMain = e.FindObjectsOfType<ISpin>(); }).join();
+    EXPECT_EQ(offMain, (std::vector<ISpin*>{wheel, gear, late}));
+}
+
+namespace {
+struct Counted : Component {
+    int* gone = nullptr;
+    ~Counted() override {
+        if (gone) ++*gone;
+    }
+};
+} // namespace
+
+// Destroyed objects are gone from every lookup at the frame's end; their
+// memory goes in batches, and at the latest with their scene. A component
+// that goes from an object that stays is freed at once.
+TEST(Engine, DestroyedObjectsLeaveEveryLookupAndTheirMemoryFollows) {
+    Engine::RegisterScene("TestRelease", [](Scene&) {});
+    Engine e;
+    HeadlessRunner run(e);
+    int gone = 0;
+    auto* root = e.CreateObject("root");
+    std::vector<SceneObject*> kids;
+    for (int i = 0; i < 100; ++i) {
+        kids.push_back(e.CreateObject("kid" + std::to_string(i), &root->transform));
+        kids.back()->AddComponent<Counted>([&](Counted& c) { c.gone = &gone; });
+    }
+    auto* keeper = e.CreateObject("keeper");
+    auto* lone = keeper->AddComponent<Counted>([&](Counted& c) { c.gone = &gone; });
+    keeper->AddComponent<Counter>();
+    run.Frame();
+
+    Ref<SceneObject> first(kids[0]);
+    e.Destroy(kids[0]);
+    e.Destroy(lone);
+    run.Frame();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(e.Find("kid0"), nullptr);
+    EXPECT_EQ(root->transform.ChildCount(), 99u);
+    EXPECT_EQ(e.FindObjectsOfType<Counted>().size(), 99u);
+    EXPECT_EQ(e.Objects().size(), 101u);
+    EXPECT_EQ(keeper->GetComponent<Counted>(), nullptr);
+    EXPECT_EQ(keeper->Components().size(), 1u) << "the lone component is out of its object's list";
+    EXPECT_GE(gone, 1) << "and freed";
+
+    e.Destroy(root); // and its children with it: a batch
+    run.Frame();
+    EXPECT_EQ(gone, 101);
+    EXPECT_EQ(e.FindObjectsOfType<Counted>(true).size(), 0u);
+    EXPECT_EQ(e.Objects(), (std::vector<SceneObject*>{keeper}));
+
+    auto* last = e.CreateObject("last");
+    last->AddComponent<Counted>([&](Counted& c) { c.gone = &gone; });
+    e.Destroy(last);
+    run.Frame();
+    EXPECT_EQ(e.Objects(), (std::vector<SceneObject*>{keeper}));
+    ASSERT_TRUE(e.LoadScene("TestRelease"));
+    EXPECT_EQ(gone, 102);
+}
+
+// The children's version moves with every change a layout reads from the
+// children, and only then.
+TEST(Engine, ChildrenVersionMovesWhenTheChildrenChange) {
+    Engine e;
+    HeadlessRunner run(e);
+    auto* parent = e.CreateObject("parent");
+    auto* a = e.CreateObject("a", &parent->transform);
+    auto* b = e.CreateObject("b", &parent->transform);
+    auto* grandchild = e.CreateObject("grandchild", &a->transform);
+    auto* elsewhere = e.CreateObject("elsewhere");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool changes;
+    };
+    const std::vector<Case> cases = {
+        {"a child hidden", [&] { a->SetActive(false); }, true},
+        {"hidden again", [&] { a->SetActive(false); }, false},
+        {"shown", [&] { a->SetActive(true); }, true},
+        {"moved in the sibling order", [&] { b->transform.SetSiblingIndex(0); }, true},
+        {"moved in place", [&] { a->transform.localPosition = {1, 2, 3}; }, false},
+        {"a grandchild hidden", [&] { grandchild->SetActive(false); }, false},
+        {"a child joins", [&] { elsewhere->transform.SetParent(&parent->transform); }, true},
+        {"a child leaves", [&] { elsewhere->transform.SetParent(nullptr); }, true},
+        {"a child queued to go later", [&] { e.Destroy(b, 5); }, false},
+        {"a child queued to go now", [&] { e.Destroy(b); }, true},
+        {"the queued child goes", [&] { run.Frame(); }, true},
+        {"a frame with no change", [&] { run.Frame(); }, false},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = parent->transform.ChildrenVersion();
+        c.act();
+        EXPECT_EQ(parent->transform.ChildrenVersion() != before, c.changes) << c.what;
+    }
 }
 
 TEST(Engine, FixedStepsPerSimulatedSecondAreFiftyWhateverTheFrameDuration) {
