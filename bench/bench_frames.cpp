@@ -3,53 +3,25 @@
 // front end as the window. The substance menu open on a wide search, the
 // lab with the menu closed, and one keystroke of the search.
 //   build/bench/molarion_bench --benchmark_filter='Menu|Keystroke'
-#include "core/Datas.h"
-#include "core/Mediator.h"
-#include "engine/Log.h"
-#include "engine/Resources.h"
+#include "BenchSetup.h"
+
 #include "engine/sdl/FrontEnd.h"
 #include "engine/ui/Widgets.h"
 #include "scenes/LabBench.h"
-#include "scenes/LabScene.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 // The lab in a hidden 1280 x 720 window on the offscreen driver, drawn by
-// the software renderer. False (and the benchmark skipped) when it cannot open.
+// the software renderer, ten frames in. False (and the benchmark skipped)
+// when it cannot open.
 bool OpenHeadlessLab(benchmark::State& state, engine::Engine& e, engine::sdl::FrontEnd& front) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    engine::Log::SetConsoleEnabled(false);
-    engine::Resources::SetDataFolder(std::filesystem::path(MOLARION_SOURCE_DIR) / "data");
-    auto* d = core::Datas::Instance();
-    if (!d || d->allReactions.empty()) {
-        state.SkipWithError("no shipped database");
-        return false;
-    }
-    core::Mediator::Instance();
-    engine::sdl::WindowOptions options;
-    options.vsync = false;
-    options.hidden = true;
-    std::string error;
-    const bool opened = front.Open(options, error);
-    // The window benchmarks that follow may want the real display.
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("SDL_RENDER_DRIVER");
-    if (!opened) {
-        state.SkipWithError(error.c_str());
-        return false;
-    }
-    scenes::RegisterLabScene();
-    e.LoadScene(scenes::kLabScene);
+    if (!benchmarks::LoadShippedDatabase(state) || !benchmarks::OpenLabWindow(state, e, front, true)) return false;
     for (int i = 0; i < 10; ++i) front.Frame(1.0 / 60);
     return true;
 }

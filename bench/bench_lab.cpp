@@ -1,39 +1,20 @@
 // The headless lab: a whole experiment on the shipped database, and single
 // frames of a busy vessel.
-#include "core/Datas.h"
-#include "core/Mediator.h"
+#include "BenchSetup.h"
+
 #include "core/Utils.h"
 #include "engine/HeadlessRunner.h"
-#include "engine/Log.h"
-#include "engine/Resources.h"
 #include "scenes/HeadlessLab.h"
 #include "support/ReactProbe.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
-#include <filesystem>
 
 namespace {
 
-double ProcessCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-bool Setup(benchmark::State& state) {
-    engine::Log::SetConsoleEnabled(false);
-    engine::Resources::SetDataFolder(std::filesystem::path(MOLARION_SOURCE_DIR) / "data");
-    auto* d = core::Datas::Instance();
-    if (!d || d->allReactions.empty()) {
-        state.SkipWithError("no shipped database");
-        return false;
-    }
-    core::Mediator::Instance();
-    return true;
-}
+using benchmarks::LoadShippedDatabase;
+using benchmarks::ProcessCpuSeconds;
 
 // Five adds with reactions, fire, custom effects, boiling and the burner,
 // then the lab until idle. Reports simulated seconds per real second.
@@ -46,7 +27,7 @@ void BM_LabExperiment(benchmark::State& state) {
         state.PauseTiming();
         {
             engine::Engine e;
-            if (!Setup(state)) return;
+            if (!LoadShippedDatabase(state)) return;
             auto bench = scenes::BuildLabBench(e);
             e.Step(1.0 / 60);
             const double t0 = e.Time();
@@ -73,7 +54,7 @@ BENCHMARK(BM_LabExperiment)->Unit(benchmark::kMillisecond);
 // colour change going on.
 void BM_BusyVesselFrame(benchmark::State& state) {
     engine::Engine e;
-    if (!Setup(state)) return;
+    if (!LoadShippedDatabase(state)) return;
     auto bench = scenes::BuildLabBench(e);
     e.Step(1.0 / 60);
     auto busy = [&] {

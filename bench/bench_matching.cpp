@@ -1,16 +1,15 @@
 // The reaction search on vessels drawn from the shipped database: time per
 // call as the vessel grows (the number of subsets doubles with each substance;
 // the reference's cost follows them, the indexed search's does not).
+#include "BenchSetup.h"
+
 #include "chemistry/ReactController.h"
 #include "core/Datas.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Resources.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <random>
 
 namespace {
@@ -39,14 +38,9 @@ std::vector<core::ReactionPtr> Reference(chemistry::ReactController&, const std:
 }
 
 void Run(benchmark::State& state, Search search) {
-    engine::Log::SetConsoleEnabled(false);
     engine::Engine e;
-    engine::Resources::SetDataFolder(std::filesystem::path(MOLARION_SOURCE_DIR) / "data");
+    if (!benchmarks::LoadShippedDatabase(state)) return;
     auto* d = core::Datas::Instance();
-    if (!d || d->allReactions.empty()) {
-        state.SkipWithError("no shipped database");
-        return;
-    }
     auto* rc = e.CreateObject("vessel")->AddComponent<chemistry::ReactController>();
     const int n = static_cast<int>(state.range(0));
     std::vector<std::vector<core::ElementPtr>> vessels;

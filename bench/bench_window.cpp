@@ -2,68 +2,38 @@
 // the time from start to the first drawn frame. Needs a display; run it
 // under Xvfb to measure the software renderer:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/molarion_bench --benchmark_filter=Window
+#include "BenchSetup.h"
+
 #include "chemistry/ReactController.h"
-#include "core/Datas.h"
-#include "core/Mediator.h"
 #include "core/Utils.h"
-#include "engine/Log.h"
-#include "engine/Resources.h"
 #include "engine/sdl/FrontEnd.h"
 #include "engine/sdl/SdlCanvas.h"
 #include "engine/ui/Widgets.h"
 #include "lab/ContainerController.h"
 #include "scenes/LabBench.h"
-#include "scenes/LabScene.h"
 #include "support/ReactProbe.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <optional>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ProcessCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using benchmarks::ProcessCpuSeconds;
 
 bool HasDisplay(benchmark::State& state) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         state.SkipWithError("no display (run under xvfb-run)");
         return false;
     }
-    setenv("SDL_AUDIODRIVER", "dummy", 0); // the sounds are not what is measured
-    engine::Log::SetConsoleEnabled(false);
-    engine::Resources::SetDataFolder(std::filesystem::path(MOLARION_SOURCE_DIR) / "data");
     return true;
 }
 
 // The lab scene in a 1280 x 720 window without vsync, so frames run as fast
 // as they draw. False (and the benchmark skipped) when it cannot open.
 bool OpenLab(benchmark::State& state, engine::Engine& e, engine::sdl::FrontEnd& front) {
-    auto* d = core::Datas::Instance();
-    if (!d || d->allReactions.empty()) {
-        state.SkipWithError("no shipped database");
-        return false;
-    }
-    core::Mediator::Instance();
-    engine::sdl::WindowOptions options;
-    options.vsync = false;
-    std::string error;
-    if (!front.Open(options, error)) {
-        state.SkipWithError(error.c_str());
-        return false;
-    }
-    scenes::RegisterLabScene();
-    e.LoadScene(scenes::kLabScene);
-    return true;
+    return benchmarks::LoadShippedDatabase(state) && benchmarks::OpenLabWindow(state, e, front, false);
 }
 
 // Everything at once: liquid boiling with bubbles and a colour change, a

@@ -1,7 +1,7 @@
 #pragma once
 // What drawables draw on: filled convex shapes with gradients, circles and
-// soft dots, lines, additive blending, clipping, marked-up text and cached
-// layers. Pixels, origin at the top left, y down. The window implements it
+// soft dots, lines, additive blending, clipping, marked-up text, cached
+// layers and kept pictures. Pixels, origin at the top left, y down. The window implements it
 // on its renderer; RecordingCanvas keeps the calls for tests.
 #include "engine/Markup.h"
 #include "engine/Math.h"
@@ -50,6 +50,15 @@ public:
     // otherwise the kept picture is drawn. What `paint` draws must not depend
     // on anything but the version and the size.
     virtual void CachedLayer(const std::string& key, uint64_t version, const std::function<void(Canvas&)>& paint) = 0;
+
+    // A picture that changes seldom (a card, a button's face): `paint` draws
+    // it in canvas coordinates each time it is asked for, and it shows inside
+    // `clip` when one is given, unclipped otherwise (the clips `paint` sets
+    // are narrowed to it); the canvas's clip is that afterwards. A canvas may
+    // keep what was drawn under `key` and show the kept copy for as long as
+    // the drawing stays the same, moved by whole pixels at most (see
+    // engine/Picture.h); this one draws it each time.
+    virtual void KeptPicture(uint64_t key, const Rect* clip, const std::function<void(Canvas&)>& paint);
 
     // Built on the above.
     void Fill(const std::vector<Vec2>& convex, Color c);

@@ -34,6 +34,13 @@ public:
     int layer = 0;
     virtual void Draw(Canvas& canvas, const DrawContext& context) = 0;
 
+    // How the widget pass may keep a widget's picture between frames
+    // (Canvas::KeptPicture): one drawn from the widget's state alone (its
+    // rectangle, colours and texts, never the time) may be kept by itself,
+    // or with everything its widget holds (the labels and pictures of a card).
+    enum class Keeping { None, Itself, WithChildren };
+    virtual Keeping PictureKeeping() const { return Keeping::None; }
+
 private:
     friend void DrawFrame(Engine& engine, Canvas& canvas);
     // Its place in the frame's lists of drawables, so that it leaves them at once.

@@ -108,4 +108,24 @@ void RecordingCanvas::CachedLayer(const std::string& key, uint64_t version, cons
     --depth_;
 }
 
+void RecordingCanvas::KeptPicture(uint64_t key, const Rect* clip, const std::function<void(Canvas&)>& paint) {
+    PictureRecorder picture(*this);
+    paint(picture);
+    const auto area = picture.Bounds();
+    using Use = PictureCache::Use;
+    const Use use = picture.Keepable() ? pictures_.Look(key, picture.Hash(), area.width, area.height) : Use::Draw;
+    if (use == Use::Keep) pictures_.Keep(key, std::make_unique<PictureCache::Pixels>());
+    Command c = Begin(Kind::Picture);
+    c.text = std::to_string(key);
+    c.clipped = clip != nullptr;
+    c.clip = clip ? *clip : Rect{};
+    const auto x = static_cast<float>(area.x), y = static_cast<float>(area.y);
+    c.points = {{x, y}, {x + static_cast<float>(area.width), y + static_cast<float>(area.height)}};
+    c.painted = use != Use::Kept;
+    commands.push_back(std::move(c));
+    ++depth_;
+    picture.Replay(*this, 0, 0, clip);
+    --depth_;
+}
+
 } // namespace engine

@@ -3,6 +3,7 @@
 // to check drawing code without a window. Text is measured with a nominal
 // glyph size (0.55 of the size wide, 1.2 of it per line).
 #include "engine/Canvas.h"
+#include "engine/Picture.h"
 
 #include <map>
 #include <string>
@@ -12,7 +13,7 @@ namespace engine {
 
 class RecordingCanvas : public Canvas {
 public:
-    enum class Kind { Shape, Quad, SoftDot, Text, Layer };
+    enum class Kind { Shape, Quad, SoftDot, Text, Layer, Picture };
     struct Command {
         Kind kind = Kind::Shape;
         std::vector<Vec2> points; // a shape's or quad's corners; a soft dot's centre
@@ -21,10 +22,13 @@ public:
         Blend blend = Blend::Normal;
         bool clipped = false;
         Rect clip{};
-        std::string text; // texts; a layer's key
+        std::string text; // texts; a layer's key; a kept picture's key in decimal
         float size = 0;   // texts
-        bool painted = false; // layers: whether the layer was painted anew
-        int depth = 0;        // how many layers deep it was drawn
+        // Layers: whether the layer was painted anew. Kept pictures: whether
+        // a canvas that keeps them would draw it anew (directly, or into the
+        // copy it keeps) rather than show the copy it has.
+        bool painted = false;
+        int depth = 0; // how many layers or pictures deep it was drawn
 
         Rect Bounds() const;
         // The strongest alpha of its colours.
@@ -54,6 +58,12 @@ public:
     Vec2 DrawText(const std::string& markup, float size, Color color, float x, float y,
                   TextAlign align = TextAlign::Left) override;
     void CachedLayer(const std::string& key, uint64_t version, const std::function<void(Canvas&)>& paint) override;
+    // Decides as a canvas that keeps pictures would (the Picture command says
+    // how), and records the picture's calls after it either way: what shows.
+    // A picture's points are the corners of the area it covers.
+    void KeptPicture(uint64_t key, const Rect* clip, const std::function<void(Canvas&)>& paint) override;
+    // The kept pictures and a frame's passing, as a window's canvas has them.
+    PictureCache& Pictures() { return pictures_; }
 
 private:
     Command Begin(Kind kind) const;
@@ -68,6 +78,7 @@ private:
         float width = 0, height = 0;
     };
     std::map<std::string, Kept> layers_;
+    PictureCache pictures_;
 };
 
 } // namespace engine

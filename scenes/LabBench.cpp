@@ -23,6 +23,7 @@ namespace scenes {
 
 namespace {
 
+using engine::SceneObject;
 using lab::draw::ParticleStyle;
 
 // A card: the picture, the formula, the name on as many lines as it takes
@@ -197,58 +198,69 @@ engine::SceneObject* Powder(engine::Engine& e, engine::Transform* parent) {
     return heap;
 }
 
-} // namespace
-
-void RegisterLabTemplates() {
-    engine::Templates::Register(kCardTemplate, Card);
-    engine::Templates::Register(kPowderTemplate, Powder);
-    engine::Templates::Register(kPrecipitateTemplate, Precipitate);
-    engine::Templates::Register(kEquationLabelTemplate, EquationLabel);
-    RegisterCustomPhenomena();
-}
-
-LabBench BuildLabBench(engine::Engine& e) {
-    RegisterLabTemplates();
-    // The menu reads the player's opened substances from the game manager.
-    account::GameManager::ProvideOpenedSubstances();
-    LabBench bench;
+// The vessel, wired first and woken once complete.
+SceneObject* BuildVessel(engine::Engine& e) {
     auto* vessel = e.CreateObject("Beaker");
     vessel->tag = core::Tags::BottomContainer;
     vessel->SetActive(false); // wired first, woken once complete
-    bench.vessel = vessel;
+    return vessel;
+}
 
-    // Liquid inside the glass and the gas cloud above it.
+// The glass with the liquid inside it, the room behind the bench, and the gas
+// cloud above the liquid.
+struct Glass {
+    lab::VS_LiquidRendererController* liquid = nullptr;
+    lab::VS_AirController* gas = nullptr;
+    engine::ParticleEffect* gasParticles = nullptr;
+};
+
+Glass BuildGlass(engine::Engine& e, SceneObject* vessel) {
+    Glass g;
     auto* liquidObj = e.CreateObject("Liquid", &vessel->transform);
     auto* liquidRenderer = liquidObj->AddComponent<engine::LiquidRenderer>();
-    auto* liquid = liquidObj->AddComponent<lab::VS_LiquidRendererController>();
+    g.liquid = liquidObj->AddComponent<lab::VS_LiquidRendererController>();
     auto* glass = vessel->AddComponent<lab::draw::VesselDrawable>(
         [&](lab::draw::VesselDrawable& d) { d.liquid = liquidRenderer; });
     vessel->AddComponent<lab::draw::VesselFrontDrawable>([&](lab::draw::VesselFrontDrawable& d) { d.vessel = glass; });
-    // The room behind the bench.
     e.CreateObject("Backdrop")->AddComponent<lab::draw::BackdropDrawable>(
         [&](lab::draw::BackdropDrawable& d) { d.vessel = glass; });
-    auto* gasParticles = Effect(e, &vessel->transform, "Gas", engine::Color::White(), 25, 3, ParticleStyle::Gas);
-    gasParticles->Owner().transform.localPosition = {0, 0.7f, 0}; // fills the top of the glass, then spills over
-    auto* gas = gasParticles->Owner().AddComponent<lab::VS_AirController>(
-        [&](lab::VS_AirController& a) { a.effect = gasParticles; });
+    g.gasParticles = Effect(e, &vessel->transform, "Gas", engine::Color::White(), 25, 3, ParticleStyle::Gas);
+    g.gasParticles->Owner().transform.localPosition = {0, 0.7f, 0}; // fills the top of the glass, then spills over
+    g.gas = g.gasParticles->Owner().AddComponent<lab::VS_AirController>(
+        [&](lab::VS_AirController& a) { a.effect = g.gasParticles; });
+    return g;
+}
 
-    // Effects the reaction engine plays.
-    auto* explosion =
-        Effect(e, &vessel->transform, "Explosion", {1, 0.6f, 0.2f, 1}, 400, 0.6f, ParticleStyle::Explosion);
-    explosion->duration = 0.15f; // a bang, not a glow: it stops by itself
-    auto* fireworks =
-        Effect(e, &vessel->transform, "Fireworks", {1, 0.9f, 0.4f, 1}, 150, 1.2f, ParticleStyle::Fireworks);
-    auto* bubbles = Effect(e, &vessel->transform, "Bubbles", {1, 1, 1, 0.6f}, 40, 1.0f, ParticleStyle::Bubbles,
-                           lab::draw::DrawLayer::Bubbles);
-    auto* fire = Effect(e, &vessel->transform, "Fire", {1, 0.5f, 0.1f, 1}, 80, 0.8f, ParticleStyle::Fire);
-    fire->Owner().transform.localPosition = {0, 0.9f, 0};
+// Effects the reaction engine plays, the burner's flame and the lamp.
+struct ReactionEffects {
+    engine::ParticleEffect* explosion = nullptr;
+    engine::ParticleEffect* fireworks = nullptr;
+    engine::ParticleEffect* bubbles = nullptr;
+    engine::ParticleEffect* fire = nullptr;
+};
+
+ReactionEffects BuildEffects(engine::Engine& e, SceneObject* vessel, LabBench& bench) {
+    ReactionEffects fx;
+    fx.explosion = Effect(e, &vessel->transform, "Explosion", {1, 0.6f, 0.2f, 1}, 400, 0.6f, ParticleStyle::Explosion);
+    fx.explosion->duration = 0.15f; // a bang, not a glow: it stops by itself
+    fx.fireworks = Effect(e, &vessel->transform, "Fireworks", {1, 0.9f, 0.4f, 1}, 150, 1.2f, ParticleStyle::Fireworks);
+    fx.bubbles = Effect(e, &vessel->transform, "Bubbles", {1, 1, 1, 0.6f}, 40, 1.0f, ParticleStyle::Bubbles,
+                        lab::draw::DrawLayer::Bubbles);
+    fx.fire = Effect(e, &vessel->transform, "Fire", {1, 0.5f, 0.1f, 1}, 80, 0.8f, ParticleStyle::Fire);
+    fx.fire->Owner().transform.localPosition = {0, 0.9f, 0};
     // The burner's flame is drawn as the burner's own, not as particles.
     bench.burnerFlame = Particles(e, &vessel->transform, "Burner flame", {0.3f, 0.5f, 1, 0.8f}, 30, 0.3f);
     bench.burnerFlame->Owner().transform.localPosition = {0, -0.15f, 0};
     bench.burnerFlame->Owner().AddComponent<lab::draw::BurnerDrawable>(
         [&](lab::draw::BurnerDrawable& d) { d.flame = bench.burnerFlame; });
     bench.lamp = vessel->AddComponent<lab::draw::LampDrawable>();
+    return fx;
+}
 
+// The reaction engine, its sounds and the vessel's controller on the vessel,
+// with the contents label; each effect where its substance is.
+void BuildReactor(engine::Engine& e, SceneObject* vessel, const Glass& glass, const ReactionEffects& fx,
+                  LabBench& bench) {
     auto* breaking = Sound(e, &vessel->transform, "glass-break");
     auto* bang = Sound(e, &vessel->transform, "explosion");
     auto* boil = Sound(e, &vessel->transform, "boiling");
@@ -264,30 +276,34 @@ LabBench BuildLabBench(engine::Engine& e) {
         s.fire = flame;
     });
     bench.reactor = vessel->AddComponent<chemistry::ReactController>([&](chemistry::ReactController& r) {
-        r.explosionParticle = explosion;
-        r.explosionWithFireworkEffect = fireworks;
-        r.bubbleEffect = bubbles;
-        r.fireEffect = fire;
+        r.explosionParticle = fx.explosion;
+        r.explosionWithFireworkEffect = fx.fireworks;
+        r.bubbleEffect = fx.bubbles;
+        r.fireEffect = fx.fire;
     });
     bench.container = vessel->AddComponent<lab::ContainerController>([&](lab::ContainerController& c) {
-        c.gasCtrl = gas;
-        c.liquidCtrl = liquid;
+        c.gasCtrl = glass.gas;
+        c.liquidCtrl = glass.liquid;
         c.precipitateEffect.path = kPrecipitateTemplate;
         c.elementsText = label;
     });
     // Each effect where its substance is: the flame on what burns, a heavy gas over the rim.
     vessel->AddComponent<lab::PhenomenaStage>([&](lab::PhenomenaStage& st) {
-        st.fire = fire->Owner().GetComponent<lab::draw::EffectDrawable>();
-        st.gas = gasParticles->Owner().GetComponent<lab::draw::EffectDrawable>();
+        st.fire = fx.fire->Owner().GetComponent<lab::draw::EffectDrawable>();
+        st.gas = glass.gasParticles->Owner().GetComponent<lab::draw::EffectDrawable>();
     });
+}
 
+chemistry::CurrentReactionUI* BuildEquationPanel(engine::Engine& e) {
     auto* panel = e.CreateObject("Equations");
     panel->AddComponent<engine::ui::VerticalLayout>([](engine::ui::VerticalLayout& v) { v.spacing = 6; });
     panel->AddComponent<engine::ui::RectSize>();
-    bench.equations = panel->AddComponent<chemistry::CurrentReactionUI>(
+    return panel->AddComponent<chemistry::CurrentReactionUI>(
         [](chemistry::CurrentReactionUI& p) { p.labelTemplate.path = kEquationLabelTemplate; });
+}
 
-    // The pouring stream above the vessel.
+// The pouring stream above the vessel.
+engine::ParticleEffect* BuildPouringStream(engine::Engine& e, SceneObject* vessel) {
     auto* streamObj = e.CreateObject("Pouring stream", &vessel->transform);
     streamObj->transform.localPosition = {0.3f, 1.6f, 0};
     auto* mainStream =
@@ -302,10 +318,13 @@ LabBench BuildLabBench(engine::Engine& e) {
         l.subStream = subStream;
         l.splash = splash;
     });
+    return stream;
+}
 
-    vessel->SetActive(true);
-
-    // The substance menu: a fading panel with a search field over a grid of cards.
+// The canvas with the keyboard's focus, and the screen's safe area on it:
+// everything the player touches stays inside it (clear of a notch or
+// rounded corners).
+SceneObject* BuildCanvas(engine::Engine& e, LabBench& bench) {
     auto* canvas = Widget(e, "Canvas", nullptr, {0, 0}, {1, 1});
     bench.keys = canvas->AddComponent<engine::ui::KeyboardFocus>();
     canvas->AddComponent<engine::ui::CanvasScaler>([](engine::ui::CanvasScaler& c) {
@@ -314,26 +333,66 @@ LabBench BuildLabBench(engine::Engine& e) {
         c.referenceResolution = {1280, 720};
         c.matchWidthOrHeight = 0.5f;
     });
-    // Everything the player touches stays inside the screen's safe area
-    // (clear of a notch or rounded corners).
     auto* safe = Widget(e, kSafeAreaName, &canvas->transform, {0, 0}, {1, 1});
     safe->AddComponent<ui::SafeArea>();
+    return safe;
+}
+
+// The substance menu's panel, which fades in and out, and the button that
+// opens it.
+struct MenuPanel {
+    SceneObject* panel = nullptr;
+    engine::ui::Button* opener = nullptr;
+    ui::UIOpenClose_Alpha* fader = nullptr;
+};
+
+MenuPanel BuildMenuPanel(engine::Engine& e, SceneObject* safe) {
+    MenuPanel m;
     auto* opener = Widget(e, kMenuButtonName, &safe->transform, {0.02f, 0.85f}, {0.12f, 0.97f});
     opener->AddComponent<engine::ui::Image>();
     opener->AddComponent<ui::GlassButtonPicture>([](ui::GlassButtonPicture& p) { p.menuBars = true; });
-    auto* openButton = opener->AddComponent<engine::ui::Button>();
+    m.opener = opener->AddComponent<engine::ui::Button>();
 
-    auto* menuPanel = Widget(e, "Substance menu", &safe->transform, {kMenuLeft, 0.05f}, {0.98f, 0.95f});
-    menuPanel->SetActive(false);
-    menuPanel->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.12f, 0.14f, 0.2f, 0.92f}; });
-    menuPanel->AddComponent<engine::ui::CanvasGroup>()->SetAlpha(0);
-    auto* fader = menuPanel->AddComponent<ui::UIOpenClose_Alpha>([](ui::UIOpenClose_Alpha& f) { f.fadeTime = 0.25f; });
-    engine::Ref<ui::UIOpenClose_Alpha> faderRef(fader);
-    openButton->onClick.Subscribe(fader, [faderRef] {
+    m.panel = Widget(e, "Substance menu", &safe->transform, {kMenuLeft, 0.05f}, {0.98f, 0.95f});
+    m.panel->SetActive(false);
+    m.panel->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.12f, 0.14f, 0.2f, 0.92f}; });
+    m.panel->AddComponent<engine::ui::CanvasGroup>()->SetAlpha(0);
+    m.fader = m.panel->AddComponent<ui::UIOpenClose_Alpha>([](ui::UIOpenClose_Alpha& f) { f.fadeTime = 0.25f; });
+    engine::Ref<ui::UIOpenClose_Alpha> faderRef(m.fader);
+    m.opener->onClick.Subscribe(m.fader, [faderRef] {
         if (auto* f = faderRef.Get()) f->Toggle();
     });
+    return m;
+}
 
-    auto* fieldObj = Widget(e, kSearchFieldName, &menuPanel->transform, {0.04f, 0.88f}, {0.96f, 0.97f});
+// A clear control at the end of the search field, while it holds text.
+void AddClearControl(engine::Engine& e, engine::ui::TextField* field, engine::ui::KeyboardFocus* keys) {
+    engine::Ref<engine::ui::TextField> fieldRef(field);
+    engine::Ref<engine::ui::KeyboardFocus> keysRef(keys);
+    auto* clear = ui::LabelledButton(e, kClearSearchName, &field->Owner().transform, {0.86f, 0.12f}, {0.985f, 0.88f},
+                                     "×", {0.55f, 0.58f, 0.65f, 1}, 30);
+    // The pointer's way; the keys have Ctrl+A and Backspace, and Enter goes on to the cards.
+    clear->takesFocus = false;
+    clear->Owner().SetActive(false);
+    engine::Ref<engine::SceneObject> clearRef(&clear->Owner());
+    field->onValueChanged.Subscribe(&clear->Owner(), [clearRef](const std::string& text) {
+        if (auto* c = clearRef.Get()) c->SetActive(!text.empty());
+    });
+    clear->onClick.Subscribe(field, [fieldRef, keysRef] {
+        auto* search = fieldRef.Get();
+        if (!search) return;
+        search->SetText("");
+        if (auto* k = keysRef.Get())
+            k->SetFocus(&search->Owner());
+        else
+            search->ActivateInputField();
+    });
+}
+
+// The menu's search field, with what to type greyed while it is empty and a
+// clear control at its end while it holds text.
+engine::ui::TextField* BuildSearchField(engine::Engine& e, const MenuPanel& menu, engine::ui::KeyboardFocus* keys) {
+    auto* fieldObj = Widget(e, kSearchFieldName, &menu.panel->transform, {0.04f, 0.88f}, {0.96f, 0.97f});
     fieldObj->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = engine::Color::White(); });
     auto* fieldLabel = fieldObj->AddComponent<engine::ui::Text>([](engine::ui::Text& t) { t.fontSize = 28; });
     auto* field = fieldObj->AddComponent<engine::ui::TextField>([&](engine::ui::TextField& f) { f.textComponent = fieldLabel; });
@@ -351,10 +410,11 @@ LabBench BuildLabBench(engine::Engine& e) {
     // Opening the menu puts the keyboard in the search field: a player with a
     // keyboard types the formula straight away.
     // The focus goes there too, so Enter moves on to the cards.
+    engine::Ref<ui::UIOpenClose_Alpha> faderRef(menu.fader);
     engine::Ref<engine::ui::TextField> fieldRef(field);
-    engine::Ref<engine::ui::KeyboardFocus> keysRef(bench.keys);
+    engine::Ref<engine::ui::KeyboardFocus> keysRef(keys);
     // The last search stays in the field, selected: typing starts a new one.
-    openButton->onClick.Subscribe(field, [faderRef, fieldRef, keysRef] {
+    menu.opener->onClick.Subscribe(field, [faderRef, fieldRef, keysRef] {
         auto* f = faderRef.Get();
         auto* search = fieldRef.Get();
         if (!f || !f->show || !search) return;
@@ -364,64 +424,95 @@ LabBench BuildLabBench(engine::Engine& e) {
             search->ActivateInputField();
         search->SelectAll();
     });
-    // A clear control at the end of the field, while it holds text.
-    auto* clear = ui::LabelledButton(e, kClearSearchName, &fieldObj->transform, {0.86f, 0.12f}, {0.985f, 0.88f}, "×",
-                                     {0.55f, 0.58f, 0.65f, 1}, 30);
-    // The pointer's way; the keys have Ctrl+A and Backspace, and Enter goes on to the cards.
-    clear->takesFocus = false;
-    clear->Owner().SetActive(false);
-    engine::Ref<engine::SceneObject> clearRef(&clear->Owner());
-    field->onValueChanged.Subscribe(&clear->Owner(), [clearRef](const std::string& text) {
-        if (auto* c = clearRef.Get()) c->SetActive(!text.empty());
-    });
-    clear->onClick.Subscribe(field, [fieldRef, keysRef] {
-        auto* search = fieldRef.Get();
-        if (!search) return;
-        search->SetText("");
-        if (auto* k = keysRef.Get())
-            k->SetFocus(&search->Owner());
-        else
-            search->ActivateInputField();
-    });
+    AddClearControl(e, field, keys);
+    return field;
+}
 
-    // What a search by name found, between the field and the cards.
-    auto* note = Widget(e, kSearchNoteName, &menuPanel->transform, {0.04f, 0.8f}, {0.96f, 0.87f})
-                     ->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
-                         t.fontSize = 24;
-                         t.color = {0.85f, 0.9f, 1, 1};
-                     });
-    note->Owner().SetActive(false);
+// What a search by name found, between the field and the cards, over the
+// scrolling grid of cards.
+struct CardGrid {
+    engine::ui::Text* note = nullptr;
+    engine::ui::ScrollView* scroll = nullptr;
+    SceneObject* content = nullptr;
+};
+
+CardGrid BuildCardGrid(engine::Engine& e, SceneObject* menuPanel) {
+    CardGrid g;
+    g.note = Widget(e, kSearchNoteName, &menuPanel->transform, {0.04f, 0.8f}, {0.96f, 0.87f})
+                 ->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
+                     t.fontSize = 24;
+                     t.color = {0.85f, 0.9f, 1, 1};
+                 });
+    g.note->Owner().SetActive(false);
     auto* scrollObj = Widget(e, "Cards", &menuPanel->transform, {0.02f, 0.02f}, {0.98f, 0.8f});
-    auto* content = Widget(e, "Card grid", &scrollObj->transform, {0, 0}, {1, 1});
-    content->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& g) {
-        g.cellSize = {150, kCardHeight};
-        g.padding = 8;
+    g.content = Widget(e, "Card grid", &scrollObj->transform, {0, 0}, {1, 1});
+    g.content->AddComponent<engine::ui::GridLayout>([](engine::ui::GridLayout& grid) {
+        grid.cellSize = {150, kCardHeight};
+        grid.padding = 8;
     });
-    auto* scroll = scrollObj->AddComponent<engine::ui::ScrollView>([&](engine::ui::ScrollView& v) { v.content = content; });
+    g.scroll =
+        scrollObj->AddComponent<engine::ui::ScrollView>([&](engine::ui::ScrollView& v) { v.content = g.content; });
+    return g;
+}
 
-    bench.menuPanel = menuPanel;
-    bench.search = field;
-    bench.scroll = scroll;
-    bench.cards = content;
-    bench.menu = menuPanel->AddComponent<lab::ElementListController>([&](lab::ElementListController& m) {
-        m.mainContainer = bench.container;
-        m.itemContainer = content;
+// The menu's controller on its panel; the field's change runs the typing
+// aid, then the search.
+lab::ElementListController* BuildMenuController(const MenuPanel& menu, engine::ui::TextField* field,
+                                                const CardGrid& grid, lab::ContainerController* container,
+                                                engine::ParticleEffect* stream) {
+    auto* controller = menu.panel->AddComponent<lab::ElementListController>([&](lab::ElementListController& m) {
+        m.mainContainer = container;
+        m.itemContainer = grid.content;
         m.avatarTemplate.path = kCardTemplate;
-        m.scrollRect = scroll;
+        m.scrollRect = grid.scroll;
         m.searchText = field;
-        m.searchNote = note;
+        m.searchNote = grid.note;
         m.powderPourEffect.path = kPowderTemplate;
         m.liquidPouring = stream;
     });
-    // The field's change runs the typing aid, then the search.
-    engine::Ref<lab::ElementListController> menuRef(bench.menu);
-    field->onValueChanged.Subscribe(bench.menu, [menuRef](const std::string& text) {
+    engine::Ref<lab::ElementListController> menuRef(controller);
+    field->onValueChanged.Subscribe(controller, [menuRef](const std::string& text) {
         if (auto* m = menuRef.Get()) {
             m->ProcessSearchInput(text);
             m->Search(text);
         }
     });
-    menuPanel->SetActive(true);
+    return controller;
+}
+
+} // namespace
+
+void RegisterLabTemplates() {
+    engine::Templates::Register(kCardTemplate, Card);
+    engine::Templates::Register(kPowderTemplate, Powder);
+    engine::Templates::Register(kPrecipitateTemplate, Precipitate);
+    engine::Templates::Register(kEquationLabelTemplate, EquationLabel);
+    RegisterCustomPhenomena();
+}
+
+LabBench BuildLabBench(engine::Engine& e) {
+    RegisterLabTemplates();
+    // The menu reads the player's opened substances from the game manager.
+    account::GameManager::ProvideOpenedSubstances();
+    LabBench bench;
+    bench.vessel = BuildVessel(e);
+    const Glass glass = BuildGlass(e, bench.vessel);
+    const ReactionEffects effects = BuildEffects(e, bench.vessel, bench);
+    BuildReactor(e, bench.vessel, glass, effects, bench);
+    bench.equations = BuildEquationPanel(e);
+    auto* stream = BuildPouringStream(e, bench.vessel);
+    bench.vessel->SetActive(true);
+
+    // The substance menu: a fading panel with a search field over a grid of cards.
+    auto* safe = BuildCanvas(e, bench);
+    const MenuPanel menu = BuildMenuPanel(e, safe);
+    bench.menuPanel = menu.panel;
+    bench.search = BuildSearchField(e, menu, bench.keys);
+    const CardGrid grid = BuildCardGrid(e, menu.panel);
+    bench.scroll = grid.scroll;
+    bench.cards = grid.content;
+    bench.menu = BuildMenuController(menu, bench.search, grid, bench.container, stream);
+    menu.panel->SetActive(true);
     return bench;
 }
 

@@ -226,33 +226,49 @@ private:
     }
 };
 
-void Build(engine::Scene&) {
-    engine::Engine& e = engine::Engine::Current();
-    ui::LanguageController::Instance(); // the labels follow the language chosen anywhere
-    core::Mediator::Instance();
+// A panel's first control takes the focus when the panel shows.
+void FocusFirst(engine::ui::KeyboardFocus* keys, SceneObject* panel, SceneObject* first) {
+    panel->AddComponent<FocusOnShow>([&](FocusOnShow& f) {
+        f.keys = keys;
+        f.first = first;
+    });
+}
 
+// The canvas over the front end's room, its safe area with the layout of the
+// screens, and the flow of the way in on its object.
+struct FrontCanvas {
+    engine::ui::KeyboardFocus* keys = nullptr;
+    SceneObject* safe = nullptr;
+    FrontLayout* screens = nullptr;
+    SceneObject* flow = nullptr;
+    account::LoadingUI* loading = nullptr;
+};
+
+FrontCanvas BuildCanvas() {
+    FrontCanvas c;
     auto* canvas = Widget("Canvas", nullptr, {0, 0}, {1, 1});
-    auto* keys = canvas->AddComponent<engine::ui::KeyboardFocus>();
-    canvas->AddComponent<engine::ui::CanvasScaler>([](engine::ui::CanvasScaler& c) {
-        c.referenceResolution = {1280, 720};
-        c.matchWidthOrHeight = 0.5f;
+    c.keys = canvas->AddComponent<engine::ui::KeyboardFocus>();
+    canvas->AddComponent<engine::ui::CanvasScaler>([](engine::ui::CanvasScaler& s) {
+        s.referenceResolution = {1280, 720};
+        s.matchWidthOrHeight = 0.5f;
     });
     Widget("Backdrop", &canvas->transform, {0, 0}, {1, 1})->AddComponent<ui::FrontEndBackdrop>();
-    auto* safe = Widget("Safe area", &canvas->transform, {0, 0}, {1, 1});
-    safe->AddComponent<ui::SafeArea>();
-    auto* screens = safe->AddComponent<FrontLayout>();
-    auto* flow = e.CreateObject("Front end", &safe->transform);
-    auto* loading = flow->AddComponent<account::LoadingUI>();
-    engine::Ref<account::LoadingUI> ui(loading);
-    auto focusFirst = [keys](SceneObject* panel, SceneObject* first) {
-        panel->AddComponent<FocusOnShow>([&](FocusOnShow& f) {
-            f.keys = keys;
-            f.first = first;
-        });
-    };
+    c.safe = Widget("Safe area", &canvas->transform, {0, 0}, {1, 1});
+    c.safe->AddComponent<ui::SafeArea>();
+    c.screens = c.safe->AddComponent<FrontLayout>();
+    c.flow = engine::Engine::Current().CreateObject("Front end", &c.safe->transform);
+    c.loading = c.flow->AddComponent<account::LoadingUI>();
+    return c;
+}
 
-    // Sign-in.
-    auto* signIn = Panel(&safe->transform, kSignInPanel);
+struct SignIn {
+    SceneObject* panel = nullptr;
+    account::LoginPresenter* login = nullptr;
+};
+
+SignIn BuildSignIn(const FrontCanvas& c) {
+    engine::Ref<account::LoadingUI> ui(c.loading);
+    auto* signIn = Panel(&c.safe->transform, kSignInPanel);
     auto* login = signIn->AddComponent<account::LoginPresenter>();
     engine::Ref<account::LoginPresenter> loginRef(login);
     Key(Label(&signIn->transform, "Title", "Sign in", RowMin(0, 7), RowMax(0, 7), 40, kTitleColour), "login_title");
@@ -261,7 +277,7 @@ void Build(engine::Scene&) {
     Key(GlassButton(&signIn->transform, kSignInButton, "Sign in", RowMin(3, 7), RowMax(3, 7, 0.49f)), "login_button")
         ->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->Login(); });
     Key(GlassButton(&signIn->transform, kOpenRegisterButton, "Register", RowMin(3, 7, 0.51f), RowMax(3, 7), kQuietButtonColour), "register_button")
-        ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowRegisterUI(); });
+        ->onClick.Subscribe(c.loading, [ui] { if (auto* u = ui.Get()) u->ShowRegisterUI(); });
     auto* google = Key(GlassButton(&signIn->transform, kGoogleButton, "Sign in with Google", RowMin(4, 7), RowMax(4, 7), Color{0.85f, 0.3f, 0.25f, 1}), "login_google");
     google->onClick.Subscribe(login, [loginRef] { if (auto* l = loginRef.Get()) l->LoginWithGoogle(); });
     auto* guestPlay = Key(GlassButton(&signIn->transform, kGuestButton, "Play without an account", RowMin(5, 7), RowMax(5, 7), kGuestButtonColour), "front_guest");
@@ -270,10 +286,18 @@ void Build(engine::Scene&) {
     login->googleButton = &google->Owner();
     login->guestButton = &guestPlay->Owner();
     login->guestNote = &guestNote->Owner();
-    focusFirst(signIn, &login->emailText->Owner());
+    FocusFirst(c.keys, signIn, &login->emailText->Owner());
+    return {signIn, login};
+}
 
-    // Registration.
-    auto* reg = Panel(&safe->transform, kRegisterPanel);
+struct Registration {
+    SceneObject* panel = nullptr;
+    account::RegisterPresenter* registration = nullptr;
+};
+
+Registration BuildRegistration(const FrontCanvas& c) {
+    engine::Ref<account::LoadingUI> ui(c.loading);
+    auto* reg = Panel(&c.safe->transform, kRegisterPanel);
     auto* registration = reg->AddComponent<account::RegisterPresenter>();
     engine::Ref<account::RegisterPresenter> regRef(registration);
     Key(Label(&reg->transform, "Title", "Create an account", RowMin(0, 6), RowMax(0, 6), 40, kTitleColour), "register_title");
@@ -283,17 +307,30 @@ void Build(engine::Scene&) {
     Key(GlassButton(&reg->transform, kCreateAccountButton, "Create account", RowMin(3, 6), RowMax(3, 6)), "front_create")
         ->onClick.Subscribe(registration, [regRef] { if (auto* r = regRef.Get()) r->Register(); });
     Key(GlassButton(&reg->transform, kBackToSignInButton, "Back", RowMin(4, 6), RowMax(4, 6), kQuietButtonColour), "front_back")
-        ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowLoginUI(); });
-    focusFirst(reg, &registration->emailText->Owner());
+        ->onClick.Subscribe(c.loading, [ui] { if (auto* u = ui.Get()) u->ShowLoginUI(); });
+    FocusFirst(c.keys, reg, &registration->emailText->Owner());
+    return {reg, registration};
+}
 
-    // The wait: a bubbling flask over "Loading" and its dots.
-    auto* progress = Widget("Progress", &safe->transform, {0, 0}, {1, 1});
+// The wait: a bubbling flask over "Loading" and its dots.
+struct Progress {
+    SceneObject* panel = nullptr;
+    SceneObject* flask = nullptr;
+    Text* text = nullptr;
+};
+
+Progress BuildProgress(const FrontCanvas& c) {
+    auto* progress = Widget("Progress", &c.safe->transform, {0, 0}, {1, 1});
     auto* flask = Widget(kProgressEffect, &progress->transform, {0.3f, 0.4f}, {0.7f, 0.9f});
     flask->AddComponent<ui::LoadingFlaskPicture>();
     auto* loadingText = Label(&progress->transform, kProgressText, "Loading", {0.1f, 0.2f}, {0.9f, 0.38f}, 40, kTitleColour);
+    return {progress, flask, loadingText};
+}
 
-    // The choice of mode.
-    auto* selection = Panel(&safe->transform, kSceneSelectionPanel);
+// The choice of mode.
+SceneObject* BuildSelection(const FrontCanvas& c) {
+    engine::Ref<account::LoadingUI> ui(c.loading);
+    auto* selection = Panel(&c.safe->transform, kSceneSelectionPanel);
     auto* select = selection->AddComponent<account::SceneSelect>();
     engine::Ref<account::SceneSelect> selectRef(select);
     Key(Label(&selection->transform, "Title", "What shall we do?", RowMin(0, 5), RowMax(0, 5), 40, kTitleColour), "front_choose");
@@ -302,7 +339,7 @@ void Build(engine::Scene&) {
     Key(GlassButton(&selection->transform, kQuizButton, "Quiz", RowMin(2, 5), RowMax(2, 5), Color{0.55f, 0.35f, 0.85f, 1}), "menu_quiz")
         ->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->LoadQuizScene(); });
     Key(GlassButton(&selection->transform, kSettingsButton, "Settings", RowMin(3, 5), RowMax(3, 5, 0.36f), kQuietButtonColour), "menu_settings")
-        ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSettingsUI(); });
+        ->onClick.Subscribe(c.loading, [ui] { if (auto* u = ui.Get()) u->ShowSettingsUI(); });
     Key(GlassButton(&selection->transform, kSignOutButton, "Sign out", RowMin(3, 5, 0.38f), RowMax(3, 5, 0.64f), kQuietButtonColour), "front_sign_out")
         ->onClick.Subscribe(select, [selectRef] { if (auto* s = selectRef.Get()) s->ChangeAccount(); });
     // Leaving the game from where a session starts and ends.
@@ -310,16 +347,14 @@ void Build(engine::Scene&) {
         ->onClick.Subscribe(select, [] { engine::Engine::Current().Quit(); });
     selection->AddComponent<account::PlayerLabel>()->label =
         Label(&selection->transform, kPlayerLabel, "", RowMin(4, 5), RowMax(4, 5), 22, kNoteColour);
-    focusFirst(selection, &lab->Owner());
+    FocusFirst(c.keys, selection, &lab->Owner());
+    return selection;
+}
 
-    // Settings: the player, the quality level, and an address for a guest.
-    auto* settings = Panel(&safe->transform, kSettingsPanel);
-    auto* setting = settings->AddComponent<account::SettingPresenter>();
-    Key(Label(&settings->transform, "Title", "Settings", RowMin(0, 10), RowMax(0, 10), 40, kTitleColour), "settings_title");
-    Key(Label(&settings->transform, "Player", "Player", RowMin(1, 10), RowMax(1, 10, 0.3f), 24, kNoteColour), "front_player");
-    setting->userName = Label(&settings->transform, kPlayerName, "", RowMin(1, 10, 0.3f), RowMax(1, 10), 26, kTitleColour);
-    // On the controller's object, which is always active: the stored level
-    // applies from the start, not when the settings first open.
+// The settings' quality row: "-", the level, "+". On the controller's
+// object, which is always active: the stored level applies from the start,
+// not when the settings first open. Gives the "-" button, the panel's first.
+Button* BuildQualityRow(SceneObject* flow, SceneObject* settings) {
     auto* qualityRow = flow->AddComponent<QualityRow>();
     engine::Ref<QualityRow> rowRef(qualityRow);
     auto* lower = GlassButton(&settings->transform, kLowerQualityButton, "-", RowMin(2, 10), RowMax(2, 10, 0.22f), kQuietButtonColour);
@@ -327,9 +362,12 @@ void Build(engine::Scene&) {
     qualityRow->label = Label(&settings->transform, kQualityLabel, "", RowMin(2, 10, 0.22f), RowMax(2, 10, 0.78f), 26, kTitleColour);
     GlassButton(&settings->transform, kHigherQualityButton, "+", RowMin(2, 10, 0.78f), RowMax(2, 10), kQuietButtonColour)
         ->onClick.Subscribe(qualityRow, [rowRef] { if (auto* q = rowRef.Get()) q->Step(1); });
-    setting->serverName = Label(&settings->transform, kServerName, "", RowMin(3, 10), RowMax(4, 10), 22, kNoteColour);
+    return lower;
+}
+
+// An address for a guest, to keep the progress with.
+SceneObject* BuildGuestRegistration(SceneObject* settings) {
     auto* guest = Widget("Guest registration", &settings->transform, {0, 0}, {1, 1});
-    setting->guestSection = guest;
     auto* keep = guest->AddComponent<account::RegisterPresenter>();
     engine::Ref<account::RegisterPresenter> keepRef(keep);
     Key(Label(&guest->transform, "Keep", "Register an address to keep your progress", RowMin(3, 10), RowMax(3, 10), 22, kNoteColour), "front_keep");
@@ -337,7 +375,11 @@ void Build(engine::Scene&) {
     keep->passwordText = Hint(Field(&guest->transform, kGuestPasswordField, "Password", true, RowMin(5, 10), RowMax(5, 10)), "login_password_label");
     Key(GlassButton(&guest->transform, kRegisterGuestButton, "Register address", RowMin(6, 10), RowMax(6, 10), kGuestButtonColour), "front_register_address")
         ->onClick.Subscribe(keep, [keepRef] { if (auto* k = keepRef.Get()) k->RegisterGuest(); });
-    // A signed-in player on the school's server: the class, or its code to join with.
+    return guest;
+}
+
+// A signed-in player on the school's server: the class, or its code to join with.
+void BuildClassRow(SceneObject* flow, SceneObject* settings) {
     auto* classRow = Widget("Class", &settings->transform, {0, 0}, {1, 1});
     auto* classes = flow->AddComponent<account::ClassPresenter>();
     engine::Ref<account::ClassPresenter> classesRef(classes);
@@ -349,11 +391,14 @@ void Build(engine::Scene&) {
     classes->codeField = Hint(Field(&classRow->transform, kClassCodeField, "Class code", false, RowMin(6, 10), RowMax(6, 10, 0.6f)), "class_code");
     Key(GlassButton(&classRow->transform, kJoinClassButton, "Join class", RowMin(6, 10, 0.62f), RowMax(6, 10), kGuestButtonColour), "class_join")
         ->onClick.Subscribe(classes, [classesRef] { if (auto* c = classesRef.Get()) c->JoinClass(); });
-    // Text size, focus ring and motion, side by side.
+}
+
+// Text size, focus ring and motion, side by side.
+void BuildAccessRow(SceneObject* flow, SceneObject* settings) {
     auto* access = flow->AddComponent<AccessRow>();
     engine::Ref<AccessRow> accessRef(access);
     auto accessButton = [&](const char* name, float from, float to, void (AccessRow::*step)()) {
-        auto* button = ui::LabelledButton(e, name, &settings->transform, RowMin(7, 10, from), RowMax(7, 10, to), "",
+        auto* button = ui::LabelledButton(engine::Engine::Current(), name, &settings->transform, RowMin(7, 10, from), RowMax(7, 10, to), "",
                                           kQuietButtonColour, 18);
         button->onClick.Subscribe(access, [accessRef, step] { if (auto* a = accessRef.Get()) (a->*step)(); });
         return engine::Ref<Text>(button->Owner().GetComponentInChildren<Text>(true));
@@ -361,7 +406,11 @@ void Build(engine::Scene&) {
     access->textSize = accessButton(kTextSizeButton, 0.08f, 0.36f, &AccessRow::StepTextSize);
     access->ring = accessButton(kFocusRingButton, 0.38f, 0.64f, &AccessRow::ToggleRing);
     access->motion = accessButton(kMotionButton, 0.66f, 0.92f, &AccessRow::ToggleMotion);
-    // Language and sound, then speech and the way back.
+}
+
+// Language and sound, then speech and the way back.
+void BuildLastRows(const FrontCanvas& c, SceneObject* settings) {
+    engine::Engine& e = engine::Engine::Current();
     for (auto [button, row, from, to] : {std::tuple{ui::LanguageButton(e, &settings->transform), 8, 0.08f, 0.49f},
                                          std::tuple{ui::SoundButton(e, &settings->transform), 8, 0.51f, 0.92f},
                                          std::tuple{ui::SpeechButton(e, &settings->transform), 9, 0.08f, 0.49f}}) {
@@ -369,13 +418,37 @@ void Build(engine::Scene&) {
         rect->anchorMin = RowMin(row, 10, from);
         rect->anchorMax = RowMax(row, 10, to);
     }
+    engine::Ref<account::LoadingUI> ui(c.loading);
     Key(GlassButton(&settings->transform, kBackToMenuButton, "Back", RowMin(9, 10, 0.51f), RowMax(9, 10), kQuietButtonColour), "front_back")
-        ->onClick.Subscribe(loading, [ui] { if (auto* u = ui.Get()) u->ShowSceneSelection(); });
-    focusFirst(settings, &lower->Owner());
+        ->onClick.Subscribe(c.loading, [ui] { if (auto* u = ui.Get()) u->ShowSceneSelection(); });
+}
 
-    // The message box, over everything; the veil behind it takes the clicks
-    // meant for what lies behind.
-    auto* boxRoot = Widget(kMessageBox, &safe->transform, {0, 0}, {1, 1});
+// Settings: the player, the quality level, and an address for a guest.
+SceneObject* BuildSettings(const FrontCanvas& c) {
+    auto* settings = Panel(&c.safe->transform, kSettingsPanel);
+    auto* setting = settings->AddComponent<account::SettingPresenter>();
+    Key(Label(&settings->transform, "Title", "Settings", RowMin(0, 10), RowMax(0, 10), 40, kTitleColour), "settings_title");
+    Key(Label(&settings->transform, "Player", "Player", RowMin(1, 10), RowMax(1, 10, 0.3f), 24, kNoteColour), "front_player");
+    setting->userName = Label(&settings->transform, kPlayerName, "", RowMin(1, 10, 0.3f), RowMax(1, 10), 26, kTitleColour);
+    auto* lower = BuildQualityRow(c.flow, settings);
+    setting->serverName = Label(&settings->transform, kServerName, "", RowMin(3, 10), RowMax(4, 10), 22, kNoteColour);
+    setting->guestSection = BuildGuestRegistration(settings);
+    BuildClassRow(c.flow, settings);
+    BuildAccessRow(c.flow, settings);
+    BuildLastRows(c, settings);
+    FocusFirst(c.keys, settings, &lower->Owner());
+    return settings;
+}
+
+// The message box, over everything; the veil behind it takes the clicks
+// meant for what lies behind.
+struct MessageBox {
+    SceneObject* box = nullptr;
+    account::MessagePresenter* message = nullptr;
+};
+
+MessageBox BuildMessageBox(const FrontCanvas& c) {
+    auto* boxRoot = Widget(kMessageBox, &c.safe->transform, {0, 0}, {1, 1});
     auto* group = boxRoot->AddComponent<engine::ui::CanvasGroup>();
     auto* veil = Widget("Veil", &boxRoot->transform, {-0.1f, -0.1f}, {1.1f, 1.1f});
     veil->AddComponent<Image>([](Image& i) { i.color = {0.02f, 0.03f, 0.06f, 0.55f}; });
@@ -394,24 +467,38 @@ void Build(engine::Scene&) {
     // The choices a message may offer instead of OK, side by side.
     for (size_t i = 0; i < 2; ++i) {
         float x0 = i == 0 ? 0.04f : 0.52f;
-        auto* choice = ui::LabelledButton(e, kMessageChoiceButtons[i], &box->transform, {x0, 0.08f}, {x0 + 0.44f, 0.3f}, "",
+        auto* choice = ui::LabelledButton(engine::Engine::Current(), kMessageChoiceButtons[i], &box->transform, {x0, 0.08f}, {x0 + 0.44f, 0.3f}, "",
                                           i == 0 ? kButtonColour : kQuietButtonColour, 22);
         choice->onClick.Subscribe(message, [messageRef, i] { if (auto* m = messageRef.Get()) m->Choose(i); });
         message->actionButtons.emplace_back(choice);
     }
     message->Close();
+    return {box, message};
+}
 
+void Build(engine::Scene&) {
+    ui::LanguageController::Instance(); // the labels follow the language chosen anywhere
+    core::Mediator::Instance();
+
+    const FrontCanvas c = BuildCanvas();
+    const SignIn signIn = BuildSignIn(c);
+    const Registration reg = BuildRegistration(c);
+    const Progress progress = BuildProgress(c);
+    auto* selection = BuildSelection(c);
+    auto* settings = BuildSettings(c);
+    const MessageBox box = BuildMessageBox(c);
     // The reminders' question, asked once, a dialog over the way in.
-    ui::BuildNotificationPermissionPanel(safe->transform);
+    ui::BuildNotificationPermissionPanel(c.safe->transform);
 
-    screens->panels = {signIn, reg, selection, settings, progress};
-    screens->messageBox = box;
+    c.screens->panels = {signIn.panel, reg.panel, selection, settings, progress.panel};
+    c.screens->messageBox = box.box;
 
-    loading->loginUI = login;
-    loading->registerUI = registration;
-    loading->loadingText = loadingText;
-    loading->messageBox = message;
-    loading->loadingEffect = flask;
+    auto* loading = c.loading;
+    loading->loginUI = signIn.login;
+    loading->registerUI = reg.registration;
+    loading->loadingText = progress.text;
+    loading->messageBox = box.message;
+    loading->loadingEffect = progress.flask;
     loading->sceneSelection = selection;
     loading->settingUI = settings;
     // Until the account answers, the game waits.

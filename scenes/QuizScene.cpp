@@ -134,64 +134,90 @@ private:
     bool portrait_ = false;
 };
 
-} // namespace
-
-QuizRoom BuildQuizScene(engine::Engine& e) {
-    engine::Templates::Register(kStageTemplate, Stage);
-    core::Mediator::Instance();
-    QuizRoom q;
-    q.bench = BuildLabBench(e);
-    q.room = BuildLabRoom(e, q.bench);
-    auto* area = &q.room.area->transform;
-
+// The saving system, inactive until every participant stands.
+account::SavingSystem* BuildSaving(engine::Engine& e) {
     auto* savingObj = e.CreateObject("Saving system");
     savingObj->SetActive(false); // loads once the participants stand
-    q.saving = savingObj->AddComponent<account::SavingSystem>();
+    return savingObj->AddComponent<account::SavingSystem>();
+}
 
-    // The question header over the equations: "Question N" and start → wanted.
-    auto* header = ui::Widget(e, kQuizHeaderName, area, {0.14f, 0.85f}, {0.53f, 0.98f});
+// The question header over the equations: "Question N" and start → wanted,
+// with a teacher's assignment just under it while there is one.
+struct Header {
+    quiz::CurrentQuestionUI* current = nullptr;
+    quiz::AssignmentBanner* assignment = nullptr;
+    engine::ui::Text* title = nullptr;
+    chemistry::ReactEquationText* question = nullptr;
+};
+
+Header BuildHeader(engine::Engine& e, LabRoom& room) {
+    Header h;
+    auto* header = ui::Widget(e, kQuizHeaderName, &room.area->transform, {0.14f, 0.85f}, {0.53f, 0.98f});
     header->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.16f, 0.12f, 0.3f, 1}; });
     header->AddComponent<ui::GlassPanelPicture>();
-    auto* title = ui::Label(e, "Quiz title", &header->transform, {0.03f, 0}, {0.3f, 1}, "", 30, kTitleColour);
-    auto* question = Equation(header, {0.32f, 0.05f}, {0.98f, 0.95f});
-    q.header = header->AddComponent<quiz::CurrentQuestionUI>([&](quiz::CurrentQuestionUI& h) {
-        h.text = question;
-        h.quizTitle = title;
+    h.title = ui::Label(e, "Quiz title", &header->transform, {0.03f, 0}, {0.3f, 1}, "", 30, kTitleColour);
+    h.question = Equation(header, {0.32f, 0.05f}, {0.98f, 0.95f});
+    h.current = header->AddComponent<quiz::CurrentQuestionUI>([&](quiz::CurrentQuestionUI& c) {
+        c.text = h.question;
+        c.quizTitle = h.title;
     });
-    q.room.layout->header = header;
-    // The open menu stays above Goal, Hint, Map and the ad offer.
-    q.room.layout->bottomRows = 184;
-    q.room.layout->bottomRowsStanding = 344;
-    // A teacher's assignment, just under the header while there is one.
+    room.layout->header = header;
     auto* assignment = ui::Label(e, kAssignmentName, &header->transform, {0.02f, -0.42f}, {0.98f, -0.04f}, "", 22,
                                  Color{1, 0.85f, 0.45f, 1});
-    q.assignment =
+    h.assignment =
         header->AddComponent<quiz::AssignmentBanner>([&](quiz::AssignmentBanner& b) { b.text = assignment; });
+    return h;
+}
 
-    // Help, hint (with the count) and the map.
-    auto* help = ui::LabelledButton(e, kQuizHelpName, area, {0, 0}, {0, 0}, Texts::Help, kQuietColour);
-    ui::Localise(help->Owner(), "quiz_goal");
-    auto* hint = ui::LabelledButton(e, kHintButtonName, area, {0, 0}, {0, 0}, Texts::Hint, kHintColour);
-    ui::Localise(hint->Owner(), "hint_title");
-    if (auto* label = hint->Owner().GetComponentInChildren<engine::ui::Text>()) {
+// Goal, Hint (with the count) and Map, and the offer of a rewarded ad, which
+// pays hints, above the hint control. QuizLayout places them.
+struct Controls {
+    engine::ui::Button* help = nullptr;
+    engine::ui::Button* hint = nullptr;
+    engine::ui::Button* map = nullptr;
+    engine::ui::Button* adOffer = nullptr;
+    quiz::HintController* hints = nullptr;
+};
+
+Controls BuildControls(engine::Engine& e, LabRoom& room, account::SavingSystem* saving) {
+    auto* area = &room.area->transform;
+    // The open menu stays above Goal, Hint, Map and the ad offer.
+    room.layout->bottomRows = 184;
+    room.layout->bottomRowsStanding = 344;
+    Controls c;
+    c.help = ui::LabelledButton(e, kQuizHelpName, area, {0, 0}, {0, 0}, Texts::Help, kQuietColour);
+    ui::Localise(c.help->Owner(), "quiz_goal");
+    c.hint = ui::LabelledButton(e, kHintButtonName, area, {0, 0}, {0, 0}, Texts::Hint, kHintColour);
+    ui::Localise(c.hint->Owner(), "hint_title");
+    if (auto* label = c.hint->Owner().GetComponentInChildren<engine::ui::Text>()) {
         label->Owner().GetComponent<engine::ui::RectTransform>()->anchorMax = {0.68f, 1};
     }
-    auto* badge = ui::Widget(e, "Hint count", &hint->Owner().transform, {0.66f, 0.18f}, {0.94f, 0.82f});
+    auto* badge = ui::Widget(e, "Hint count", &c.hint->Owner().transform, {0.66f, 0.18f}, {0.94f, 0.82f});
     badge->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.75f, 0.2f, 0.15f, 1}; });
     auto* count = ui::Label(e, "count", &badge->transform, {0, 0}, {1, 1}, "0", 26);
-    auto* map = ui::LabelledButton(e, kMapButtonName, area, {0, 0}, {0, 0}, Texts::Map, kQuizColour);
-    ui::Localise(map->Owner(), "quiz_map");
-    // The offer of a rewarded ad, which pays hints, above the hint control.
-    q.adOffer = ui::LabelledButton(e, kAdOfferName, area, {0, 0}, {0, 0}, Texts::WatchAd, kHintColour, 24);
-    ui::Localise(q.adOffer->Owner(), "quiz_watch_ad");
-    hint->Owner().AddComponent<account::SaveableEntity>();
-    q.hints = hint->Owner().AddComponent<quiz::HintController>([&](quiz::HintController& h) {
-        h.saving = q.saving;
+    c.map = ui::LabelledButton(e, kMapButtonName, area, {0, 0}, {0, 0}, Texts::Map, kQuizColour);
+    ui::Localise(c.map->Owner(), "quiz_map");
+    c.adOffer = ui::LabelledButton(e, kAdOfferName, area, {0, 0}, {0, 0}, Texts::WatchAd, kHintColour, 24);
+    ui::Localise(c.adOffer->Owner(), "quiz_watch_ad");
+    c.hint->Owner().AddComponent<account::SaveableEntity>();
+    c.hints = c.hint->Owner().AddComponent<quiz::HintController>([&](quiz::HintController& h) {
+        h.saving = saving;
         h.hintNumber = count;
     });
-    engine::Ref<quiz::HintController> hintsRef(q.hints);
+    return c;
+}
 
-    // The hint panel: the equation of the question's reaction.
+// The hint panel: the equation of the question's reaction. The quiz's
+// layout, which places it with the controls, goes on the area with it.
+struct HintPanel {
+    ui::UIOpenClose_Alpha* fading = nullptr;
+    quiz::HintUI* presenter = nullptr;
+    QuizLayout* layout = nullptr;
+};
+
+HintPanel BuildHintPanel(engine::Engine& e, engine::Transform* area, const Controls& c,
+                         engine::ui::KeyboardFocus* keys) {
+    HintPanel h;
     auto* hintPanel = Panel(e, kHintPanelName, area, {0.02f, 0.6f}, {0.45f, 0.84f});
     ui::Localise(*ui::Label(e, "Hint title", &hintPanel->transform, {0.04f, 0.66f}, {0.72f, 0.96f}, Texts::HintTitle, 24,
                             kTitleColour),
@@ -199,22 +225,26 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     auto* closeHint = ui::LabelledButton(e, kCloseHintName, &hintPanel->transform, {0.74f, 0.7f}, {0.96f, 0.94f},
                                          Texts::Close, kQuietColour);
     ui::Localise(closeHint->Owner(), "ad_close");
-    q.hintPanel = FadingDialog(e, hintPanel, q.bench.keys, &closeHint->Owner());
-    engine::Ref<ui::UIOpenClose_Alpha> hintPanelRef(q.hintPanel);
-    closeHint->onClick.Subscribe(q.hintPanel, [hintPanelRef] {
+    h.fading = FadingDialog(e, hintPanel, keys, &closeHint->Owner());
+    engine::Ref<ui::UIOpenClose_Alpha> hintPanelRef(h.fading);
+    closeHint->onClick.Subscribe(h.fading, [hintPanelRef] {
         if (auto* p = hintPanelRef.Get()) p->Close();
     });
     auto* hintEquation = Equation(hintPanel, {0.04f, 0.06f}, {0.96f, 0.66f});
-    area->Owner().AddComponent<QuizLayout>([&](QuizLayout& l) {
+    h.layout = area->Owner().AddComponent<QuizLayout>([&](QuizLayout& l) {
         l.hintPanel = hintPanel;
-        l.help = &help->Owner();
-        l.hint = &hint->Owner();
-        l.map = &map->Owner();
-        l.offer = &q.adOffer->Owner();
+        l.help = &c.help->Owner();
+        l.hint = &c.hint->Owner();
+        l.map = &c.map->Owner();
+        l.offer = &c.adOffer->Owner();
     });
-    q.hintUI = hintPanel->AddComponent<quiz::HintUI>([&](quiz::HintUI& h) { h.text = hintEquation; });
-    // A sparkle round the vessel while the hint comes.
-    auto* sparkleObj = e.CreateObject("Hint sparkle", &q.bench.vessel->transform);
+    h.presenter = hintPanel->AddComponent<quiz::HintUI>([&](quiz::HintUI& u) { u.text = hintEquation; });
+    return h;
+}
+
+// A sparkle round the vessel while the hint comes.
+engine::ParticleEffect* BuildHintSparkle(engine::Engine& e, SceneObject* vessel) {
+    auto* sparkleObj = e.CreateObject("Hint sparkle", &vessel->transform);
     sparkleObj->transform.localPosition = {0, 0.6f, 0};
     sparkleObj->AddComponent<engine::Renderer>();
     auto* sparkle = sparkleObj->AddComponent<engine::ParticleEffect>([](engine::ParticleEffect& p) {
@@ -224,33 +254,52 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     });
     sparkleObj->AddComponent<lab::draw::EffectDrawable>(
         [](lab::draw::EffectDrawable& d) { d.style = lab::draw::ParticleStyle::Sparkle; });
+    return sparkle;
+}
 
-    // The help box: which substance to obtain, from which.
+// The help box: which substance to obtain, from which; Goal opens it.
+struct HelpBox {
+    account::MessagePresenter* box = nullptr;
+    quiz::HelpController* help = nullptr;
+};
+
+HelpBox BuildHelpBox(engine::Engine& e, engine::Transform* area, engine::ui::Button* goal) {
+    HelpBox h;
     auto* boxRoot = ui::Widget(e, kHelpBoxName, area, {0, 0}, {1, 1});
     auto* group = boxRoot->AddComponent<engine::ui::CanvasGroup>();
     auto* veil = ui::Widget(e, "Veil", &boxRoot->transform, {-0.1f, -0.1f}, {1.1f, 1.1f});
     veil->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.02f, 0.03f, 0.06f, 0.55f}; });
     veil->AddComponent<engine::ui::Button>([](engine::ui::Button& b) { b.takesFocus = false; });
     auto* box = Panel(e, "Message", &boxRoot->transform, {0.3f, 0.32f}, {0.7f, 0.68f});
-    q.helpBox = boxRoot->AddComponent<account::MessagePresenter>();
-    q.helpBox->canvas = group;
-    q.helpBox->titleUI = ui::Label(e, "Title", &box->transform, {0.06f, 0.68f}, {0.94f, 0.94f}, "", 34, kTitleColour);
-    q.helpBox->messageUI = ui::Label(e, "Text", &box->transform, {0.06f, 0.36f}, {0.94f, 0.68f}, "", 28);
+    h.box = boxRoot->AddComponent<account::MessagePresenter>();
+    h.box->canvas = group;
+    h.box->titleUI = ui::Label(e, "Title", &box->transform, {0.06f, 0.68f}, {0.94f, 0.94f}, "", 34, kTitleColour);
+    h.box->messageUI = ui::Label(e, "Text", &box->transform, {0.06f, 0.36f}, {0.94f, 0.68f}, "", 28);
     auto* ok = ui::LabelledButton(e, "OK", &box->transform, {0.3f, 0.08f}, {0.7f, 0.3f}, Texts::Ok, kQuizColour);
     ui::Localise(ok->Owner(), "front_ok");
-    engine::Ref<account::MessagePresenter> boxRef(q.helpBox);
-    ok->onClick.Subscribe(q.helpBox, [boxRef] {
+    engine::Ref<account::MessagePresenter> boxRef(h.box);
+    ok->onClick.Subscribe(h.box, [boxRef] {
         if (auto* b = boxRef.Get()) b->Close();
     });
-    q.helpBox->closeButton = &ok->Owner();
-    q.helpBox->Close();
-    q.help = help->Owner().AddComponent<quiz::HelpController>([&](quiz::HelpController& h) { h.helpBox = q.helpBox; });
-    engine::Ref<quiz::HelpController> helpRef(q.help);
-    help->onClick.Subscribe(q.help, [helpRef] {
-        if (auto* h = helpRef.Get()) h->ShowHelp();
+    h.box->closeButton = &ok->Owner();
+    h.box->Close();
+    h.help = goal->Owner().AddComponent<quiz::HelpController>([&](quiz::HelpController& c) { c.helpBox = h.box; });
+    engine::Ref<quiz::HelpController> helpRef(h.help);
+    goal->onClick.Subscribe(h.help, [helpRef] {
+        if (auto* c = helpRef.Get()) c->ShowHelp();
     });
+    return h;
+}
 
-    // The rewards: the cards handed out and the way on.
+// The rewards: the cards handed out and the way on.
+struct Rewards {
+    quiz::RewardsPresenter* presenter = nullptr;
+    ui::UIOpenClose_Alpha* fading = nullptr;
+    engine::ui::Button* next = nullptr;
+};
+
+Rewards BuildRewardsPanel(engine::Engine& e, engine::Transform* area, engine::ui::KeyboardFocus* keys) {
+    Rewards r;
     auto* rewards = Panel(e, kRewardsPanelName, area, {0.2f, 0.18f}, {0.8f, 0.82f});
     ui::Localise(*ui::Label(e, "Rewards title", &rewards->transform, {0.05f, 0.82f}, {0.95f, 0.96f}, Texts::RewardsTitle,
                             32, kTitleColour),
@@ -260,27 +309,38 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
         g.cellSize = {150, 190};
         g.spacing = {24, 24};
     });
-    q.rewards = rewards->AddComponent<quiz::RewardsPresenter>([&](quiz::RewardsPresenter& r) {
-        r.rewardsPanel = cards;
-        r.avatarTemplate.path = kCardTemplate;
+    r.presenter = rewards->AddComponent<quiz::RewardsPresenter>([&](quiz::RewardsPresenter& p) {
+        p.rewardsPanel = cards;
+        p.avatarTemplate.path = kCardTemplate;
     });
-    auto* next = ui::LabelledButton(e, kNextQuestionName, &rewards->transform, {0.3f, 0.05f}, {0.7f, 0.2f}, Texts::Next,
-                                    kQuizColour);
-    ui::Localise(next->Owner(), "quiz_next");
+    r.next = ui::LabelledButton(e, kNextQuestionName, &rewards->transform, {0.3f, 0.05f}, {0.7f, 0.2f}, Texts::Next,
+                                kQuizColour);
+    ui::Localise(r.next->Owner(), "quiz_next");
     // Return presses Next, whatever the language: it has the focus.
-    q.rewardsPanel = FadingDialog(e, rewards, q.bench.keys, &next->Owner());
+    r.fading = FadingDialog(e, rewards, keys, &r.next->Owner());
+    return r;
+}
 
-    // The progress map: a scrolling grid of numbered stages.
+// The progress map: a scrolling grid of numbered stages, and over them why
+// no question is on show (the end of the table, a question that waits).
+struct MapPanel {
+    ui::UIOpenClose_Alpha* fading = nullptr;
+    quiz::ProgressMap* map = nullptr;
+    engine::ui::Button* close = nullptr;
+};
+
+MapPanel BuildMapPanel(engine::Engine& e, engine::Transform* area, engine::ui::KeyboardFocus* keys,
+                       account::SavingSystem* saving, quiz::CurrentQuestionUI* header) {
+    MapPanel m;
     auto* mapPanel = Panel(e, kMapPanelName, area, {0.12f, 0.06f}, {0.88f, 0.94f});
     ui::Localise(*ui::Label(e, "Map title", &mapPanel->transform, {0.04f, 0.88f}, {0.7f, 0.98f}, Texts::MapTitle, 34,
                             kTitleColour),
                  "quiz_map_title");
-    auto* closeMap = ui::LabelledButton(e, kCloseMapName, &mapPanel->transform, {0.74f, 0.885f}, {0.96f, 0.975f},
-                                        Texts::Close, kQuietColour);
-    ui::Localise(closeMap->Owner(), "ad_close");
-    q.mapPanel = FadingDialog(e, mapPanel, q.bench.keys, &closeMap->Owner());
-    // Over the stages, why no question is on show (the end of the table, a question that waits).
-    q.header->stopNote =
+    m.close = ui::LabelledButton(e, kCloseMapName, &mapPanel->transform, {0.74f, 0.885f}, {0.96f, 0.975f}, Texts::Close,
+                                 kQuietColour);
+    ui::Localise(m.close->Owner(), "ad_close");
+    m.fading = FadingDialog(e, mapPanel, keys, &m.close->Owner());
+    header->stopNote =
         ui::Label(e, "Map note", &mapPanel->transform, {0.04f, 0.8f}, {0.96f, 0.87f}, "", 26, kTitleColour);
     auto* stageView = ui::Widget(e, "Stages", &mapPanel->transform, {0.03f, 0.03f}, {0.97f, 0.79f});
     auto* stages = ui::Widget(e, "Stage grid", &stageView->transform, {0, 0}, {1, 1});
@@ -290,46 +350,65 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
     });
     stageView->AddComponent<engine::ui::ScrollView>([&](engine::ui::ScrollView& v) { v.content = stages; });
     mapPanel->AddComponent<account::SaveableEntity>();
-    q.map = mapPanel->AddComponent<quiz::ProgressMap>([&](quiz::ProgressMap& m) {
-        m.content = stages;
-        m.stageTemplate.path = kStageTemplate;
-        m.saving = q.saving;
+    m.map = mapPanel->AddComponent<quiz::ProgressMap>([&](quiz::ProgressMap& p) {
+        p.content = stages;
+        p.stageTemplate.path = kStageTemplate;
+        p.saving = saving;
     });
+    return m;
+}
 
-    // The celebration over everything but the help box.
+// The celebration over everything but the help box.
+quiz::PassEffect* BuildPassEffect(engine::Engine& e, engine::Transform* area) {
     auto* passObj = ui::Widget(e, kPassEffectName, area, {0, 0}, {1, 1});
     auto* fanfare = passObj->AddComponent<engine::AudioSource>([](engine::AudioSource& a) { a.clip = "fanfare"; });
-    q.pass = passObj->AddComponent<quiz::PassEffect>([&](quiz::PassEffect& p) {
+    auto* pass = passObj->AddComponent<quiz::PassEffect>([&](quiz::PassEffect& p) {
         p.fanfare = fanfare;
         p.title = ui::LocalText("quiz_passed_title", Texts::Passed);
     });
     passObj->SetActive(false);
+    return pass;
+}
 
-    // The house ad over the quiz's panels; the reward it pays goes to the hints.
-    q.adPanel = ads::BuildAdPanel(e, area);
+// The house ad over the quiz's panels; the reward it pays goes to the hints.
+// When the day's ads are spent, a note of when the next comes stands in the
+// offer's place.
+struct HintAds {
+    ads::AdPanel* panel = nullptr;
+    ads::AdsController* ads = nullptr;
+    ads::DailyAdsReward* daily = nullptr;
+};
+
+HintAds BuildHintAds(engine::Engine& e, engine::Transform* area, const Controls& c, QuizLayout* layout) {
+    HintAds a;
+    a.panel = ads::BuildAdPanel(e, area);
     auto* adsObj = e.CreateObject("Ads");
-    q.ads = adsObj->AddComponent<ads::AdsController>([&](ads::AdsController& c) { c.panel = q.adPanel; });
+    a.ads = adsObj->AddComponent<ads::AdsController>([&](ads::AdsController& ctl) { ctl.panel = a.panel; });
     auto* nextAd = ui::Label(e, kNextAdNoteName, area, {0, 0}, {0, 0}, "", 18);
     nextAd->wrap = true;
     nextAd->Owner().SetActive(false);
-    if (auto* layout = area->Owner().GetComponent<QuizLayout>()) layout->nextAd = &nextAd->Owner();
-    q.daily = adsObj->AddComponent<ads::DailyAdsReward>([&](ads::DailyAdsReward& d) {
-        d.adsUI = &q.adOffer->Owner();
-        d.adsController = q.ads;
+    layout->nextAd = &nextAd->Owner();
+    a.daily = adsObj->AddComponent<ads::DailyAdsReward>([&](ads::DailyAdsReward& d) {
+        d.adsUI = &c.adOffer->Owner();
+        d.adsController = a.ads;
         d.nextAdNote = nextAd;
     });
-    engine::Ref<ads::DailyAdsReward> dailyRef(q.daily);
-    q.adOffer->onClick.Subscribe(q.daily, [dailyRef] {
+    engine::Ref<ads::DailyAdsReward> dailyRef(a.daily);
+    c.adOffer->onClick.Subscribe(a.daily, [dailyRef] {
         if (auto* d = dailyRef.Get()) d->ShowAds();
     });
-    q.ads->OnRewardedCompleted.Subscribe(q.hints, [hintsRef](int32_t amount) {
+    engine::Ref<quiz::HintController> hintsRef(c.hints);
+    a.ads->OnRewardedCompleted.Subscribe(c.hints, [hintsRef](int32_t amount) {
         if (auto* h = hintsRef.Get()) h->AddHint(amount);
     });
+    return a;
+}
 
-    // The quiz itself, a participant of the saving with the hints and the map.
+// The quiz itself, a participant of the saving with the hints and the map.
+quiz::QuestionController* BuildQuestions(engine::Engine& e, const QuizRoom& q, engine::ParticleEffect* sparkle) {
     auto* quizObj = e.CreateObject("Quiz");
     quizObj->AddComponent<account::SaveableEntity>();
-    q.quiz = quizObj->AddComponent<quiz::QuestionController>([&](quiz::QuestionController& c) {
+    return quizObj->AddComponent<quiz::QuestionController>([&](quiz::QuestionController& c) {
         c.saving = q.saving;
         c.mainReactor = q.bench.reactor;
         c.mainContainer = q.bench.container;
@@ -338,32 +417,42 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
         c.rewardUI = q.rewards;
         c.hintController = q.hints;
     });
+}
 
+// Next, Escape on the rewards, Map and its close, and Hint.
+void ConnectControls(const QuizRoom& q, const Controls& c, const Rewards& rewards, const MapPanel& map) {
     engine::Ref<quiz::QuestionController> quizRef(q.quiz);
     engine::Ref<ui::UIOpenClose_Alpha> rewardsRef(q.rewardsPanel), mapRef(q.mapPanel);
-    engine::Ref<engine::ui::KeyboardFocus> keysRef(q.bench.keys);
-    next->onClick.Subscribe(q.quiz, [quizRef, rewardsRef] {
-        auto* c = quizRef.Get();
-        if (!c || c->Celebrating()) return;
+    rewards.next->onClick.Subscribe(q.quiz, [quizRef, rewardsRef] {
+        auto* quiz = quizRef.Get();
+        if (!quiz || quiz->Celebrating()) return;
         if (auto* r = rewardsRef.Get()) r->Close();
-        c->NextQuestion();
+        quiz->NextQuestion();
     });
     // Escape on the rewards goes on as Next does: closing them is moving on.
-    engine::Ref<engine::ui::Button> nextRef(next);
-    rewards->GetComponent<ui::Dialog>()->OnEscape.Subscribe(q.quiz, [nextRef] {
+    engine::Ref<engine::ui::Button> nextRef(rewards.next);
+    rewards.fading->Owner().GetComponent<ui::Dialog>()->OnEscape.Subscribe(q.quiz, [nextRef] {
         if (auto* n = nextRef.Get()) n->Press();
     });
-    map->onClick.Subscribe(q.quiz, [mapRef] {
+    c.map->onClick.Subscribe(q.quiz, [mapRef] {
         if (auto* m = mapRef.Get()) m->Open();
     });
-    closeMap->onClick.Subscribe(q.quiz, [mapRef] {
+    map.close->onClick.Subscribe(q.quiz, [mapRef] {
         if (auto* m = mapRef.Get()) m->Close();
     });
     // A hint is spent only on a question on show.
-    hint->onClick.Subscribe(q.hints, [hintsRef, quizRef] {
-        auto* c = quizRef.Get();
-        if (auto* h = hintsRef.Get(); h && c && c->QuestionOnShow()) h->UseHint();
+    engine::Ref<quiz::HintController> hintsRef(q.hints);
+    c.hint->onClick.Subscribe(q.hints, [hintsRef, quizRef] {
+        auto* quiz = quizRef.Get();
+        if (auto* h = hintsRef.Get(); h && quiz && quiz->QuestionOnShow()) h->UseHint();
     });
+}
+
+// A pass, no question left to show, a stage pressed on the map.
+void ConnectRound(const QuizRoom& q) {
+    engine::Ref<quiz::QuestionController> quizRef(q.quiz);
+    engine::Ref<ui::UIOpenClose_Alpha> mapRef(q.mapPanel);
+    engine::Ref<engine::ui::KeyboardFocus> keysRef(q.bench.keys);
     // The Goal box is about the question on show: a pass closes it.
     engine::Ref<account::MessagePresenter> helpBoxRef(q.helpBox);
     // The focus lets go too, so that Enter skips the celebration.
@@ -386,17 +475,58 @@ QuizRoom BuildQuizScene(engine::Engine& e) {
         if (auto* m = mapRef.Get()) m->Close();
         if (auto* c = quizRef.Get()) c->SelectQuestion(std::move(selected));
     });
+}
 
-    // An empty question table: say so instead of a question.
+// An empty question table: say so instead of a question.
+void ShowEmptyTable(const Header& header, const Controls& c) {
     auto* datas = core::Datas::Instance();
-    if (!datas || datas->allQuestions.empty()) {
-        title->text = Texts::NoQuestions;
-        if (question && question->inputsText.Get()) question->inputsText->text = Texts::NoQuestionsNote;
-        hint->interactable = false;
-        help->interactable = false;
-    }
+    if (datas && !datas->allQuestions.empty()) return;
+    header.title->text = Texts::NoQuestions;
+    if (header.question && header.question->inputsText.Get())
+        header.question->inputsText->text = Texts::NoQuestionsNote;
+    c.hint->interactable = false;
+    c.help->interactable = false;
+}
 
-    savingObj->SetActive(true);
+} // namespace
+
+QuizRoom BuildQuizScene(engine::Engine& e) {
+    engine::Templates::Register(kStageTemplate, Stage);
+    core::Mediator::Instance();
+    QuizRoom q;
+    q.bench = BuildLabBench(e);
+    q.room = BuildLabRoom(e, q.bench);
+    auto* area = &q.room.area->transform;
+    q.saving = BuildSaving(e);
+    const Header header = BuildHeader(e, q.room);
+    q.header = header.current;
+    q.assignment = header.assignment;
+    const Controls controls = BuildControls(e, q.room, q.saving);
+    q.adOffer = controls.adOffer;
+    q.hints = controls.hints;
+    const HintPanel hint = BuildHintPanel(e, area, controls, q.bench.keys);
+    q.hintPanel = hint.fading;
+    q.hintUI = hint.presenter;
+    auto* sparkle = BuildHintSparkle(e, q.bench.vessel);
+    const HelpBox help = BuildHelpBox(e, area, controls.help);
+    q.helpBox = help.box;
+    q.help = help.help;
+    const Rewards rewards = BuildRewardsPanel(e, area, q.bench.keys);
+    q.rewards = rewards.presenter;
+    q.rewardsPanel = rewards.fading;
+    const MapPanel map = BuildMapPanel(e, area, q.bench.keys, q.saving, q.header);
+    q.map = map.map;
+    q.mapPanel = map.fading;
+    q.pass = BuildPassEffect(e, area);
+    const HintAds ads = BuildHintAds(e, area, controls, hint.layout);
+    q.adPanel = ads.panel;
+    q.ads = ads.ads;
+    q.daily = ads.daily;
+    q.quiz = BuildQuestions(e, q, sparkle);
+    ConnectControls(q, controls, rewards, map);
+    ConnectRound(q);
+    ShowEmptyTable(header, controls);
+    q.saving->Owner().SetActive(true);
     return q;
 }
 

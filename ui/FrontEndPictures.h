@@ -15,10 +15,11 @@ public:
     static engine::Rect TitleArea(const engine::Rect& screen);
 };
 
-// A panel of dark glass with a lit top edge, in its Image's colour.
+// A panel of dark glass with a lit top edge, in its Image's colour; kept.
 class GlassPanelPicture : public engine::Drawable {
 public:
     void Draw(engine::Canvas& canvas, const engine::DrawContext& context) override;
+    Keeping PictureKeeping() const override { return Keeping::Itself; }
 };
 
 // A round flask whose liquid bubbles: shown beside "Loading...".

@@ -11,6 +11,8 @@ public:
     // Three bars across the face: the control that opens a menu.
     bool menuBars = false;
     void Draw(engine::Canvas& canvas, const engine::DrawContext& context) override;
+    // Kept with its label while neither changes.
+    Keeping PictureKeeping() const override { return Keeping::WithChildren; }
 };
 
 } // namespace ui

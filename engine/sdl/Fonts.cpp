@@ -216,8 +216,8 @@ Vec2 Fonts::Measure(const std::string& utf8, float size) {
     return {layout.width, layout.height};
 }
 
-void Fonts::DrawPlain(SDL_Renderer* renderer, std::string_view plain, int pixels, Color color, float x,
-                      float baseline, std::vector<DrawnRun>* runs) {
+void Fonts::DrawPlain(SDL_Renderer* renderer, std::string_view plain, int pixels, Color color, float x, float baseline,
+                      std::vector<DrawnRun>* runs, float upsideDown) {
     for (const auto& run : Runs(plain)) {
         TTF_Font* f = Sized(run.font, pixels);
         if (!f) continue;
@@ -247,14 +247,19 @@ void Fonts::DrawPlain(SDL_Renderer* renderer, std::string_view plain, int pixels
         SDL_SetTextureAlphaMod(c.texture, Channel(color.a));
         const float top = std::round(baseline - static_cast<float>(TTF_FontAscent(f)));
         SDL_FRect dst{std::round(x), top, static_cast<float>(c.w), static_cast<float>(c.h)};
-        SDL_RenderCopyF(renderer, c.texture, nullptr, &dst);
+        if (upsideDown > 0) {
+            SDL_FRect flipped{dst.x, upsideDown - dst.y - dst.h, dst.w, dst.h};
+            SDL_RenderCopyExF(renderer, c.texture, nullptr, &flipped, 0, nullptr, SDL_FLIP_VERTICAL);
+        } else {
+            SDL_RenderCopyF(renderer, c.texture, nullptr, &dst);
+        }
         if (runs) runs->push_back({run.font, run.text, dst.x, dst.y, dst.w, dst.h});
         x += static_cast<float>(c.w);
     }
 }
 
 Fonts::Drawn Fonts::RenderText(SDL_Renderer* renderer, const std::string& utf8, float size, Color color, float x,
-                               float y, Align align) {
+                               float y, Align align, float upsideDown) {
     Drawn out;
     if (!renderer || !Ok() || utf8.empty() || color.a <= 0) return out;
     // Old textures go in one sweep; a frame rebuilds the few it needs.
@@ -267,7 +272,8 @@ Fonts::Drawn Fonts::RenderText(SDL_Renderer* renderer, const std::string& utf8, 
         float shift = align == Align::Center ? (layout.width - lineWidth) * 0.5f
                       : align == Align::Right ? layout.width - lineWidth
                                                : 0.0f;
-        DrawPlain(renderer, run.text, Pixels(run.size), color, x + shift + run.x, y + run.baseline, &out.runs);
+        DrawPlain(renderer, run.text, Pixels(run.size), color, x + shift + run.x, y + run.baseline, &out.runs,
+                  upsideDown);
     }
     out.size = {layout.width, layout.height};
     return out;

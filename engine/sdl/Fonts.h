@@ -58,9 +58,11 @@ public:
     };
 
     // Draws marked-up text with the top left of its block at (x, y); lines are
-    // aligned within the block's width.
+    // aligned within the block's width. With `upsideDown` (a height), each
+    // glyph run lands mirrored top to bottom within that height, itself
+    // upside down (a texture drawn to be shown flipped).
     Drawn RenderText(SDL_Renderer* renderer, const std::string& utf8, float size, Color color, float x, float y,
-                     Align align = Align::Left);
+                     Align align = Align::Left, float upsideDown = 0);
 
     // Size of marked-up text at a pixel size.
     Vec2 Measure(const std::string& utf8, float size);
@@ -91,7 +93,7 @@ private:
     static int Pixels(float size);
     float MeasurePlain(std::string_view plain, int pixels);
     void DrawPlain(SDL_Renderer* renderer, std::string_view plain, int pixels, Color color, float x, float baseline,
-                   std::vector<DrawnRun>* runs);
+                   std::vector<DrawnRun>* runs, float upsideDown);
 
 #ifndef MOLARION_NO_FONTCONFIG
     _FcConfig* config_ = nullptr;

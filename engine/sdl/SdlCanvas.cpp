@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace engine::sdl {
 
@@ -26,11 +28,62 @@ Fonts::Align ToFonts(TextAlign a) {
     return a == TextAlign::Center ? Fonts::Align::Center : a == TextAlign::Right ? Fonts::Align::Right : Fonts::Align::Left;
 }
 
+// A kept picture's texture.
+struct KeptTexture : PictureCache::Pixels {
+    KeptTexture(SDL_Texture* t, bool flipped) : texture(t), upsideDown(flipped) {}
+    ~KeptTexture() override { SDL_DestroyTexture(texture); }
+    KeptTexture(const KeptTexture&) = delete;
+    KeptTexture& operator=(const KeptTexture&) = delete;
+    SDL_Texture* texture;
+    bool upsideDown; // drawn to be shown flipped
+};
+
+// Pixels drawn into a clear texture come out premultiplied by their alpha:
+// added as they are over what is behind, they give what drawing them there
+// directly would have.
+SDL_BlendMode PremultipliedBlend() {
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+}
+
+// Premultiplied ARGB pixels back to straight alpha, for a renderer that
+// blends only straight alpha.
+void Unpremultiply(std::vector<Uint32>& pixels) {
+    for (auto& p : pixels) {
+        const Uint32 a = p >> 24;
+        if (a == 0) {
+            p = 0;
+            continue;
+        }
+        if (a == 255) continue;
+        auto channel = [a](Uint32 c) { return std::min<Uint32>(255, (c * 255 + a / 2) / a); };
+        p = a << 24 | channel(p >> 16 & 255) << 16 | channel(p >> 8 & 255) << 8 | channel(p & 255);
+    }
+}
+
 } // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), fonts_(fonts) {}
 
+// OpenGL keeps a target texture upside down against the window, and an
+// edge that runs through the centres of pixels fills them on one side only:
+// drawn into such a texture the window's way up, an edge would fill the
+// pixels on its other side. Drawn upside down and shown flipped, a picture
+// covers exactly the pixels drawing it on the window does.
+bool SdlCanvas::FlippedTargets() {
+    if (flippedTargets_ < 0) {
+        SDL_RendererInfo info{};
+        const bool gl =
+            SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string(info.name).rfind("opengl", 0) == 0;
+        flippedTargets_ = gl ? 1 : 0;
+    }
+    return flippedTargets_ == 1;
+}
+
+SDL_FPoint SdlCanvas::At(float x, float y) const { return {x, upsideDown_ > 0 ? upsideDown_ - y : y}; }
+
 SdlCanvas::~SdlCanvas() {
+    pictures_.Clear();
     for (auto& [key, layer] : layers_)
         if (layer.texture) SDL_DestroyTexture(layer.texture);
 }
@@ -38,6 +91,7 @@ SdlCanvas::~SdlCanvas() {
 void SdlCanvas::Begin(float width, float height) {
     width_ = width;
     height_ = height;
+    pictures_.NextFrame();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SetBlend(Blend::Normal);
     SDL_SetRenderDrawColor(renderer_, 30, 38, 56, 255);
@@ -55,7 +109,7 @@ void SdlCanvas::FillGradient(const std::vector<Vec2>& pts, Color top, Color bott
     v.reserve(pts.size());
     for (auto& p : pts) {
         float t = y1 > y0 ? (p.y - y0) / (y1 - y0) : 0;
-        v.push_back({{p.x, p.y}, ToSdl(Color::Lerp(top, bottom, t)), {0, 0}});
+        v.push_back({At(p.x, p.y), ToSdl(Color::Lerp(top, bottom, t)), {0, 0}});
     }
     std::vector<int> idx;
     idx.reserve((pts.size() - 2) * 3);
@@ -64,10 +118,10 @@ void SdlCanvas::FillGradient(const std::vector<Vec2>& pts, Color top, Color bott
 }
 
 void SdlCanvas::FillQuad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color ca, Color cb, Color cc, Color cd) {
-    SDL_Vertex v[4] = {{{a.x, a.y}, ToSdl(ca), {0, 0}},
-                       {{b.x, b.y}, ToSdl(cb), {0, 0}},
-                       {{c.x, c.y}, ToSdl(cc), {0, 0}},
-                       {{d.x, d.y}, ToSdl(cd), {0, 0}}};
+    SDL_Vertex v[4] = {{At(a.x, a.y), ToSdl(ca), {0, 0}},
+                       {At(b.x, b.y), ToSdl(cb), {0, 0}},
+                       {At(c.x, c.y), ToSdl(cc), {0, 0}},
+                       {At(d.x, d.y), ToSdl(cd), {0, 0}}};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6);
 }
@@ -78,11 +132,11 @@ void SdlCanvas::SoftDot(Vec2 c, float r, Color color) {
     int n = std::clamp(static_cast<int>(r * 0.6f * detail), 8, static_cast<int>(36 * detail));
     std::vector<SDL_Vertex> v;
     v.reserve(static_cast<size_t>(n) + 1);
-    v.push_back({{c.x, c.y}, ToSdl(color), {0, 0}});
+    v.push_back({At(c.x, c.y), ToSdl(color), {0, 0}});
     SDL_Color edge = ToSdl({color.r, color.g, color.b, 0});
     for (int i = 0; i < n; ++i) {
         float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
-        v.push_back({{c.x + r * std::cos(a), c.y + r * std::sin(a)}, edge, {0, 0}});
+        v.push_back({At(c.x + r * std::cos(a), c.y + r * std::sin(a)), edge, {0, 0}});
     }
     std::vector<int> idx;
     for (int i = 1; i <= n; ++i) idx.insert(idx.end(), {0, i, i % n + 1});
@@ -95,7 +149,7 @@ void SdlCanvas::SetBlend(Blend blend) {
 }
 
 void SdlCanvas::SetClip(const Rect& r) {
-    SDL_Rect clip = ToSdlRect(r);
+    SDL_Rect clip = ToSdlRect(upsideDown_ > 0 ? Rect{r.x, upsideDown_ - r.y - r.height, r.width, r.height} : r);
     SDL_RenderSetClipRect(renderer_, &clip);
 }
 
@@ -106,7 +160,7 @@ Vec2 SdlCanvas::MeasureText(const std::string& markup, float size) { return font
 ui::LineMetrics SdlCanvas::TextMetrics(float size) { return fonts_.Metrics(size); }
 
 Vec2 SdlCanvas::DrawText(const std::string& markup, float size, Color color, float x, float y, TextAlign align) {
-    return fonts_.RenderText(renderer_, markup, size, color, x, y, ToFonts(align)).size;
+    return fonts_.RenderText(renderer_, markup, size, color, x, y, ToFonts(align), upsideDown_).size;
 }
 
 void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std::function<void(Canvas&)>& paint) {
@@ -137,12 +191,98 @@ void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std:
         SDL_RenderClear(renderer_);
         SetBlend(Blend::Normal);
         paint(*this);
+        // A layer that covers the whole canvas (the room) is copied, not
+        // blended: the same pixels at a fraction of the work.
+        if (Opaque(w, h)) SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_NONE);
         SDL_SetRenderTarget(renderer_, previous);
         SetBlend(blend);
         ClearClip();
         ++layerPaints_;
     }
     SDL_RenderCopy(renderer_, layer.texture, nullptr, nullptr);
+}
+
+bool SdlCanvas::Opaque(int width, int height) {
+    std::vector<Uint32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0) return false;
+    return std::all_of(pixels.begin(), pixels.end(), [](Uint32 p) { return p >> 24 == 255; });
+}
+
+void SdlCanvas::KeptPicture(uint64_t key, const Rect* clip, const std::function<void(Canvas&)>& paint) {
+    PictureRecorder picture(*this);
+    paint(picture);
+    const auto area = picture.Bounds();
+    using Use = PictureCache::Use;
+    constexpr int kLargest = 4096;
+    const bool keepable = picture.Keepable() && area.width > 0 && area.height > 0 && area.width <= kLargest &&
+                          area.height <= kLargest && SDL_RenderTargetSupported(renderer_);
+    Use use = keepable ? pictures_.Look(key, picture.Hash(), area.width, area.height) : Use::Draw;
+    if (use == Use::Keep) {
+        if (auto kept = PaintKept(picture, area))
+            pictures_.Keep(key, std::move(kept));
+        else
+            use = Use::Draw;
+    }
+    auto* kept = use == Use::Draw ? nullptr : static_cast<KeptTexture*>(pictures_.Kept(key));
+    if (!kept) {
+        const Blend blend = blend_;
+        picture.Replay(*this, 0, 0, clip);
+        SetBlend(blend);
+        return;
+    }
+    if (clip)
+        SetClip(*clip);
+    else
+        ClearClip();
+    const SDL_Rect dst{area.x, area.y, area.width, area.height};
+    if (kept->upsideDown)
+        SDL_RenderCopyEx(renderer_, kept->texture, nullptr, &dst, 0, nullptr, SDL_FLIP_VERTICAL);
+    else
+        SDL_RenderCopy(renderer_, kept->texture, nullptr, &dst);
+}
+
+std::unique_ptr<PictureCache::Pixels> SdlCanvas::PaintKept(const PictureRecorder& picture,
+                                                           const PictureRecorder::Area& area) {
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area.width, area.height);
+    if (!target) return nullptr;
+    if (premultiplied_ < 0) premultiplied_ = SDL_SetTextureBlendMode(target, PremultipliedBlend()) == 0 ? 1 : 0;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(renderer_, &clip);
+    const Blend blend = blend_;
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SetBlend(Blend::Normal);
+    const bool flipped = FlippedTargets();
+    if (flipped) upsideDown_ = static_cast<float>(area.height);
+    picture.Replay(*this, static_cast<float>(-area.x), static_cast<float>(-area.y));
+    upsideDown_ = 0;
+    SDL_Texture* shown = target;
+    if (premultiplied_ == 1) {
+        SDL_SetTextureBlendMode(target, PremultipliedBlend());
+    } else {
+        std::vector<Uint32> pixels(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+        const int pitch = area.width * 4;
+        shown = nullptr;
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), pitch) == 0) {
+            Unpremultiply(pixels);
+            shown = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, area.width,
+                                      area.height);
+            if (shown) {
+                SDL_UpdateTexture(shown, nullptr, pixels.data(), pitch);
+                SDL_SetTextureBlendMode(shown, SDL_BLENDMODE_BLEND);
+            }
+        }
+    }
+    SDL_SetRenderTarget(renderer_, previous);
+    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    SetBlend(blend);
+    if (shown != target) SDL_DestroyTexture(target);
+    if (!shown) return nullptr;
+    return std::make_unique<KeptTexture>(shown, flipped && shown == target);
 }
 
 } // namespace engine::sdl

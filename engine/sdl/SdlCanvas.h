@@ -1,16 +1,21 @@
 #pragma once
 // The Canvas on an SDL_Renderer: shapes as triangle geometry, text through
 // Fonts, cached layers as target textures, made the second time a layer is
-// asked for unchanged and kept until its version or the size changes.
+// asked for unchanged and kept until its version or the size changes; kept
+// pictures as textures of their own size, made the second time a picture
+// is asked for alike, shown while it stays so.
 //
 // Textures belong to the renderer: destroy the canvas before the renderer.
 #include "engine/Canvas.h"
+#include "engine/Picture.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_FPoint;
 
 namespace engine::sdl {
 
@@ -40,8 +45,16 @@ public:
                   TextAlign align = TextAlign::Left) override;
     void CachedLayer(const std::string& key, uint64_t version, const std::function<void(Canvas&)>& paint) override;
 
+    void KeptPicture(uint64_t key, const Rect* clip, const std::function<void(Canvas&)>& paint) override;
+
     // Layers painted into a texture since the canvas was made (tests and benchmarks).
     int LayerPaints() const { return layerPaints_; }
+    // Pictures drawn into a texture to be kept, and how many are kept now.
+    long PicturePaints() const { return pictures_.Paints(); }
+    size_t KeptPictures() const { return pictures_.Count(); }
+    // Whether kept pictures are shown premultiplied, as the renderer blends
+    // them itself (false: their pixels are read back and divided by alpha once).
+    bool PremultipliedPictures() const { return premultiplied_ == 1; }
 
 private:
     struct Layer {
@@ -50,12 +63,23 @@ private:
         int width = 0, height = 0;
     };
 
+    bool FlippedTargets();
+    // A point as drawn: mirrored while a picture is drawn upside down.
+    SDL_FPoint At(float x, float y) const;
+    // Whether every pixel of the render target's top left width x height is opaque.
+    bool Opaque(int width, int height);
+    std::unique_ptr<PictureCache::Pixels> PaintKept(const PictureRecorder& picture, const PictureRecorder::Area& area);
+
     SDL_Renderer* renderer_;
     Fonts& fonts_;
     float width_ = 0, height_ = 0;
     Blend blend_ = Blend::Normal;
     std::map<std::string, Layer> layers_;
     int layerPaints_ = 0;
+    PictureCache pictures_;
+    int premultiplied_ = -1; // unknown until the first picture is kept
+    int flippedTargets_ = -1; // unknown until asked
+    float upsideDown_ = 0;    // while drawing a picture upside down: its height
 };
 
 } // namespace engine::sdl

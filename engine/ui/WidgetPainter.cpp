@@ -46,19 +46,45 @@ void CollectWidgets(SceneObject& obj, float alpha, bool clipped, Rect clip, floa
         CollectWidgets(child->Owner(), alpha, clipped, clip, screenHeight, shownOnly, out);
 }
 
+// An image big enough to be a panel, drawn with shadows.
+bool IsPanel(const Rect& r, float scale) {
+    const float s = std::max(0.3f, scale);
+    return r.width > 200 * s && r.height > 200 * s;
+}
+
+// Whether `holder` is `obj` or one of its parents.
+bool Holds(const SceneObject& holder, const SceneObject& obj) {
+    for (const Transform* t = &obj.transform; t; t = t->Parent())
+        if (&t->Owner() == &holder) return true;
+    return false;
+}
+
+// A widget's kept pictures: with what it holds, or of itself alone.
+uint64_t PictureKey(const SceneObject& obj, bool itself = false) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&obj)) << 1 | (itself ? 1u : 0u);
+}
+
 // Draws one canvas's widgets; the state a frame shares lives here.
 class WidgetPass {
 public:
     WidgetPass(Canvas& canvas, double time, std::set<const SceneObject*> focused)
-        : canvas_(canvas), time_(time), focused_(std::move(focused)), text_(Accessibility::TextScale()) {}
+        : canvas_(&canvas), time_(time), focused_(std::move(focused)), text_(Accessibility::TextScale()) {}
     void Draw(SceneObject& root);
 
 private:
+    void DrawItem(const WidgetItem& item, const std::set<const Text*>& owned);
+    // Draws on `canvas` instead while `draw` runs (a kept picture's calls).
+    template <class F> void DrawOn(Canvas& canvas, F&& draw) {
+        Canvas* outer = canvas_;
+        canvas_ = &canvas;
+        draw();
+        canvas_ = outer;
+    }
     void Clip(const WidgetItem& item) {
         if (item.clipped)
-            canvas_.SetClip(item.clip);
+            canvas_->SetClip(item.clip);
         else
-            canvas_.ClearClip();
+            canvas_->ClearClip();
     }
     void DrawImage(const Rect& r, const Image& image, float alpha, float scale);
     void DrawField(const Rect& r, const TextField& field, float alpha, float scale);
@@ -82,75 +108,106 @@ private:
 
     void DrawFocusRing(const Rect& r, float alpha, float scale);
 
-    Canvas& canvas_;
+    Canvas* canvas_;
     double time_;
     std::set<const SceneObject*> focused_;
     const float text_; // the player's text size
 };
 
 void WidgetPass::Draw(SceneObject& root) {
-    auto items = WidgetDrawList(root, canvas_.Height(), true);
+    auto items = WidgetDrawList(root, canvas_->Height(), true);
     // A field draws its own label.
     std::set<const Text*> owned;
     for (auto& item : items)
         if (auto* field = item.object->GetComponent<TextField>())
             if (auto* label = field->textComponent.Get()) owned.insert(label);
 
-    for (auto& item : items) {
-        SceneObject& obj = *item.object;
-        auto* rt = obj.GetComponent<RectTransform>();
-        const float scale = rt ? rt->ScaleFactor() : 1.0f;
-        const Rect& r = item.rect;
-        Clip(item);
-        auto* image = obj.GetComponent<Image>();
-        const bool imageShown = image && image->Enabled();
-        if (auto* picture = obj.GetComponent<Drawable>(); picture && picture->Enabled()) {
-            if (!image || imageShown) {
-                DrawContext context;
-                context.time = time_;
-                context.rect = r;
-                context.alpha = item.alpha;
-                context.scale = scale;
-                canvas_.SetBlend(Blend::Normal);
-                picture->Draw(canvas_, context);
-                canvas_.SetBlend(Blend::Normal);
-                Clip(item);
-            }
-        } else if (imageShown) {
-            DrawImage(r, *image, item.alpha, scale);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const WidgetItem& item = items[i];
+        auto* picture = item.object->GetComponent<Drawable>();
+        if (!picture || !picture->Enabled() || picture->PictureKeeping() != Drawable::Keeping::WithChildren) {
+            DrawItem(item, owned);
+            continue;
         }
-        if (auto* field = obj.GetComponent<TextField>(); field && field->Enabled()) {
-            canvas_.SetClip(item.clipped ? Intersect(item.clip, r) : r);
-            DrawField(r, *field, item.alpha, scale);
+        // The widget and all it holds as one kept picture, moved with it;
+        // they come next in the list.
+        size_t end = i + 1;
+        while (end < items.size() && Holds(*item.object, *items[end].object)) ++end;
+        canvas_->KeptPicture(PictureKey(*item.object), item.clipped ? &item.clip : nullptr, [&](Canvas& c) {
+            DrawOn(c, [&] {
+                for (size_t k = i; k < end; ++k) {
+                    WidgetItem inside = items[k];
+                    inside.clipped = false; // the picture is shown inside the item's clip
+                    DrawItem(inside, owned);
+                }
+            });
+        });
+        i = end - 1;
+    }
+    canvas_->ClearClip();
+}
+
+void WidgetPass::DrawItem(const WidgetItem& item, const std::set<const Text*>& owned) {
+    SceneObject& obj = *item.object;
+    auto* rt = obj.GetComponent<RectTransform>();
+    const float scale = rt ? rt->ScaleFactor() : 1.0f;
+    const Rect& r = item.rect;
+    Clip(item);
+    auto* image = obj.GetComponent<Image>();
+    const bool imageShown = image && image->Enabled();
+    if (auto* picture = obj.GetComponent<Drawable>(); picture && picture->Enabled()) {
+        if (!image || imageShown) {
+            DrawContext context;
+            context.time = time_;
+            context.rect = r;
+            context.alpha = item.alpha;
+            context.scale = scale;
+            canvas_->SetBlend(Blend::Normal);
+            if (picture->PictureKeeping() == Drawable::Keeping::Itself)
+                canvas_->KeptPicture(PictureKey(obj, true), item.clipped ? &item.clip : nullptr,
+                                     [&](Canvas& c) { picture->Draw(c, context); });
+            else
+                picture->Draw(*canvas_, context);
+            canvas_->SetBlend(Blend::Normal);
             Clip(item);
         }
-        auto* text = obj.GetComponent<Text>();
-        if (text && text->Enabled() && !owned.count(text) && !text->text.empty() && text->fontSize > 0) {
-            Color c = text->color;
-            c.a *= item.alpha;
-            float size = text->fontSize * scale * text_;
-            float pad = 4 * scale;
-            Rect box{r.x + pad, r.y + pad, r.width - 2 * pad, r.height - 2 * pad};
-            // A wrapping label breaks its lines at the box's width before it
-            // would shrink to fit; when the lines are too many for the box it
-            // takes a smaller size and breaks them again, so it shrinks no
-            // more than it must.
-            std::string shown = text->wrap ? FlowText(*text, size, box.width) : text->text;
-            for (int tries = 0; text->wrap && tries < 8; ++tries) {
-                const Vec2 need = canvas_.MeasureText(shown, size);
-                if (need.x <= box.width && need.y <= box.height) break;
-                size *= 0.9f;
-                shown = FlowText(*text, size, box.width);
-            }
-            // Light text gets a soft shadow so it reads over the lab.
-            if (Luminance(c) > 0.6f)
-                canvas_.DrawTextInBox(shown, size, Rgba(0, 0, 0, 0.45f * c.a), Shift(box, 0, 1.5f * scale));
-            canvas_.DrawTextInBox(shown, size, c, box);
-        }
-        DrawFlowChildren(obj, r, scale, item.alpha);
-        if (focused_.count(&obj)) DrawFocusRing(r, item.alpha, scale);
+    } else if (imageShown && IsPanel(r, scale)) {
+        // A panel's shadows and face stay as they are while it does.
+        canvas_->KeptPicture(PictureKey(obj, true), item.clipped ? &item.clip : nullptr,
+                             [&](Canvas& c) { DrawOn(c, [&] { DrawImage(r, *image, item.alpha, scale); }); });
+    } else if (imageShown) {
+        DrawImage(r, *image, item.alpha, scale);
     }
-    canvas_.ClearClip();
+    if (auto* field = obj.GetComponent<TextField>(); field && field->Enabled()) {
+        canvas_->SetClip(item.clipped ? Intersect(item.clip, r) : r);
+        DrawField(r, *field, item.alpha, scale);
+        Clip(item);
+    }
+    auto* text = obj.GetComponent<Text>();
+    if (text && text->Enabled() && !owned.count(text) && !text->text.empty() && text->fontSize > 0) {
+        Color c = text->color;
+        c.a *= item.alpha;
+        float size = text->fontSize * scale * text_;
+        float pad = 4 * scale;
+        Rect box{r.x + pad, r.y + pad, r.width - 2 * pad, r.height - 2 * pad};
+        // A wrapping label breaks its lines at the box's width before it
+        // would shrink to fit; when the lines are too many for the box it
+        // takes a smaller size and breaks them again, so it shrinks no
+        // more than it must.
+        std::string shown = text->wrap ? FlowText(*text, size, box.width) : text->text;
+        for (int tries = 0; text->wrap && tries < 8; ++tries) {
+            const Vec2 need = canvas_->MeasureText(shown, size);
+            if (need.x <= box.width && need.y <= box.height) break;
+            size *= 0.9f;
+            shown = FlowText(*text, size, box.width);
+        }
+        // Light text gets a soft shadow so it reads over the lab.
+        if (Luminance(c) > 0.6f)
+            canvas_->DrawTextInBox(shown, size, Rgba(0, 0, 0, 0.45f * c.a), Shift(box, 0, 1.5f * scale));
+        canvas_->DrawTextInBox(shown, size, c, box);
+    }
+    DrawFlowChildren(obj, r, scale, item.alpha);
+    if (focused_.count(&obj)) DrawFocusRing(r, item.alpha, scale);
 }
 
 void WidgetPass::DrawFocusRing(const Rect& r, float alpha, float scale) {
@@ -159,15 +216,15 @@ void WidgetPass::DrawFocusRing(const Rect& r, float alpha, float scale) {
     if (Accessibility::StrongFocus()) {
         // Near black outside, bright yellow inside: one of the two stands
         // out on any colour a button or the room behind it has.
-        canvas_.Polyline(RoundedRect(Grow(r, 7 * s), radius + 3 * s), std::max(4.0f, 7 * s),
-                         Rgba(0.02f, 0.02f, 0.05f, alpha), true);
-        canvas_.Polyline(RoundedRect(Grow(r, 2.5f * s), radius - 1 * s), std::max(3.0f, 5 * s), Rgba(1, 0.9f, 0, alpha),
-                         true);
+        canvas_->Polyline(RoundedRect(Grow(r, 7 * s), radius + 3 * s), std::max(4.0f, 7 * s),
+                          Rgba(0.02f, 0.02f, 0.05f, alpha), true);
+        canvas_->Polyline(RoundedRect(Grow(r, 2.5f * s), radius - 1 * s), std::max(3.0f, 5 * s),
+                          Rgba(1, 0.9f, 0, alpha), true);
         return;
     }
-    canvas_.Polyline(RoundedRect(Grow(r, 5 * s), radius), std::max(2.0f, 3.5f * s), Alpha(kAccent, alpha), true);
-    canvas_.Polyline(RoundedRect(Grow(r, 2.5f * s), radius - 2 * s), std::max(1.0f, 1.5f * s), Rgba(1, 1, 1, 0.9f * alpha),
-                     true);
+    canvas_->Polyline(RoundedRect(Grow(r, 5 * s), radius), std::max(2.0f, 3.5f * s), Alpha(kAccent, alpha), true);
+    canvas_->Polyline(RoundedRect(Grow(r, 2.5f * s), radius - 2 * s), std::max(1.0f, 1.5f * s),
+                      Rgba(1, 1, 1, 0.9f * alpha), true);
 }
 
 void WidgetPass::DrawImage(const Rect& r, const Image& image, float alpha, float scale) {
@@ -178,16 +235,16 @@ void WidgetPass::DrawImage(const Rect& r, const Image& image, float alpha, float
     const float m = std::min(r.width, r.height);
     float radius = std::min(m * 0.5f, 14 * s);
     // A big panel stands off what is behind it.
-    bool panel = r.width > 200 * s && r.height > 200 * s;
+    const bool panel = IsPanel(r, scale);
     if (panel)
         for (int i = 3; i >= 1; --i) {
             float k = static_cast<float>(i);
-            canvas_.Fill(RoundedRect(Shift(Grow(r, k * 2 * s), 0, k * 2 * s), radius + k * 2 * s),
-                         Rgba(0, 0, 0, 0.3f * alpha / (k + 1)));
+            canvas_->Fill(RoundedRect(Shift(Grow(r, k * 2 * s), 0, k * 2 * s), radius + k * 2 * s),
+                          Rgba(0, 0, 0, 0.3f * alpha / (k + 1)));
         }
-    canvas_.Fill(RoundedRect(r, radius), c);
+    canvas_->Fill(RoundedRect(r, radius), c);
     if (panel && Luminance(c) < 0.4f)
-        canvas_.Polyline(RoundedRect(Grow(r, -1), radius), 1, Rgba(1, 1, 1, 0.1f * alpha), true);
+        canvas_->Polyline(RoundedRect(Grow(r, -1), radius), 1, Rgba(1, 1, 1, 0.1f * alpha), true);
 }
 
 void WidgetPass::DrawField(const Rect& r, const TextField& field, float alpha, float scale) {
@@ -202,30 +259,31 @@ void WidgetPass::DrawField(const Rect& r, const TextField& field, float alpha, f
         float iconR = std::min(r.height * 0.2f, 12 * scale);
         Vec2 ic{r.x + pad + iconR, mid - iconR * 0.2f};
         Color icon = Rgba(0.45f, 0.5f, 0.6f, 0.9f * alpha);
-        canvas_.Ring(ic, iconR, std::max(1.5f, 2.2f * scale), icon);
-        canvas_.Line({ic.x + iconR * 0.7f, ic.y + iconR * 0.7f}, {ic.x + iconR * 1.5f, ic.y + iconR * 1.5f},
-                     std::max(2.0f, 3 * scale), icon);
+        canvas_->Ring(ic, iconR, std::max(1.5f, 2.2f * scale), icon);
+        canvas_->Line({ic.x + iconR * 0.7f, ic.y + iconR * 0.7f}, {ic.x + iconR * 1.5f, ic.y + iconR * 1.5f},
+                      std::max(2.0f, 3 * scale), icon);
         x = ic.x + iconR * 2 + pad * 0.8f;
     }
 
     const std::string text = field.ShownText();
-    LineMetrics lm = canvas_.TextMetrics(size);
+    LineMetrics lm = canvas_->TextMetrics(size);
     const float y = mid - lm.lineSkip * 0.5f;
     if (field.AllSelected()) {
         // Selected: what is typed next replaces it.
-        const Vec2 need = canvas_.MeasureText(text, size);
-        canvas_.Fill(RoundedRect({x - 2 * scale, y, need.x + 4 * scale, lm.lineSkip}, 3 * scale),
-                     Alpha(kAccent, 0.35f * alpha));
+        const Vec2 need = canvas_->MeasureText(text, size);
+        canvas_->Fill(RoundedRect({x - 2 * scale, y, need.x + 4 * scale, lm.lineSkip}, 3 * scale),
+                      Alpha(kAccent, 0.35f * alpha));
     }
-    if (!text.empty()) canvas_.DrawText(text, size, colour, x, y);
+    if (!text.empty())
+        canvas_->DrawText(text, size, colour, x, y);
     else if (!field.placeholder.empty())
-        canvas_.DrawText(field.placeholder, size, Alpha(colour, colour.a * 0.45f), x, y);
+        canvas_->DrawText(field.placeholder, size, Alpha(colour, colour.a * 0.45f), x, y);
     // Entry fields show the caret only where the keys go; the search field always.
     if ((field.HasKeyboard() || field.searchIcon) && std::fmod(time_, 1.0) < 0.6) {
         int caret = std::clamp(field.caretPosition, 0, static_cast<int>(Utf8Length(text)));
-        float cx = x + canvas_.MeasureText(text.substr(0, Utf8Offset(text, caret)), size).x + 1;
-        canvas_.Line({cx, mid - lm.lineSkip * 0.38f}, {cx, mid + lm.lineSkip * 0.38f}, std::max(1.5f, 2 * scale),
-                     Alpha(kAccent, alpha));
+        float cx = x + canvas_->MeasureText(text.substr(0, Utf8Offset(text, caret)), size).x + 1;
+        canvas_->Line({cx, mid - lm.lineSkip * 0.38f}, {cx, mid + lm.lineSkip * 0.38f}, std::max(1.5f, 2 * scale),
+                      Alpha(kAccent, alpha));
     }
 }
 
@@ -250,7 +308,7 @@ std::vector<WidgetPass::FlowLine> WidgetPass::RowLines(SceneObject& obj, const H
 }
 
 std::string WidgetPass::FlowText(const Text& t, float size, float room) {
-    if (!t.wrap || room >= kNoLimit || canvas_.MeasureText(t.text, size).x <= room) return t.text;
+    if (!t.wrap || room >= kNoLimit || canvas_->MeasureText(t.text, size).x <= room) return t.text;
     // Word by word, line by line: a word goes to the next line when the
     // line would grow wider than the room (a word wider than it stands alone).
     std::string out;
@@ -264,7 +322,7 @@ std::string WidgetPass::FlowText(const Text& t, float size, float room) {
             size_t space = line.find(' ', at);
             std::string word = line.substr(at, space == std::string::npos ? std::string::npos : space - at);
             std::string tried = current.empty() ? word : current + " " + word;
-            if (!current.empty() && canvas_.MeasureText(tried, size).x > room) {
+            if (!current.empty() && canvas_->MeasureText(tried, size).x > room) {
                 out += current + "\r\n";
                 current = word;
             } else {
@@ -285,7 +343,7 @@ Vec2 WidgetPass::FlowSize(SceneObject& obj, float scale, float room) {
     if (!obj.ActiveSelf() || obj.IsDestroying()) return {};
     Vec2 own{};
     if (auto* t = obj.GetComponent<Text>(); t && t->Enabled() && !t->text.empty() && t->fontSize > 0)
-        own = canvas_.MeasureText(FlowText(*t, t->fontSize * scale * text_, room), t->fontSize * scale * text_);
+        own = canvas_->MeasureText(FlowText(*t, t->fontSize * scale * text_, room), t->fontSize * scale * text_);
     if (auto* wrapping = obj.GetComponent<HorizontalLayout>(); wrapping && wrapping->wrap && room < kNoLimit) {
         Vec2 all{};
         const float spacing = wrapping->spacing * scale;
@@ -318,8 +376,8 @@ void WidgetPass::DrawFlow(SceneObject& obj, float x, float y, float w, float h, 
         c.a *= alpha;
         float size = t->fontSize * scale * text_;
         const std::string text = FlowText(*t, size, room);
-        Vec2 need = canvas_.MeasureText(text, size);
-        canvas_.DrawText(text, size, c, x + (w - need.x) * 0.5f, y + (h - need.y) * 0.5f, TextAlign::Center);
+        Vec2 need = canvas_->MeasureText(text, size);
+        canvas_->DrawText(text, size, c, x + (w - need.x) * 0.5f, y + (h - need.y) * 0.5f, TextAlign::Center);
     }
     auto* row = obj.GetComponent<HorizontalLayout>();
     auto* column = obj.GetComponent<VerticalLayout>();
@@ -367,15 +425,15 @@ void WidgetPass::DrawScrolledFlow(SceneObject& panel, const ScrollView& view, co
     }
     if (rows.empty()) return;
     Rect shown = r;
-    if (auto* vr = view.Owner().GetComponent<RectTransform>()) shown = FlipRect(vr->ScreenRect(), canvas_.Height());
+    if (auto* vr = view.Owner().GetComponent<RectTransform>()) shown = FlipRect(vr->ScreenRect(), canvas_->Height());
     const float overflow = std::max(0.0f, height + 2 * pad - shown.height);
     float y = shown.y + pad - (1 - view.VerticalNormalizedPosition()) * overflow;
     for (auto& [child, k] : rows) {
         if (!panel.GetComponent<Image>()) {
             // Without a picture of its own each row gets a light card.
             Rect card{r.x + pad * 0.4f, y - pad * 0.5f, r.width - 0.8f * pad, k.y + pad};
-            canvas_.Fill(RoundedRect(Shift(card, 0, 3 * scale), 12 * scale), Rgba(0, 0, 0, 0.14f * alpha));
-            canvas_.Fill(RoundedRect(card, 12 * scale), Rgba(0.98f, 0.97f, 0.93f, 0.92f * alpha));
+            canvas_->Fill(RoundedRect(Shift(card, 0, 3 * scale), 12 * scale), Rgba(0, 0, 0, 0.14f * alpha));
+            canvas_->Fill(RoundedRect(card, 12 * scale), Rgba(0.98f, 0.97f, 0.93f, 0.92f * alpha));
         }
         DrawFlow(*child, r.x + (r.width - k.x) * 0.5f, y, k.x, k.y, scale, alpha, room);
         y += k.y + spacing + pad;
@@ -421,9 +479,10 @@ void WidgetPass::DrawFlowChildren(SceneObject& panel, const Rect& r, float scale
         // Without a picture of its own the panel gets a light card behind its rows.
         Rect card{x - pad, y - pad * 0.6f, size.x + 2 * pad, size.y + 1.2f * pad};
         for (int i = 2; i >= 1; --i)
-            canvas_.Fill(RoundedRect(Shift(Grow(card, static_cast<float>(i) * 2), 0, static_cast<float>(i) * 2), 14 * scale),
-                         Rgba(0, 0, 0, 0.12f * alpha));
-        canvas_.Fill(RoundedRect(card, 12 * scale), Rgba(0.98f, 0.97f, 0.93f, 0.9f * alpha));
+            canvas_->Fill(
+                RoundedRect(Shift(Grow(card, static_cast<float>(i) * 2), 0, static_cast<float>(i) * 2), 14 * scale),
+                Rgba(0, 0, 0, 0.12f * alpha));
+        canvas_->Fill(RoundedRect(card, 12 * scale), Rgba(0.98f, 0.97f, 0.93f, 0.9f * alpha));
     }
     for (auto* child : panel.transform.Children()) {
         if (child->Owner().GetComponent<RectTransform>()) continue;

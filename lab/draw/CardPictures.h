@@ -10,10 +10,12 @@
 
 namespace lab::draw {
 
-// A card with a soft shadow, lighter at the top.
+// A card with a soft shadow, lighter at the top. Kept with its labels and
+// pictures while they stay the same.
 class CardPicture : public engine::Drawable {
 public:
     void Draw(engine::Canvas& canvas, const engine::DrawContext& context) override;
+    Keeping PictureKeeping() const override { return Keeping::WithChildren; }
 };
 
 // An Erlenmeyer flask: the glass, or the liquid inside it.

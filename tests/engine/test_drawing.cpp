@@ -4,9 +4,10 @@
 #include "engine/Camera.h"
 #include "engine/Drawing.h"
 #include "engine/Engine.h"
+#include "engine/Markup.h"
+#include "engine/Picture.h"
 #include "engine/RecordingCanvas.h"
 #include "engine/ui/KeyboardFocus.h"
-#include "engine/Markup.h"
 #include "engine/ui/WidgetPainter.h"
 #include "engine/ui/Widgets.h"
 
@@ -556,4 +557,111 @@ TEST(WidgetPass, TextSizeStrongFocusRingAndSelection) {
     EXPECT_EQ(selectionBands(draw(100, false)), 0);
     Accessibility::SetStrongFocus(false);
     Accessibility::SetTextSize(100);
+}
+
+// A kept picture is known by what it draws, seen from its own top left: the
+// same calls moved by whole pixels hash alike; half a pixel, another colour
+// or another text do not. Replayed inside a clip, the picture's own clips
+// are narrowed to it and its "no clip" is the clip.
+TEST(KeptPictures, KnownByWhatTheyDrawFromTheirOwnCorner) {
+    RecordingCanvas measure(400, 300);
+    auto record = [&](float dx, float dy, Color fill, const std::string& label) {
+        auto picture = std::make_unique<PictureRecorder>(measure);
+        picture->FillGradient(RoundedRect({20 + dx, 30 + dy, 100, 60}, 8), fill, Color::White());
+        picture->SetClip({20 + dx, 30 + dy, 50, 60});
+        picture->DrawText(label, 20, Color::Black(), 25 + dx, 40 + dy);
+        picture->ClearClip();
+        return picture;
+    };
+    const Color blue{0.2f, 0.3f, 0.9f, 0.8f};
+    auto base = record(0, 0, blue, "NaCl");
+    EXPECT_TRUE(base->Keepable());
+    for (auto [dx, dy] : {std::pair{3.0f, 0.0f}, {0.0f, -7.0f}, {-40.0f, 120.0f}})
+        EXPECT_EQ(record(dx, dy, blue, "NaCl")->Hash(), base->Hash()) << "moved by " << dx << ", " << dy;
+    EXPECT_NE(record(0.5f, 0, blue, "NaCl")->Hash(), base->Hash()) << "half a pixel draws other pixels";
+    EXPECT_NE(record(0, 0, Color{0.2f, 0.3f, 0.9f, 0.7f}, "NaCl")->Hash(), base->Hash());
+    EXPECT_NE(record(0, 0, blue, "NaCl ")->Hash(), base->Hash());
+
+    const auto area = base->Bounds();
+    EXPECT_LE(area.x, 20);
+    EXPECT_LE(area.y, 30);
+    EXPECT_GE(area.x + area.width, 120);
+    EXPECT_GE(area.y + area.height, 90);
+
+    RecordingCanvas target(400, 300);
+    const Rect view{0, 50, 400, 100};
+    base->Replay(target, 10, 0, &view);
+    ASSERT_EQ(target.commands.size(), 2u);
+    EXPECT_TRUE(target.commands[0].clipped);
+    EXPECT_FLOAT_EQ(target.commands[0].clip.y, 50) << "drawn inside the view";
+    EXPECT_FLOAT_EQ(target.commands[1].clip.y, 50) << "its own clip narrowed to the view";
+    EXPECT_FLOAT_EQ(target.commands[1].clip.x, 30) << "and moved with it";
+    EXPECT_FLOAT_EQ(target.commands[1].clip.width, 50);
+
+    PictureRecorder additive(measure);
+    additive.SetBlend(Blend::Additive);
+    additive.SoftDot({10, 10}, 5, Color::White());
+    EXPECT_FALSE(additive.Keepable()) << "added light cannot be kept as pixels";
+    EXPECT_FALSE(PictureRecorder(measure).Keepable()) << "nor a picture of nothing";
+}
+
+// When a canvas that keeps pictures draws one directly, draws it into its
+// kept copy, or shows the copy; and pictures not asked for go.
+TEST(KeptPictures, KeptOnceAskedForTwiceAlikeAndForgottenWhenUnused) {
+    using Use = PictureCache::Use;
+    PictureCache cache;
+    struct Marked : PictureCache::Pixels {
+        explicit Marked(int& gone) : gone_(gone) {}
+        ~Marked() override { ++gone_; }
+        int& gone_;
+    };
+    int gone = 0;
+    EXPECT_EQ(cache.Look(1, 100, 50, 40), Use::Draw) << "new";
+    EXPECT_EQ(cache.Look(1, 100, 50, 40), Use::Keep) << "the same again";
+    cache.Keep(1, std::make_unique<Marked>(gone));
+    cache.NextFrame();
+    EXPECT_EQ(cache.Look(1, 100, 50, 40), Use::Kept);
+    EXPECT_NE(cache.Kept(1), nullptr);
+    EXPECT_EQ(cache.Look(1, 101, 50, 40), Use::Draw) << "changed";
+    EXPECT_EQ(gone, 1) << "the stale copy goes at once";
+    EXPECT_EQ(cache.Kept(1), nullptr);
+    EXPECT_EQ(cache.Look(1, 101, 50, 41), Use::Draw) << "another size";
+    EXPECT_EQ(cache.Look(1, 101, 50, 41), Use::Keep);
+    cache.Keep(1, std::make_unique<Marked>(gone));
+    EXPECT_EQ(cache.Paints(), 2);
+
+    EXPECT_EQ(cache.Look(2, 7, 10, 10), Use::Draw);
+    for (int i = 0; i < 10; ++i) {
+        cache.NextFrame(5);
+        EXPECT_NE(cache.Look(1, 101, 50, 41), Use::Draw) << "asked for each frame, it stays";
+    }
+    EXPECT_EQ(cache.Count(), 1u) << "one not asked for in five frames goes";
+    cache.Clear();
+    EXPECT_EQ(gone, 2);
+}
+
+// Kept pixels stay within the cache's budget: scrolling through many cards
+// lets the ones gone by give theirs up, never those showing now.
+TEST(KeptPictures, StayWithinTheirBudget) {
+    using Use = PictureCache::Use;
+    PictureCache cache(2500);
+    auto keep = [&](uint64_t key) {
+        cache.Look(key, key, 30, 30);
+        if (cache.Look(key, key, 30, 30) != Use::Keep) return false;
+        cache.Keep(key, std::make_unique<PictureCache::Pixels>());
+        return true;
+    };
+    EXPECT_TRUE(keep(1));
+    EXPECT_TRUE(keep(2));
+    EXPECT_FALSE(keep(3)) << "a third would pass the budget while the other two show";
+    EXPECT_EQ(cache.KeptPixels(), 1800);
+    cache.NextFrame();
+    EXPECT_EQ(cache.Look(2, 2, 30, 30), Use::Kept) << "2 shows this frame too";
+    EXPECT_TRUE(keep(3)) << "a frame later the one not showing gives its pixels up";
+    EXPECT_EQ(cache.KeptPixels(), 1800);
+    EXPECT_EQ(cache.Look(1, 1, 30, 30), Use::Draw) << "the one that gave its pixels up is drawn directly while both show";
+    cache.NextFrame();
+    EXPECT_EQ(cache.Look(1, 1, 30, 30), Use::Keep) << "and kept again once one of them does not";
+    EXPECT_EQ(cache.Look(9, 9, 60, 60), Use::Draw);
+    EXPECT_EQ(cache.Look(9, 9, 60, 60), Use::Draw) << "one larger than the whole budget is never kept";
 }

@@ -1,20 +1,23 @@
 // How the lab is drawn, without a window: the vessel's shape and liquid,
 // particle paths, and the lab's drawables on a recording canvas.
-#include "engine/Accessibility.h"
-#include "support/ChemFixture.h"
-#include "support/LabScene.h"
 #include "core/Mediator.h"
+#include "engine/Accessibility.h"
 #include "engine/Camera.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/RecordingCanvas.h"
+#include "engine/ui/KeyboardFocus.h"
 #include "engine/ui/Widgets.h"
 #include "lab/ContainerController.h"
+#include "lab/ElementAvatar.h"
 #include "lab/draw/CardPictures.h"
 #include "lab/draw/LabDrawables.h"
 #include "lab/draw/Particles.h"
 #include "lab/draw/VesselShape.h"
 #include "scenes/LabScene.h"
+#include "support/ChemFixture.h"
+#include "support/LabScene.h"
 #include "support/ReactProbe.h"
+#include "ui/LanguageController.h"
 
 #include <gtest/gtest.h>
 
@@ -307,4 +310,108 @@ TEST(CardNames, ALongNameWrapsAndStaysReadable) {
         EXPECT_NE(names[0]->text.find("\r\n"), std::string::npos) << "on lines";
     }
     engine::Accessibility::SetTextSize(100);
+}
+
+namespace {
+
+// The kept picture (a card's, a button's) that holds a text containing
+// `needle`: the picture command and the calls after it one level deeper.
+struct Shown {
+    const RecordingCanvas::Command* picture = nullptr;
+    std::vector<const RecordingCanvas::Command*> texts;
+};
+Shown PictureWith(const RecordingCanvas& canvas, const std::string& needle) {
+    for (size_t i = 0; i < canvas.commands.size(); ++i) {
+        const auto& c = canvas.commands[i];
+        if (c.kind != RecordingCanvas::Kind::Picture) continue;
+        Shown shown{&c, {}};
+        bool found = false;
+        for (size_t k = i + 1; k < canvas.commands.size() && canvas.commands[k].depth > c.depth; ++k)
+            if (canvas.commands[k].kind == RecordingCanvas::Kind::Text) {
+                shown.texts.push_back(&canvas.commands[k]);
+                found = found || canvas.commands[k].text.find(needle) != std::string::npos;
+            }
+        if (found) return shown;
+    }
+    return {};
+}
+
+} // namespace
+
+// The menu's cards and the lab's buttons are kept pictures: drawn again when
+// what they show changes (the language, the screen's size, the focus) and
+// shown from the kept copy otherwise, never stale.
+TEST(KeptPictures, CardsAreDrawnAgainWhenTheirLanguageSizeOrFocusChanges) {
+    chemtest::ChemFixture f;
+    f.Named(120, "HCl", {2}, "Hydrogen chloride", "Hiđro clorua", true);
+    f.Install();
+    engine::Engine e;
+    chemtest::LoadLabScene(e, 1280, 720);
+    engine::HeadlessRunner run(e, 1.0 / 60);
+    run.Frames(3);
+    ASSERT_TRUE(engine::ui::UiDriver(e).Click(scenes::kMenuButtonName));
+    run.RunFor(0.6); // the menu has faded in
+    RecordingCanvas canvas(1280, 720);
+    auto frame = [&] {
+        run.Frames(1);
+        canvas.Clear();
+        canvas.Pictures().NextFrame();
+        engine::DrawFrame(e, canvas);
+    };
+    // Drawn directly when new or changed, into its copy when asked for
+    // again alike, from the copy after that for as long as it stays so.
+    auto settles = [&](const std::string& needle) {
+        for (bool painted : {true, false, false}) {
+            frame();
+            Shown card = PictureWith(canvas, needle);
+            ASSERT_NE(card.picture, nullptr) << needle;
+            EXPECT_EQ(card.picture->painted, painted) << needle;
+        }
+    };
+    frame();
+    ASSERT_NE(PictureWith(canvas, "Hydrogen chloride").picture, nullptr);
+    EXPECT_TRUE(PictureWith(canvas, "Hydrogen chloride").picture->painted);
+    settles("Hydrogen chloride");
+    size_t kept = 0;
+    for (auto* c : canvas.OfKind(RecordingCanvas::Kind::Picture)) kept += c->painted ? 0 : 1;
+    EXPECT_GE(kept, 3u) << "the cards and buttons in view stay kept";
+
+    ui::LanguageController::Instance()->ChangeLanguage("vi-VN");
+    frame();
+    Shown card = PictureWith(canvas, "Hiđro clorua");
+    ASSERT_NE(card.picture, nullptr) << "the card reads in the new language";
+    EXPECT_TRUE(card.picture->painted) << "drawn anew, not the English copy";
+    EXPECT_EQ(PictureWith(canvas, "Hydrogen chloride").picture, nullptr);
+    settles("Hiđro clorua");
+
+    // The keyboard's focus on the card puts its ring in the picture.
+    auto* avatar = e.FindObjectOfType<lab::ElementAvatar>();
+    ASSERT_NE(avatar, nullptr);
+    auto* keys = e.FindObjectOfType<engine::ui::KeyboardFocus>();
+    ASSERT_NE(keys, nullptr);
+    keys->SetFocus(&avatar->Owner());
+    frame();
+    card = PictureWith(canvas, "Hiđro clorua");
+    ASSERT_NE(card.picture, nullptr);
+    EXPECT_TRUE(card.picture->painted) << "focused, it is drawn with its ring";
+    settles("Hiđro clorua");
+    keys->SetFocus(nullptr);
+    frame();
+    EXPECT_TRUE(PictureWith(canvas, "Hiđro clorua").picture->painted) << "and again without it";
+
+    settles("Hiđro clorua");
+    auto& screen = engine::ui::Screen::Current();
+    screen.width = 1920;
+    screen.height = 1080;
+    screen.safeArea = {0, 0, 1920, 1080};
+    canvas.Resize(1920, 1080);
+    run.Frames(2);
+    frame();
+    card = PictureWith(canvas, "Hiđro clorua");
+    ASSERT_NE(card.picture, nullptr);
+    EXPECT_TRUE(card.picture->painted) << "a bigger screen draws it bigger";
+    settles("Hiđro clorua");
+    screen.width = 1280;
+    screen.height = 720;
+    screen.safeArea = {0, 0, 1280, 720};
 }

@@ -1,14 +1,18 @@
 // The window front end on SDL's offscreen driver: window size on the screen,
 // SDL input to the pointer, widgets and keys, and screenshots.
+#include "engine/Picture.h"
 #include "engine/Pointer.h"
 #include "engine/sdl/Fonts.h"
 #include "engine/sdl/FrontEnd.h"
 #include "engine/sdl/Screenshot.h"
+#include "engine/sdl/SdlCanvas.h"
 #include "support/Files.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -300,6 +304,128 @@ TEST(Png, WriteThenReadGivesTheSamePixels) {
     // Under a file nothing can be written, even as root.
     support::WriteAll(scratch.Path() / "file", "not a folder");
     EXPECT_FALSE(engine::sdl::WritePng(scratch.Path() / "file" / "x.png", a, error));
+}
+
+namespace {
+
+// The screen's pixels as ARGB.
+std::vector<Uint32> ReadScreen(SDL_Renderer* r, int w, int h) {
+    std::vector<Uint32> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4), 0) << SDL_GetError();
+    return pixels;
+}
+
+// How far two screens are apart: the largest difference of a channel, and
+// how many pixels differ by more than rounding (six levels: the software
+// renderer's blending rounds faint pixels coarsely).
+struct Difference {
+    int largest = 0;
+    size_t off = 0;
+};
+Difference Compare(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+    Difference d;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        int most = 0;
+        for (int shift : {0, 8, 16})
+            most =
+                std::max(most, std::abs(static_cast<int>(a[i] >> shift & 255) - static_cast<int>(b[i] >> shift & 255)));
+        d.largest = std::max(d.largest, most);
+        d.off += most > 6 ? 1 : 0;
+    }
+    return d;
+}
+
+} // namespace
+
+// A kept picture shows the pixels drawing it directly gives, on every
+// renderer this machine has (translucent shadows, a gradient, an outline,
+// text and a clip over a busy background), also moved by whole pixels;
+// and it is drawn into its copy once.
+TEST(KeptPictureOnRenderers, ShowsWhatDrawingItDirectlyGives) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    constexpr int W = 320, H = 200;
+    SDL_Window* window = SDL_CreateWindow("kept", 0, 0, W, H, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    engine::sdl::Fonts fonts;
+    using namespace engine::paint;
+    auto background = [](engine::Canvas& c) {
+        c.FillGradient({{0, 0}, {W, 0}, {W, H}, {0, H}}, Rgba(0.13f, 0.18f, 0.28f, 1), Rgba(0.62f, 0.46f, 0.33f, 1));
+        for (int i = 0; i < 8; ++i)
+            c.Fill({{i * 40.0f, 0}, {i * 40.0f + 20, 0}, {i * 40.0f + 20, H}, {i * 40.0f, H}},
+                   Rgba(0.9f, 0.6f * static_cast<float>(i % 2), 0.3f, 0.5f));
+    };
+    auto card = [](float dx, float dy) {
+        return [dx, dy](engine::Canvas& c) {
+            const engine::Rect r{40 + dx, 30 + dy, 150, 110};
+            for (int i = 3; i >= 1; --i) {
+                const float k = static_cast<float>(i);
+                c.Fill(engine::RoundedRect(engine::Shift(engine::Grow(r, k * 2), 0, k * 2), 16 + k * 2),
+                       Rgba(0, 0, 0, 0.22f / (k + 1)));
+            }
+            c.FillGradient(engine::RoundedRect(r, 16), Rgba(0.97f, 0.98f, 0.99f, 0.85f), Rgba(0.6f, 0.7f, 0.9f, 0.7f));
+            c.Polyline(engine::RoundedRect(r, 16), 1, Rgba(0.3f, 0.3f, 0.4f, 0.8f), true);
+            c.SetClip({r.x, r.y, r.width, 60});
+            c.SoftDot({r.x + 40, r.y + 40}, 30, Rgba(1, 1, 1, 0.45f));
+            c.DrawText("Na<sub>2</sub>CO<sub>3</sub> nước", 22, Rgba(0.1f, 0.12f, 0.16f, 0.95f), r.x + 10, r.y + 20);
+            c.ClearClip();
+            c.DrawText("Hiđro clorua", 15, Rgba(0.15f, 0.18f, 0.25f, 1), r.x + 10, r.y + 80);
+        };
+    };
+    const engine::Rect view{0, 20, W, 150}; // the picture shows inside a scroll view's clip
+    int renderers = 0;
+    for (int index = 0; index < SDL_GetNumRenderDrivers(); ++index) {
+        SDL_RendererInfo info{};
+        SDL_GetRenderDriverInfo(index, &info);
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, index, 0);
+        if (!renderer) continue;
+        SCOPED_TRACE(info.name);
+        ++renderers;
+        {
+            engine::sdl::SdlCanvas canvas(renderer, fonts);
+            auto direct = [&](float dx, float dy) {
+                canvas.Begin(W, H);
+                background(canvas);
+                engine::PictureRecorder picture(canvas);
+                card(dx, dy)(picture);
+                picture.Replay(canvas, 0, 0, &view);
+                return ReadScreen(renderer, W, H);
+            };
+            auto kept = [&](float dx, float dy) {
+                canvas.Begin(W, H);
+                background(canvas);
+                canvas.KeptPicture(7, &view, card(dx, dy));
+                return ReadScreen(renderer, W, H);
+            };
+            const auto expected = direct(0, 0), expectedMoved = direct(-30, 52);
+            std::vector<Uint32> shown;
+            for (int i = 0; i < 3; ++i) shown = kept(0, 0);
+            EXPECT_EQ(canvas.PicturePaints(), 1);
+            // Edges that run through pixel centres, and (in software) corners
+            // snapped to whole pixels, may fall the other way: a few pixels
+            // of the 16,500 the card covers.
+            const Difference still = Compare(shown, expected);
+            EXPECT_LE(still.off, 165u) << "kept pixels differ from drawn ones by rounding; largest " << still.largest;
+            const auto moved = kept(-30, 52);
+            EXPECT_EQ(canvas.PicturePaints(), 1) << "moved by whole pixels, the copy serves";
+            const Difference away = Compare(moved, expectedMoved);
+            EXPECT_LE(away.off, 165u) << "largest " << away.largest;
+            EXPECT_GT(Compare(moved, shown).off, 5000u) << "the picture did move";
+            if (canvas.PremultipliedPictures()) {
+                // Blended by the renderer itself, a kept copy covers the very
+                // pixels drawing covers; only the blend's rounding is left.
+                EXPECT_LE(still.largest, 2);
+                EXPECT_LE(away.largest, 2);
+            }
+            std::printf("%s: kept pictures %s; %zu and %zu pixels off by more than 6 levels, largest %d and %d\n",
+                        info.name, canvas.PremultipliedPictures() ? "premultiplied" : "divided by alpha", still.off,
+                        away.off, still.largest, away.largest);
+        }
+        SDL_DestroyRenderer(renderer);
+    }
+    EXPECT_GT(renderers, 0);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // Where there is no fontconfig (the browser), the fonts are the files of one

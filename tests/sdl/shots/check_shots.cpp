@@ -679,10 +679,16 @@ void Same(const char* beforeFolder, const char* afterFolder) {
             continue;
         }
         size_t differ = 0;
-        for (size_t i = 0; i + 2 < a.pixels.size(); i += 3)
-            differ +=
-                a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] || a.pixels[i + 2] != b.pixels[i + 2];
-        Check(differ == 0, name + " is the same (" + N(differ) + " pixels differ)");
+        int most = 0;
+        for (size_t i = 0; i + 2 < a.pixels.size(); i += 3) {
+            int d = 0;
+            for (size_t k = i; k < i + 3; ++k)
+                d = std::max(d, std::abs(static_cast<int>(a.pixels[k]) - static_cast<int>(b.pixels[k])));
+            differ += d > 0;
+            most = std::max(most, d);
+        }
+        Check(differ == 0, name + " is the same (" + N(differ) + " pixels differ, by at most " +
+                               N(static_cast<size_t>(most)) + " levels)");
     }
     Check(compared > 0, "there were shots to compare (" + N(compared) + ")");
 }
