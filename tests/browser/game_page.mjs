@@ -64,6 +64,10 @@ try {
   console.log(`first load: ${(firstLoad / 1e6).toFixed(2)} MB compressed (gzip -9)`);
   assert.ok(firstLoad < 10e6, "the first load stays under 10 MB compressed");
   step("the page's first load is under 10 MB compressed");
+  const notices = fs.readFileSync(path.join(pageFolder, "NOTICES.txt"), "utf8");
+  for (const part of ["sqlite3", "libsodium", "utf8proc", "pugixml", "zlib", "libpng1.6", "freetype", "libsdl2",
+                      "libsdl2-ttf", "nlohmann-json3-dev", "fonts-dejavu-core"])
+    assert.ok(notices.includes(`==== ${part} ====`), `NOTICES.txt names ${part}`);
 
   const server = await serve(true);
   servers.push(server);
