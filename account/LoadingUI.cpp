@@ -184,6 +184,9 @@ void LoginPresenter::OnEnable() {
     for (auto [obj, shown] : {std::pair{googleButton.Get(), google}, std::pair{guestButton.Get(), guests},
                               std::pair{guestNote.Get(), guests}})
         if (obj && obj->ActiveSelf() != shown) obj->SetActive(shown);
+    // A page keeps a guest's progress in the browser, not on the computer.
+    if (auto* note = guestNote.Get(); note && services::RunsInBrowser())
+        ui::Localise(*note, "front_note_browser", "Your progress is kept in this browser.");
 }
 
 engine::Task<void> LoginPresenter::LoginTask(std::string address, std::string secret) {
@@ -318,8 +321,12 @@ void SettingPresenter::Refresh() {
     if (auto* g = guestSection.Get()) g->SetActive(cloud->user->isAnonymous && !cloud->KeepsNothing());
     if (auto* s = serverName.Get()) {
         const std::string server = services::App::ServerInUse();
-        s->text = server.empty() ? ui::LocalText("front_kept_here", "Your progress is kept on this computer.")
-                                 : ui::LocalText("front_kept_on", "Your progress is kept on:") + "\r\n" + server;
+        if (!server.empty())
+            s->text = ui::LocalText("front_kept_on", "Your progress is kept on:") + "\r\n" + server;
+        else if (services::RunsInBrowser())
+            s->text = ui::LocalText("front_kept_browser", "Your progress is kept in this browser.");
+        else
+            s->text = ui::LocalText("front_kept_here", "Your progress is kept on this computer.");
         s->Owner().SetActive(!cloud->user->isAnonymous);
     }
 }

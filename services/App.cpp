@@ -193,4 +193,12 @@ engine::Task<DependencyStatus> App::CheckAndFixDependencies(AppOptions options) 
     co_return DependencyStatus::Available;
 }
 
+bool RunsInBrowser() {
+#ifdef MOLARION_BROWSER
+    return true;
+#else
+    return false;
+#endif
+}
+
 } // namespace services

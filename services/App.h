@@ -117,4 +117,8 @@ private:
     std::unique_ptr<ClassService> classes_;
 };
 
+// Whether the game runs as a web page: then what it keeps on the device is
+// kept in the browser's storage.
+bool RunsInBrowser();
+
 } // namespace services
