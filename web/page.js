@@ -15,6 +15,12 @@ if (query.has("verbose")) args.push("--verbose");
 const side = (n) => String(Math.min(8192, Math.max(320, Math.floor(n))));
 args.push("--size", side(window.innerWidth) + "x" + side(window.innerHeight));
 
+// Served by a school's molarion-cloud at /play, the game plays on that
+// server: its players sign in there (and have no guest play, as on a
+// desktop with a server set). Served anywhere else it keeps a guest's
+// progress in the browser's storage.
+const school = location.pathname.startsWith("/play/");
+
 function say(text) {
   status.textContent = text;
   status.hidden = !text;
@@ -30,6 +36,8 @@ var Module = {
   onExit: (code) => say(code === 0 ? "Molarion has ended. Reload the page to play again."
                                   : "Molarion stopped (status " + code + "). Reload the page to try again."),
   onAbort: (what) => say("Molarion could not go on: " + what),
+  // The server's address reaches the game as the desktop's does: MOLARION_CLOUD_SERVER.
+  preRun: [() => { if (school) ENV.MOLARION_CLOUD_SERVER = location.origin; }],
 };
 
 // The game's threads share memory, which a browser allows only to a page

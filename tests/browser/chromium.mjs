@@ -2,6 +2,8 @@
 // $MOLARION_CHROMIUM) and puppeteer-core. A missing Chromium skips the test
 // (exit 77); a missing puppeteer-core fails it.
 import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
 
 export const chromium = process.env.MOLARION_CHROMIUM || "/usr/bin/chromium";
 if (!fs.existsSync(chromium)) {
@@ -29,4 +31,28 @@ export async function waitForLine(lines, problems, pattern, what, timeout = 6000
     if (Date.now() > end) throw new Error(`no ${what} in the console after ${timeout} ms:\n${lines.join("\n")}`);
     await new Promise((r) => setTimeout(r, 100));
   }
+}
+
+// The page's folder on a free loopback port, cross-origin isolated as a
+// threaded page must be; `isolated` false serves it without the two headers.
+const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".data": "application/octet-stream", ".css": "text/css", ".svg": "image/svg+xml" };
+export function servePage(pageFolder, isolated) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+    const file = path.join(pageFolder, path.normalize(name));
+    if (!file.startsWith(pageFolder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    const headers = { "Content-Type": types[path.extname(file)] || "application/octet-stream" };
+    if (isolated) {
+      headers["Cross-Origin-Opener-Policy"] = "same-origin";
+      headers["Cross-Origin-Embedder-Policy"] = "require-corp";
+    }
+    res.writeHead(200, headers);
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }

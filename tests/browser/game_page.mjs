@@ -11,11 +11,10 @@
 // Exits 77 (skipped) only when no Chromium is installed.
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
 import zlib from "node:zlib";
 
-import { chromium, puppeteer, waitForLine as waitFor } from "./chromium.mjs";
+import { chromium, puppeteer, servePage, waitForLine as waitFor } from "./chromium.mjs";
 
 const [folderArgument, shots] = process.argv.slice(2);
 const pageFolder = path.resolve(folderArgument);
@@ -27,30 +26,6 @@ let passed = 0;
 function step(name) {
   passed += 1;
   console.log(`ok ${passed} - ${name}`);
-}
-
-// The page's folder on a free loopback port, cross-origin isolated as a
-// threaded page must be; `isolated` false serves it without the two headers.
-const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".data": "application/octet-stream", ".css": "text/css", ".svg": "image/svg+xml" };
-function serve(isolated) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
-    const file = path.join(pageFolder, path.normalize(name));
-    if (!file.startsWith(pageFolder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    const headers = { "Content-Type": types[path.extname(file)] || "application/octet-stream" };
-    if (isolated) {
-      headers["Cross-Origin-Opener-Policy"] = "same-origin";
-      headers["Cross-Origin-Embedder-Policy"] = "require-corp";
-    }
-    res.writeHead(200, headers);
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
 const servers = [];
@@ -69,7 +44,7 @@ try {
                       "libsdl2-ttf", "nlohmann-json3-dev", "fonts-dejavu-core"])
     assert.ok(notices.includes(`==== ${part} ====`), `NOTICES.txt names ${part}`);
 
-  const server = await serve(true);
+  const server = await servePage(pageFolder, true);
   servers.push(server);
   const base = `http://127.0.0.1:${server.address().port}`;
 
@@ -245,7 +220,7 @@ try {
   step("the house ad plays by keyboard and closes");
 
   // Served without the two headers, the page says what it needs instead of failing.
-  const plain = await serve(false);
+  const plain = await servePage(pageFolder, false);
   servers.push(plain);
   const bare = await browser.newPage();
   await bare.goto(`http://127.0.0.1:${plain.address().port}/index.html`, { waitUntil: "load" });

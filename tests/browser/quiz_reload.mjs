@@ -1,9 +1,14 @@
-// The game's page (make web) served at /play by the real molarion-cloud,
-// in Debian's Chromium, headless, played with the keyboard alone: the
-// reminders' question answered, a guest's way in, the quiz's first question
-// (zinc in hydrochloric acid) passed and its rewards taken; then the page
-// is reloaded, and the same guest, remembered, finds the quiz at question 2
-// with question 1 passed. Screenshots are left in SHOTS_FOLDER.
+// The game's page (make web) in Debian's Chromium, headless, played with the
+// keyboard alone, twice:
+// - served by a plain web server, a guest's way in: the quiz's first
+//   question (zinc in hydrochloric acid) passed and its rewards taken; then
+//   the page is reloaded, and the same guest, remembered from the browser's
+//   storage, finds the quiz at question 2 with question 1 passed;
+// - served at /play by the real molarion-cloud, a school's pupil: no guest
+//   play, signed in to that server on the game's own sign-in screen, the same
+//   question passed, the progress on the server, and after a reload still
+//   signed in at question 2.
+// Screenshots are left in SHOTS_FOLDER.
 //
 //   node quiz_reload.mjs MOLARION_CLOUD PAGE_FOLDER SHOTS_FOLDER
 //
@@ -14,12 +19,13 @@ import os from "node:os";
 import path from "node:path";
 
 import { startCloud } from "./cloud.mjs";
-import { chromium, puppeteer, waitForLine as waitFor } from "./chromium.mjs";
+import { chromium, puppeteer, servePage, waitForLine as waitFor } from "./chromium.mjs";
 
-const [cloudBinary, pageFolder, shots] = process.argv.slice(2);
+const [cloudBinary, pageArgument, shots] = process.argv.slice(2);
+const pageFolder = path.resolve(pageArgument);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "molarion-quiz-reload-"));
 fs.mkdirSync(shots, { recursive: true });
-let server, browser;
+let server, plain, browser;
 let passed = 0;
 
 function step(name) {
@@ -30,7 +36,8 @@ function step(name) {
 try {
   server = startCloud(cloudBinary, ["--sqlite", path.join(scratch, "cloud.sqlite"), "--access-log", "none",
                                     "--play", pageFolder]);
-  const base = `http://127.0.0.1:${await server.port}/play/`;
+  const origin = `http://127.0.0.1:${await server.port}`;
+  plain = await servePage(pageFolder, true);
   browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
@@ -74,6 +81,7 @@ try {
     await page.screenshot({ path: file });
     console.log(`screenshot ${file}`);
   };
+  let base;
   const open = async () => {
     lines = [];
     await page.goto(`${base}?seed=1&verbose`, { waitUntil: "load" });
@@ -82,7 +90,56 @@ try {
     await waitFrames(60);
   };
 
-  // The first visit: the way in as a guest, the choice of mode, the quiz.
+  // The quiz's first question passed by keyboard, its rewards taken, and
+  // the quiz on at question 2 with the progress saved.
+  const passFirstQuestion = async () => {
+    await waitForLine(/^found question: 1$/, "question 1");
+    await play(`
+      key tab
+      key return
+      wait 0.5
+      key z
+      key n
+      wait 0.3
+      key return
+      key return
+      wait 0.8
+      key h
+      wait 0.5
+      key c
+      key l
+      wait 0.3
+      key return
+      wait 0.2
+      key return`);
+    await waitForLine(/^pass$/, "the pass");
+    await play(`
+      wait 8
+      key return
+      wait 1.5`);
+    await waitForLine(/^get reward: /, "the rewards");
+  };
+  // From the choice of mode: the quiz.
+  const chooseQuiz = () => play(`
+    key down
+    wait 0.2
+    key return
+    wait 2.5`);
+  // A reload: the player is remembered (the choice of mode shows at once)
+  // and the quiz opens at question 2.
+  const reloadAtQuestion2 = async (player, prefix) => {
+    await open();
+    const again = await waitForLine(/^Signed in \S+$/, "the remembered player");
+    assert.equal(again.split(" ")[2], player, "the same player");
+    await shot(`${prefix}_reloaded.png`);
+    await chooseQuiz();
+    await waitForLine(/^found question: 2$/, "question 2 after the reload");
+    assert.ok(!lines.some((l) => /^found question: 1$/.test(l)), "question 1 stays passed");
+    await shot(`${prefix}_after_reload.png`);
+  };
+
+  // A guest, on a page served by a plain web server.
+  base = `http://127.0.0.1:${plain.address().port}/`;
   await open();
   await play(`
     key escape
@@ -93,38 +150,11 @@ try {
     key tab
     wait 0.2
     key return
-    wait 1.5
-    key down
-    wait 0.2
-    key return
-    wait 2.5`);
-  await waitForLine(/^found question: 1$/, "question 1");
-  const first = (await waitForLine(/^Signed in [0-9a-f]{32}$/, "the guest")).split(" ")[2];
-  await shot("web_quiz_question.png");
-  await play(`
-    key tab
-    key return
-    wait 0.5
-    key z
-    key n
-    wait 0.3
-    key return
-    key return
-    wait 0.8
-    key h
-    wait 0.5
-    key c
-    key l
-    wait 0.3
-    key return
-    wait 0.2
-    key return`);
-  await waitForLine(/^pass$/, "the pass");
-  await play(`
-    wait 8
-    key return
     wait 1.5`);
-  await waitForLine(/^get reward: /, "the rewards");
+  await chooseQuiz();
+  const guest = (await waitForLine(/^Signed in [0-9a-f]{32}$/, "the guest")).split(" ")[2];
+  await shot("web_quiz_question.png");
+  await passFirstQuestion();
   await shot("web_quiz_rewards.png");
   await play(`
     key return
@@ -133,22 +163,50 @@ try {
   await waitForLine(/^end save$/, "the save");
   await shot("web_quiz_next.png");
   step("a guest plays the quiz's first question in the page by keyboard and goes on to question 2");
+  await reloadAtQuestion2(guest, "web_quiz");
+  step(`after a reload the same guest (${guest}) finds the quiz at question 2`);
 
-  // A reload: the guest is remembered (the choice of mode shows at once)
-  // and the quiz opens at question 2.
+  // A school's pupil, on the page its molarion-cloud serves at /play: the
+  // account made on the server, the sign-in on the game's own screen.
+  const email = "pupil@school.example", password = "secret12";
+  const call = async (method, route, body, token) => {
+    const headers = { "Content-Type": "application/json" };
+    if (token) headers.Authorization = "Bearer " + token;
+    const r = await fetch(origin + route, { method, headers, body: body && JSON.stringify(body) });
+    return { status: r.status, body: await r.json().catch(() => ({})) };
+  };
+  assert.equal((await call("POST", "/v1/accounts", { email, password })).status, 200, "the pupil's account");
+  base = `${origin}/play/`;
   await open();
-  const guest = await waitForLine(/^Signed in [0-9a-f]{32}$/, "the remembered guest");
-  assert.equal(guest.split(" ")[2], first, "the same guest");
-  await shot("web_quiz_reloaded.png");
+  await shot("web_school_sign_in.png");
+  await page.keyboard.type(email);
   await play(`
-    key down
-    wait 0.2
+    key tab`);
+  await page.keyboard.type(password);
+  await shot("web_school_typed.png");
+  // Enter in the password field moves to Sign in, and Enter there signs in.
+  await play(`
     key return
-    wait 2.5`);
-  await waitForLine(/^found question: 2$/, "question 2 after the reload");
-  assert.ok(!lines.some((l) => /^found question: 1$/.test(l)), "question 1 stays passed");
-  await shot("web_quiz_after_reload.png");
-  step(`after a reload the same guest (${guest.split(" ")[2]}) finds the quiz at question 2`);
+    key return
+    wait 2`);
+  const pupil = (await waitForLine(/^Signed in \S+$/, "the pupil")).split(" ")[2];
+  assert.notEqual(pupil, guest, "the pupil is the server's player, not the guest");
+  await chooseQuiz();
+  await passFirstQuestion();
+  await play(`
+    key return
+    wait 3`);
+  await waitForLine(/^found question: 2$/, "question 2");
+  await waitForLine(/^end save$/, "the save");
+  const session = await call("POST", "/v1/sessions", { email, password });
+  assert.equal(session.body.userId, pupil, "the page signed in the server's player");
+  const held = await call("GET", `/v1/documents/user/${pupil}`, undefined, session.body.accessToken);
+  assert.equal(held.status, 200, "the pupil's progress is on the server");
+  assert.ok(JSON.stringify(held.body.fields.Passed || []).includes("1"), JSON.stringify(held.body));
+  await shot("web_school_next.png");
+  step("at /play a pupil signs in to the school's server by keyboard and the quiz's progress is saved there");
+  await reloadAtQuestion2(pupil, "web_school");
+  step(`after a reload the pupil (${pupil}) is still signed in and finds the quiz at question 2`);
 
   assert.deepEqual(problems, [], "no script error and nothing refused by the page's policy");
   console.log(`${passed} passed, 0 failed`);
@@ -158,6 +216,7 @@ try {
   process.exitCode = 1;
 } finally {
   if (browser) await browser.close();
+  if (plain) plain.close();
   if (server) server.kill("SIGTERM");
   fs.rmSync(scratch, { recursive: true, force: true });
 }
