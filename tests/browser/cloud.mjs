@@ -16,3 +16,12 @@ export function startCloud(binary, args) {
   });
   return server;
 }
+
+// One JSON request to the server at `origin` (with a bearer token when
+// given): its status and its parsed body ({} when it has none).
+export async function call(origin, method, route, body, token) {
+  const headers = { "Content-Type": "application/json" };
+  if (token) headers.Authorization = "Bearer " + token;
+  const r = await fetch(origin + route, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+  return { status: r.status, body: await r.json().catch(() => ({})) };
+}

@@ -18,7 +18,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-import { startCloud } from "./cloud.mjs";
+import { call, startCloud } from "./cloud.mjs";
 import { chromium, puppeteer, servePage, waitForLine as waitFor } from "./chromium.mjs";
 
 const [cloudBinary, pageArgument, shots] = process.argv.slice(2);
@@ -169,13 +169,7 @@ try {
   // A school's pupil, on the page its molarion-cloud serves at /play: the
   // account made on the server, the sign-in on the game's own screen.
   const email = "pupil@school.example", password = "secret12";
-  const call = async (method, route, body, token) => {
-    const headers = { "Content-Type": "application/json" };
-    if (token) headers.Authorization = "Bearer " + token;
-    const r = await fetch(origin + route, { method, headers, body: body && JSON.stringify(body) });
-    return { status: r.status, body: await r.json().catch(() => ({})) };
-  };
-  assert.equal((await call("POST", "/v1/accounts", { email, password })).status, 200, "the pupil's account");
+  assert.equal((await call(origin, "POST", "/v1/accounts", { email, password })).status, 200, "the pupil's account");
   base = `${origin}/play/`;
   await open();
   await shot("web_school_sign_in.png");
@@ -198,9 +192,9 @@ try {
     wait 3`);
   await waitForLine(/^found question: 2$/, "question 2");
   await waitForLine(/^end save$/, "the save");
-  const session = await call("POST", "/v1/sessions", { email, password });
+  const session = await call(origin, "POST", "/v1/sessions", { email, password });
   assert.equal(session.body.userId, pupil, "the page signed in the server's player");
-  const held = await call("GET", `/v1/documents/user/${pupil}`, undefined, session.body.accessToken);
+  const held = await call(origin, "GET", `/v1/documents/user/${pupil}`, undefined, session.body.accessToken);
   assert.equal(held.status, 200, "the pupil's progress is on the server");
   assert.ok(JSON.stringify(held.body.fields.Passed || []).includes("1"), JSON.stringify(held.body));
   await shot("web_school_next.png");

@@ -14,7 +14,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 
-import { startCloud } from "./cloud.mjs";
+import { call, startCloud } from "./cloud.mjs";
 import { chromium, puppeteer } from "./chromium.mjs";
 
 const [cloudBinary, shots] = process.argv.slice(2);
@@ -35,13 +35,6 @@ function step(name) {
 async function startServer() {
   server = startCloud(cloudBinary, ["--sqlite", store, "--access-log", accessLog]);
   return server.port;
-}
-
-async function call(base, method, route, body, token) {
-  const headers = { "Content-Type": "application/json" };
-  if (token) headers.Authorization = "Bearer " + token;
-  const r = await fetch(base + route, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  return { status: r.status, body: await r.json().catch(() => ({})) };
 }
 
 // A page of another site (localhost is not the site 127.0.0.1 is) whose form

@@ -16,7 +16,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-import { startCloud } from "./cloud.mjs";
+import { call, startCloud } from "./cloud.mjs";
 import { chromium, puppeteer } from "./chromium.mjs";
 
 const [cloudBinary, pageFolder] = process.argv.slice(2);
@@ -59,13 +59,6 @@ async function launch(base) {
   if (process.env.MOLARION_VERBOSE) page.on("console", (m) => console.log("page:", m.type(), m.text()));
   page.on("pageerror", (e) => page.problems.push(String(e)));
   return page;
-}
-
-async function call(origin, method, route, body, token) {
-  const headers = { "Content-Type": "application/json" };
-  if (token) headers.Authorization = "Bearer " + token;
-  const r = await fetch(origin + route, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  return { status: r.status, body: await r.json().catch(() => ({})) };
 }
 
 // Opens the page at `query` (or reloads it, without one) and waits for the
