@@ -28,6 +28,7 @@ std::string ElementAvatar::CardNameText(const std::string& name) {
 }
 
 void ElementAvatar::SetName(const std::string& name) {
+    name_ = name;
     if (auto* t = elementName.Get()) t->text = name;
 }
 
@@ -50,16 +51,25 @@ void ElementAvatar::SetElement(core::ElementPtr ele) {
     ShowNames();
     const int state = element && element->CurrentState ? element->CurrentState->ID : 0;
     if (state == core::Utils::State_Solid) {
+        // Any picture but the last one; the first is the lump's own. Drawn
+        // now, made or not, so the random numbers run as they always have.
+        const int n = static_cast<int>(solid_sprites.size());
+        sprite_ = n >= 2 ? engine::Random::Range(0, n - 1) : 0;
+    }
+    ShowState();
+}
+
+void ElementAvatar::ShowState() {
+    const int state = element && element->CurrentState ? element->CurrentState->ID : 0;
+    if (state == core::Utils::State_Solid) {
         Show(liquid_outerImage, false);
         Show(liquid_insideImage, false);
         Show(air_image, false);
-        // Any picture but the last one; the first is the lump's own.
         const int n = static_cast<int>(solid_sprites.size());
-        const int index = n >= 2 ? engine::Random::Range(0, n - 1) : 0;
         if (auto* img = solid_image.Get()) {
             // A card filled in again starts from the picture it was made with.
             if (!ownSprite_) ownSprite_ = img->sprite;
-            img->sprite = index >= 1 && index < n ? solid_sprites[static_cast<size_t>(index)] : *ownSprite_;
+            img->sprite = sprite_ >= 1 && sprite_ < n ? solid_sprites[static_cast<size_t>(sprite_)] : *ownSprite_;
         }
         Show(solid_image, true);
     } else if (state == core::Utils::State_Air) {
@@ -76,8 +86,20 @@ void ElementAvatar::SetElement(core::ElementPtr ele) {
 }
 
 void ElementAvatar::SetColor(engine::Color color) {
+    color_ = color;
     for (auto* image : {liquid_insideImage.Get(), solid_image.Get(), air_image.Get()})
         if (image) image->color = color;
+}
+
+void ElementAvatar::MakeContents() {
+    if (auto* contents = Owner().GetComponent<engine::ui::MadeWhenShown>()) contents->Make();
+}
+
+void ElementAvatar::ContentsMade() {
+    if (auto* t = elementName.Get()) t->text = name_;
+    ShowNames();
+    ShowState();
+    if (color_) SetColor(*color_);
 }
 
 void ElementAvatar::Click() { OnClick.Raise(); }

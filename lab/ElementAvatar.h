@@ -17,6 +17,9 @@ namespace lab {
 
 class ElementAvatar : public engine::Component, public ui::ILanguageListener, public ui::ISpokenControl {
 public:
+    // The labels and pictures. A card may make them only when it first
+    // shows (engine::ui::MadeWhenShown): until then they are empty, and what
+    // the card is given is kept for them.
     engine::Ref<engine::ui::Text> elementName;
     // Under the formula: the substance's name and its state, in the player's
     // language (optional labels).
@@ -34,6 +37,11 @@ public:
     void SetElement(core::ElementPtr ele);
     void SetColor(engine::Color color);
     void Click();
+    // Makes the labels and pictures now if the card makes them when shown.
+    void MakeContents();
+    // The labels and pictures have just been made: they show what the card
+    // was given.
+    void ContentsMade();
 
     // A name as the card shows it: on two lines of about equal length when
     // it is too long for one.
@@ -48,6 +56,10 @@ public:
 
 private:
     void ShowNames();
+    void ShowState();
+    std::string name_;
+    std::optional<engine::Color> color_;
+    int sprite_ = 0;                       // the solid picture's, drawn when the element is set; 0 is its own
     std::optional<std::string> ownSprite_; // the solid picture's sprite before any was chosen
 };
 

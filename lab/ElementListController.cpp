@@ -51,6 +51,7 @@ void ElementListController::Awake() {
         scroll->onValueChanged.Subscribe(this, [this](engine::Vec2 position) { OnScroll(position); });
     if (auto* items = itemContainer.Get()) core::Utils::DestroyAllChildren(items->transform);
     cards_.clear();
+    lastMade_ = 0;
     CreateBatch(0);
 }
 
@@ -107,14 +108,22 @@ void ElementListController::HideCards() {
         if (auto* c = card.Get()) c->SetActive(false);
 }
 
-const std::string& ElementListController::LowerSymbol(size_t i) {
-    if (lowerSymbols_.size() != elements.size()) lowerSymbols_.assign(elements.size(), {});
-    auto& [symbol, lower] = lowerSymbols_[i];
-    if (symbol != elements[i]->Symbol) {
-        symbol = elements[i]->Symbol;
-        lower = Lower(symbol);
+const ElementListController::Symbol& ElementListController::SymbolOf(size_t i) {
+    if (symbols_.size() != elements.size()) symbols_.assign(elements.size(), {});
+    Symbol& s = symbols_[i];
+    if (s.symbol != elements[i]->Symbol) {
+        s.symbol = elements[i]->Symbol;
+        s.lower = Lower(s.symbol);
+        s.written.clear();
     }
-    return lower;
+    return s;
+}
+
+const std::string& ElementListController::WrittenSymbol(size_t i) {
+    SymbolOf(i);
+    Symbol& s = symbols_[i];
+    if (s.written.empty()) s.written = core::Utils::GetElementSymbol(s.symbol);
+    return s.written;
 }
 
 void ElementListController::SetNote(const char* key, const char* english) {
@@ -193,8 +202,10 @@ void ElementListController::CreateCard(size_t i) {
             return;
         }
         cards_[i] = engine::Ref<engine::SceneObject>(card);
-        // The cards stay in the order of the entries, shown or hidden.
-        if (items) {
+        lastMade_ = std::max(lastMade_, i + 1);
+        // The cards stay in the order of the entries, shown or hidden: one
+        // after every card made so far stays where it was put, at the end.
+        if (items && i < lastMade_) {
             size_t place = 0;
             for (size_t j = i; j-- > 0;)
                 if (auto* before = cards_[j].Get(); before && before->transform.Parent() == &items->transform) {
@@ -207,7 +218,7 @@ void ElementListController::CreateCard(size_t i) {
     }
     auto* avatar = card->GetComponent<ElementAvatar>();
     const auto& entry = elements[i];
-    avatar->SetName(core::Utils::GetElementSymbol(entry->Symbol));
+    avatar->SetName(WrittenSymbol(i));
     avatar->SetElement(core::Element::Copy(*entry));
     // The card shows its own state: a solution's colour, not its solid's.
     core::ElementState_DetailPtr detail;

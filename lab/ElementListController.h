@@ -64,10 +64,17 @@ private:
     // Shows entry i's card, made the first time.
     void CreateCard(size_t i);
     void HideCards();
-    // Entry i's formula in lower case, kept while the formula stays.
-    const std::string& LowerSymbol(size_t i);
-    std::vector<std::pair<std::string, std::string>> lowerSymbols_;
+    // Entry i's formula in lower case, and as its card writes it, kept while
+    // the formula stays.
+    struct Symbol {
+        std::string symbol, lower, written;
+    };
+    const Symbol& SymbolOf(size_t i);
+    const std::string& LowerSymbol(size_t i) { return SymbolOf(i).lower; }
+    const std::string& WrittenSymbol(size_t i);
+    std::vector<Symbol> symbols_;
     std::vector<engine::Ref<engine::SceneObject>> cards_; // by entry, once made
+    size_t lastMade_ = 0;                                 // one past the last entry whose card was made
     void SetNote(const char* key, const char* english);
     // Entry i's names folded for the search (both languages), made once.
     const std::string& FoldedNames(size_t i);

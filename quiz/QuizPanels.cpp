@@ -34,7 +34,7 @@ void RewardsPresenter::Show(const std::vector<core::ElementPtr>& rewards) {
             engine::SceneObject* card = avatarTemplate.Instantiate(&panel->transform);
             auto* avatar = card ? card->GetComponent<lab::ElementAvatar>() : nullptr;
             if (!avatar) continue;
-            if (auto* name = avatar->elementName.Get()) name->text = core::Utils::GetElementSymbol(substance->Symbol);
+            avatar->SetName(core::Utils::GetElementSymbol(substance->Symbol));
             avatar->SetElement(std::make_shared<core::Element>(*substance));
             if (!substance->AvaiableStateDetails.empty() && substance->AvaiableStateDetails.front())
                 avatar->SetColor(substance->AvaiableStateDetails.front()->Color);

@@ -139,49 +139,59 @@ engine::Ref<engine::ui::Image> Picture(engine::Engine& e, engine::Transform* par
     return obj->AddComponent<engine::ui::Image>([&](engine::ui::Image& i) { i.sprite = sprite; });
 }
 
-// A card: button, formula label and the four state pictures.
-engine::SceneObject* Card(engine::Engine& e, engine::Transform* parent) {
-    auto* card = Widget(e, "ElementCard", parent, {0, 0}, {0, 0});
-    card->GetComponent<engine::ui::RectTransform>()->offsetMax = {150, kCardHeight};
-    card->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.95f, 0.96f, 0.98f, 1}; });
-    card->AddComponent<lab::draw::CardPicture>();
-    const std::vector<std::string> lumps = {"lump-0", "lump-1", "lump-2", "lump-3"};
-    auto outer = Picture<lab::draw::FlaskPicture>(e, &card->transform, "flask", "flask-outline");
-    auto inside = Picture<lab::draw::FlaskPicture>(e, &card->transform, "flask liquid", "flask-liquid",
+// A card: button, formula label and the four state pictures. The labels and
+// pictures are made when the card first shows (or is asked for them): a wide
+// search lists hundreds of cards, of which a few rows are in sight.
+void CardContents(engine::SceneObject& card) {
+    auto* avatar = card.GetComponent<lab::ElementAvatar>();
+    if (!avatar) return;
+    engine::Engine& e = card.GetEngine();
+    const std::vector<std::string> lumps = avatar->solid_sprites;
+    auto outer = Picture<lab::draw::FlaskPicture>(e, &card.transform, "flask", "flask-outline");
+    auto inside = Picture<lab::draw::FlaskPicture>(e, &card.transform, "flask liquid", "flask-liquid",
                                                    [](lab::draw::FlaskPicture& f) { f.liquid = true; });
-    auto lump = Picture<lab::draw::LumpPicture>(e, &card->transform, "lump", "lump-0",
+    auto lump = Picture<lab::draw::LumpPicture>(e, &card.transform, "lump", "lump-0",
                                                 [&](lab::draw::LumpPicture& l) { l.variants = lumps; });
-    auto cloud = Picture<lab::draw::CloudPicture>(e, &card->transform, "cloud", "cloud");
-    auto* nameObj = Widget(e, "formula", &card->transform, {0, 0.38f}, {1, 0.53f});
+    auto cloud = Picture<lab::draw::CloudPicture>(e, &card.transform, "cloud", "cloud");
+    auto* nameObj = Widget(e, "formula", &card.transform, {0, 0.38f}, {1, 0.53f});
     auto* label = nameObj->AddComponent<engine::ui::Text>([](engine::ui::Text& t) { t.fontSize = 26; });
     // The name and the state under the formula. A long name wraps at its
     // spaces rather than shrinking ("Hydrogen chloride (hydrochloric acid as
     // solution)" reads on three lines at full size).
-    auto* substance = Widget(e, "name", &card->transform, {0, 0.085f}, {1, 0.39f})
+    auto* substance = Widget(e, "name", &card.transform, {0, 0.085f}, {1, 0.39f})
                           ->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
                               t.fontSize = 15;
                               t.color = {0.15f, 0.18f, 0.25f, 1};
                               t.wrap = true;
                           });
-    auto* state = Widget(e, "state", &card->transform, {0, 0}, {1, 0.095f})
+    auto* state = Widget(e, "state", &card.transform, {0, 0}, {1, 0.095f})
                       ->AddComponent<engine::ui::Text>([](engine::ui::Text& t) {
                           t.fontSize = 14;
                           t.color = {0.35f, 0.4f, 0.5f, 1};
                       });
-    auto* avatar = card->AddComponent<lab::ElementAvatar>([&](lab::ElementAvatar& a) {
-        a.elementName = label;
-        a.substanceName = substance;
-        a.stateName = state;
-        a.liquid_outerImage = outer;
-        a.liquid_insideImage = inside;
-        a.solid_image = lump;
-        a.air_image = cloud;
-        a.solid_sprites = lumps;
+    avatar->elementName = label;
+    avatar->substanceName = substance;
+    avatar->stateName = state;
+    avatar->liquid_outerImage = outer;
+    avatar->liquid_insideImage = inside;
+    avatar->solid_image = lump;
+    avatar->air_image = cloud;
+    avatar->ContentsMade();
+}
+
+engine::SceneObject* Card(engine::Engine& e, engine::Transform* parent) {
+    auto* card = Widget(e, "ElementCard", parent, {0, 0}, {0, 0});
+    card->GetComponent<engine::ui::RectTransform>()->offsetMax = {150, kCardHeight};
+    card->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.95f, 0.96f, 0.98f, 1}; });
+    card->AddComponent<lab::draw::CardPicture>();
+    auto* avatar = card->AddComponent<lab::ElementAvatar>([](lab::ElementAvatar& a) {
+        a.solid_sprites = {"lump-0", "lump-1", "lump-2", "lump-3"};
     });
     engine::Ref<lab::ElementAvatar> ref(avatar);
     card->AddComponent<engine::ui::Button>()->onClick.Subscribe(avatar, [ref] {
         if (auto* a = ref.Get()) a->Click();
     });
+    card->AddComponent<engine::ui::MadeWhenShown>([](engine::ui::MadeWhenShown& m) { m.make = CardContents; });
     return card;
 }
 

@@ -37,6 +37,10 @@ void CollectWidgets(SceneObject& obj, float alpha, bool clipped, Rect clip, floa
         if (shownOnly && clipped && !Overlaps(Grow(item.rect, kCullMargin * std::max(1.0f, rt->ScaleFactor())), clip))
             return;
         out.push_back(item);
+        // In sight for the first time: what it holds is made before it is
+        // walked, so it draws this frame.
+        if (shownOnly)
+            if (auto* contents = obj.GetComponent<MadeWhenShown>(); contents && !contents->Made()) contents->Make();
         if (obj.GetComponent<ScrollView>()) {
             clip = clipped ? Intersect(clip, item.rect) : item.rect;
             clipped = true;

@@ -26,7 +26,8 @@ struct WidgetItem {
 // children after their parent, siblings in order. Inactive objects and panels
 // faded to nothing are left out with everything under them; `shownOnly`
 // also leaves out what is scrolled out of its view (the drawing does, the
-// keyboard's order does not).
+// keyboard's order does not), and makes what a widget in sight holds the
+// first time it is in sight (MadeWhenShown).
 std::vector<WidgetItem> WidgetDrawList(SceneObject& canvas, float screenHeight, bool shownOnly = false);
 
 void DrawWidgets(Engine& engine, Canvas& canvas, double time);

@@ -13,6 +13,12 @@ namespace engine::ui {
 
 RectTransform::RectTransform() { RegisterWidgetPass(); }
 
+void MadeWhenShown::Make() {
+    if (made_) return;
+    made_ = true; // first, so that what it makes may ask again
+    if (make) make(Owner());
+}
+
 namespace {
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,20 @@ public:
     // Raises onClick when the button, and every panel group above it, takes input.
     bool Press();
     bool Interactable() const;
+};
+
+// What a widget holds, made the first time the widget is drawn in sight (or
+// when asked): a list of hundreds of cards makes the insides of the few rows
+// that show, and of the others only as they scroll into view.
+class MadeWhenShown : public Component {
+public:
+    std::function<void(SceneObject&)> make; // builds under the owner
+    bool Made() const { return made_; }
+    // Makes them now, the first time only.
+    void Make();
+
+private:
+    bool made_ = false;
 };
 
 // A scrolling list; `content` holds the items.

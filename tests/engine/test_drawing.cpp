@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace engine;
 using namespace engine::ui;
@@ -283,6 +284,50 @@ TEST(DrawFrame, WhatIsScrolledOutOfItsViewIsNotDrawn) {
     for (auto& w : WidgetDrawList(*canvas, 600, true)) shown.push_back(w.object->Name());
     EXPECT_EQ(std::find(shown.begin(), shown.end(), "far below's child"), shown.end());
     EXPECT_EQ(shown.size() + 3, all.size());
+}
+
+// What a widget holds is made the first time it is drawn in sight, and drawn
+// in that frame; a widget scrolled out of sight makes nothing until it comes
+// into view; each makes once. The keyboard's order makes nothing.
+TEST(DrawFrame, WhatAWidgetHoldsIsMadeWhenItFirstShows) {
+    Engine e;
+    auto [canvas, item] = HalfFadedScrollingPanel(e); // the view: 10..210 x 10..110
+    auto* view = &item->transform.Parent()->Owner();
+    Journal journal;
+    std::map<std::string, int> made;
+    auto card = [&](const char* name, ui::Rect r) {
+        auto* obj = e.CreateObject(name, &view->transform);
+        Place(e, obj, r);
+        obj->AddComponent<ui::MadeWhenShown>([&](ui::MadeWhenShown& m) {
+            m.make = [&](SceneObject& owner) {
+                ++made[owner.Name()];
+                auto* inner = e.CreateObject(owner.Name() + "'s label", &owner.transform);
+                Place(e, inner, {0, 0, 10, 10});
+                inner->AddComponent<Recorder>([&](Recorder& d) { d.journal = &journal; });
+            };
+        });
+        return obj;
+    };
+    auto* inside = card("inside", {20, 20, 40, 40});
+    auto* below = card("below", {20, -400, 40, 40});
+
+    WidgetDrawList(*canvas, 600); // the keyboard's list
+    EXPECT_TRUE(made.empty());
+    RecordingCanvas recording(800, 600);
+    DrawFrame(e, recording);
+    EXPECT_EQ(made, (std::map<std::string, int>{{"inside", 1}}));
+    EXPECT_EQ(journal.names, (std::vector<std::string>{"inside's label"})) << "drawn in the frame it was made";
+    EXPECT_TRUE(inside->GetComponent<ui::MadeWhenShown>()->Made());
+    EXPECT_FALSE(below->GetComponent<ui::MadeWhenShown>()->Made());
+
+    below->GetComponent<ui::RectTransform>()->offsetMin.y += 440; // scrolled into view
+    below->GetComponent<ui::RectTransform>()->offsetMax.y += 440;
+    journal = {};
+    DrawFrame(e, recording);
+    DrawFrame(e, recording);
+    EXPECT_EQ(made, (std::map<std::string, int>{{"below", 1}, {"inside", 1}}));
+    EXPECT_EQ(inside->transform.Children().size(), 1u);
+    EXPECT_EQ(below->transform.Children().size(), 1u);
 }
 
 // A world drawable that goes is drawn no more, the others keep their order,

@@ -240,8 +240,11 @@ struct LangBench : Language {
     std::vector<std::string> CardLabels() const {
         std::vector<std::string> out;
         for (auto* c : bench.cards->transform.Children())
-            if (!c->Owner().IsDestroying() && c->Owner().ActiveSelf())
-                out.push_back(c->Owner().GetComponent<lab::ElementAvatar>()->elementName->text);
+            if (!c->Owner().IsDestroying() && c->Owner().ActiveSelf()) {
+                auto* card = c->Owner().GetComponent<lab::ElementAvatar>();
+                card->MakeContents(); // as when it first shows
+                out.push_back(card->elementName->text);
+            }
         return out;
     }
     void Type(const std::string& text) {
@@ -400,8 +403,10 @@ TEST_F(LangScene, EveryLabelSwitchesToVietnameseAndBack) {
     search->SetText("ĐẶC");
     run.Frame();
     bool cardInVietnamese = false;
-    for (auto* card : e.FindObjectsOfType<lab::ElementAvatar>())
+    for (auto* card : e.FindObjectsOfType<lab::ElementAvatar>()) {
+        card->MakeContents();
         cardInVietnamese |= !card->Owner().IsDestroying() && card->elementName->text == "HCl đặc";
+    }
     EXPECT_TRUE(cardInVietnamese);
     search->SetText("");
     ASSERT_TRUE(engine::ui::UiDriver(e).Click(scenes::kBurnerButtonName));

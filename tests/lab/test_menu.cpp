@@ -2,7 +2,10 @@
 #include "support/ChemFixture.h"
 #include "account/GameManager.h"
 #include "core/Mediator.h"
+#include "core/Utils.h"
+#include "engine/Drawing.h"
 #include "engine/HeadlessRunner.h"
+#include "engine/RecordingCanvas.h"
 #include "engine/ui/Widgets.h"
 #include "lab/ElementAvatar.h"
 #include "lab/ElementListController.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using chemtest::ChemFixture;
@@ -173,6 +177,7 @@ TEST_F(Menu, EachCardHasTheColourOfItsOwnState) {
     std::map<std::string, engine::Color> colours;
     for (auto* c : bench.cards->transform.Children()) {
         auto* a = c->Owner().GetComponent<lab::ElementAvatar>();
+        a->MakeContents(); // as when it first shows
         ASSERT_NE(a->solid_image.Get(), nullptr);
         colours[a->element->Symbol + "@" + std::to_string(a->element->CurrentState->ID)] = a->solid_image->color;
     }
@@ -212,21 +217,82 @@ TEST_F(Menu, OneKeystrokeRunsOneSearchAndTheCardsAreKeptNotRebuilt) {
 // Cards made by a search for entries past the first batch take their place
 // among the kept ones: whatever is shown reads in the order of the list.
 TEST_F(Menu, KeptAndNewCardsShowInTheListsOrder) {
-    for (int i = 0; i < 70; ++i) f.Substance(100 + i, "Na" + std::to_string(i), {S});
+    for (int i = 0; i < 120; ++i) f.Substance(100 + i, "Na" + std::to_string(i), {S});
     Build();
     bench.search->SetText("");
     run.Frame();
     const auto first = Cards();
     ASSERT_EQ(first.size(), static_cast<size_t>(lab::ElementListController::kBatch));
-    Type("na6"); // Na6 in the first batch, Na60..Na69 past it
-    std::vector<std::string> want = {"Na6@1"};
-    for (int i = 60; i < 70; ++i) want.push_back("Na" + std::to_string(i) + "@1");
-    EXPECT_EQ(Cards(), want);
-    Type("na1"); // Na1, Na10..Na19: all of the first batch
-    want = {"Na1@1"};
-    for (int i = 10; i < 20; ++i) want.push_back("Na" + std::to_string(i) + "@1");
-    EXPECT_EQ(Cards(), want);
+    auto names = [](std::vector<int> numbers) {
+        std::vector<std::string> out;
+        for (int n : numbers) out.push_back("Na" + std::to_string(n) + "@1");
+        return out;
+    };
+    // Each query set at once: typed, its first letter would make every card.
+    auto search = [&](const std::string& query) {
+        bench.search->SetText(query);
+        run.Frame();
+    };
+    search("Na11"); // Na11 in the first batch, Na110..Na119 at the end
+    EXPECT_EQ(Cards(), names({11, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119}));
+    search("Na6"); // Na60..Na69 come in before the cards made at the end
+    EXPECT_EQ(Cards(), names({6, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69}));
+    search("Na1"); // Na1, Na10..Na19, and Na100..Na109 new among the kept
+    std::vector<int> ones = {1};
+    for (int i = 10; i < 20; ++i) ones.push_back(i);
+    for (int i = 100; i < 120; ++i) ones.push_back(i);
+    EXPECT_EQ(Cards(), names(ones));
+    std::vector<std::string> all;
+    for (auto* c : bench.cards->transform.Children()) {
+        auto* a = c->Owner().GetComponent<lab::ElementAvatar>();
+        all.push_back(a->element->Symbol + "@1");
+    }
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [&](const std::string& a, const std::string& b) {
+        return std::stoi(a.substr(2)) < std::stoi(b.substr(2));
+    })) << "shown or hidden, the cards stay in the list's order";
     bench.search->SetText("");
     run.Frame();
     EXPECT_EQ(Cards(), first) << "the first batch again, the later cards hidden";
+}
+
+// A wide search lists every match, but a card makes its labels and pictures
+// only when it first shows: those in sight in the open menu draw theirs in
+// that frame, the rows far below make theirs as they scroll into view.
+TEST_F(Menu, CardsMakeWhatTheyShowWhenTheyComeIntoSight) {
+    for (int i = 0; i < 120; ++i) f.Substance(100 + i, "Na" + std::to_string(i), {S});
+    Build();
+    Open();
+    run.RunFor(1);
+    Type("na");
+    ASSERT_EQ(CardCount(), 120u);
+    auto made = [&] {
+        std::vector<bool> out;
+        for (auto* c : bench.cards->transform.Children())
+            out.push_back(c->Owner().GetComponent<engine::ui::MadeWhenShown>()->Made());
+        return out;
+    };
+    auto before = made();
+    EXPECT_EQ(std::count(before.begin(), before.end(), true), 0) << "nothing drawn yet";
+    engine::RecordingCanvas canvas(1280, 720);
+    engine::DrawFrame(e, canvas);
+    auto now = made();
+    const auto inSight = std::count(now.begin(), now.end(), true);
+    EXPECT_GT(inSight, 0);
+    EXPECT_LT(inSight, 60) << "a few rows, not the whole list";
+    EXPECT_TRUE(now.front());
+    EXPECT_FALSE(now.back());
+    std::vector<std::string> texts;
+    for (auto& c : canvas.commands)
+        if (!c.text.empty()) texts.push_back(c.text);
+    const std::string na0 = core::Utils::GetElementSymbol("Na0");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), na0), texts.end())
+        << "the first card's formula is drawn in the frame its label was made";
+    auto* first = bench.cards->transform.Children().front()->Owner().GetComponent<lab::ElementAvatar>();
+    ASSERT_NE(first->elementName.Get(), nullptr);
+    EXPECT_EQ(first->elementName->text, na0);
+
+    bench.scroll->SetVerticalNormalizedPosition(0);
+    run.Frame();
+    engine::DrawFrame(e, canvas);
+    EXPECT_TRUE(made().back()) << "the last row, scrolled into view";
 }

@@ -86,6 +86,7 @@ TEST_F(Bench, CardsShowTheNameAndTheStateUnderTheFormula) {
     for (auto* a : shown) {
         if (a->element->Symbol != "CuSO4") continue;
         const int state = a->element->CurrentState->ID;
+        a->MakeContents(); // as when it first shows
         EXPECT_EQ(a->substanceName->text, "Copper(II)\r\nsulfate") << "two lines of about equal length";
         EXPECT_EQ(a->stateName->text, state == S ? "solid" : "solution");
     }

@@ -412,6 +412,7 @@ TEST_F(Quiz, RewardsAreOneOrTwoAndOpenEachSubstanceOnce) {
     ASSERT_FALSE(room.rewards->rewardsPanel->transform.Children().empty());
     auto* card = room.rewards->rewardsPanel->transform.Children().back()->Owner().GetComponent<lab::ElementAvatar>();
     ASSERT_NE(card, nullptr);
+    card->MakeContents(); // as when it first shows
     EXPECT_EQ(card->elementName->text, "Zz<sub>2</sub>");
     EXPECT_EQ(card->element->ID, 70);
     EXPECT_NE(card->element, bare) << "a copy";
