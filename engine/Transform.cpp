@@ -24,6 +24,18 @@ void Transform::SetSiblingIndex(size_t index) {
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(SIZE_MAX); }
 
+bool Transform::ReorderChildren(const std::vector<Transform*>& order) {
+    if (order.size() != children_.size()) return false;
+    std::vector<Transform*> sorted = order, own = children_;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(own.begin(), own.end());
+    if (sorted != own) return false; // not the same children, or one twice
+    if (order == children_) return true;
+    children_ = order;
+    ChildrenChanged();
+    return true;
+}
+
 void Transform::SetParent(Transform* parent) {
     if (parent == parent_) return;
     for (auto* p = parent; p; p = p->parent_)

@@ -29,6 +29,10 @@ public:
     size_t SiblingIndex() const;
     void SetSiblingIndex(size_t index);
     void SetAsLastSibling();
+    // Puts the children in the order of `order`, which holds each of them
+    // once; anything else changes nothing and gives false. One pass for many
+    // moves, where each SetSiblingIndex walks the list.
+    bool ReorderChildren(const std::vector<Transform*>& order);
 
     // Reparents; a null parent makes the object a root of its scene.
     void SetParent(Transform* parent);

@@ -14,6 +14,7 @@
 #include "ui/LanguageElement.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace lab {
 
@@ -88,6 +89,7 @@ void ElementListController::Search(const std::string&) {
             CreateCard(i);
             found = true;
         }
+    OrderCards();
     if (found) return;
     // No formula has it: the names in either language, accents ignored, so
     // that "copper" and "dong" find the copper compounds.
@@ -99,6 +101,7 @@ void ElementListController::Search(const std::string&) {
                 CreateCard(i);
                 found = true;
             }
+    OrderCards();
     if (found) SetNote(kByNameKey, kByName);
     else SetNote(kNoMatchKey, kNoMatch);
 }
@@ -182,6 +185,27 @@ void ElementListController::ProcessSearchInput(const std::string& input) {
 void ElementListController::CreateBatch(size_t start) {
     if (start >= elements.size()) return;
     for (size_t i = start; i < start + kBatch && i < elements.size(); ++i) CreateCard(i);
+    OrderCards();
+}
+
+// The cards stay in the order of the entries, shown or hidden: those made
+// before the last one made are put in their places at once, after the search.
+void ElementListController::OrderCards() {
+    if (!outOfOrder_) return;
+    outOfOrder_ = false;
+    auto* items = itemContainer.Get();
+    if (!items) return;
+    const auto& children = items->transform.Children();
+    std::vector<engine::Transform*> order;
+    order.reserve(children.size());
+    for (auto& ref : cards_)
+        if (auto* c = ref.Get(); c && c->transform.Parent() == &items->transform) order.push_back(&c->transform);
+    if (order.size() < children.size()) { // anything else the grid holds stays after the cards
+        const std::unordered_set<engine::Transform*> cards(order.begin(), order.end());
+        for (auto* t : children)
+            if (!cards.contains(t)) order.push_back(t);
+    }
+    items->transform.ReorderChildren(order);
 }
 
 // The card of entry i is made once and kept: a search that finds it again
@@ -192,31 +216,26 @@ void ElementListController::CreateCard(size_t i) {
     if (cards_.size() != elements.size()) cards_.resize(elements.size());
     engine::SceneObject* card = cards_[i].Get();
     if (card && (card->IsDestroying() || (items && card->transform.Parent() != &items->transform))) card = nullptr;
+    ElementAvatar* avatar = nullptr;
     if (card) {
         card->SetActive(true);
+        avatar = card->GetComponent<ElementAvatar>();
     } else {
         card = avatarTemplate.Instantiate(items ? &items->transform : nullptr);
         if (!card) return;
-        if (!card->GetComponent<ElementAvatar>()) {
+        avatar = card->GetComponent<ElementAvatar>();
+        if (!avatar) {
             engine::Destroy(card); // a template without a card makes none
             return;
         }
         cards_[i] = engine::Ref<engine::SceneObject>(card);
+        // Made after one further down the list, it joins the grid at its end
+        // and is put in its place once the search is done.
+        if (i < lastMade_) outOfOrder_ = true;
         lastMade_ = std::max(lastMade_, i + 1);
-        // The cards stay in the order of the entries, shown or hidden: one
-        // after every card made so far stays where it was put, at the end.
-        if (items && i < lastMade_) {
-            size_t place = 0;
-            for (size_t j = i; j-- > 0;)
-                if (auto* before = cards_[j].Get(); before && before->transform.Parent() == &items->transform) {
-                    place = before->transform.SiblingIndex() + 1;
-                    break;
-                }
-            card->transform.SetSiblingIndex(place);
-        }
-        card->GetComponent<ElementAvatar>()->OnClick.Subscribe(this, [this, i] { Press(i); });
+        avatar->OnClick.Subscribe(this, [this, i] { Press(i); });
     }
-    auto* avatar = card->GetComponent<ElementAvatar>();
+    if (!avatar) return;
     const auto& entry = elements[i];
     avatar->SetName(WrittenSymbol(i));
     avatar->SetElement(core::Element::Copy(*entry));

@@ -75,6 +75,8 @@ private:
     std::vector<Symbol> symbols_;
     std::vector<engine::Ref<engine::SceneObject>> cards_; // by entry, once made
     size_t lastMade_ = 0;                                 // one past the last entry whose card was made
+    bool outOfOrder_ = false;                             // a card was made before one further down
+    void OrderCards();
     void SetNote(const char* key, const char* english);
     // Entry i's names folded for the search (both languages), made once.
     const std::string& FoldedNames(size_t i);

@@ -370,6 +370,9 @@ TEST(Engine, ChildrenVersionMovesWhenTheChildrenChange) {
         {"hidden again", [&] { a->SetActive(false); }, false},
         {"shown", [&] { a->SetActive(true); }, true},
         {"moved in the sibling order", [&] { b->transform.SetSiblingIndex(0); }, true},
+        {"reordered", [&] { EXPECT_TRUE(parent->transform.ReorderChildren({&a->transform, &b->transform})); }, true},
+        {"reordered as they are", [&] { EXPECT_TRUE(parent->transform.ReorderChildren({&a->transform, &b->transform})); },
+         false},
         {"moved in place", [&] { a->transform.localPosition = {1, 2, 3}; }, false},
         {"a grandchild hidden", [&] { grandchild->SetActive(false); }, false},
         {"a child joins", [&] { elsewhere->transform.SetParent(&parent->transform); }, true},
@@ -384,6 +387,29 @@ TEST(Engine, ChildrenVersionMovesWhenTheChildrenChange) {
         c.act();
         EXPECT_EQ(parent->transform.ChildrenVersion() != before, c.changes) << c.what;
     }
+}
+
+// A new order must hold every child once and nothing else; anything else
+// leaves the order as it was.
+TEST(Engine, ReorderingChildrenTakesEachChildOnce) {
+    Engine e;
+    auto* parent = e.CreateObject("parent");
+    std::vector<Transform*> kids;
+    for (const char* name : {"a", "b", "c"}) kids.push_back(&e.CreateObject(name, &parent->transform)->transform);
+    Transform* stranger = &e.CreateObject("stranger")->transform;
+    const std::vector<std::vector<Transform*>> refused = {
+        {kids[2], kids[1]},                    // one missing
+        {kids[2], kids[1], kids[1]},           // one twice
+        {kids[2], kids[1], stranger},          // not a child
+        {kids[2], kids[1], kids[0], stranger}, // one too many
+    };
+    for (const auto& order : refused) {
+        EXPECT_FALSE(parent->transform.ReorderChildren(order));
+        EXPECT_EQ(parent->transform.Children(), kids);
+    }
+    ASSERT_TRUE(parent->transform.ReorderChildren({kids[2], kids[0], kids[1]}));
+    EXPECT_EQ(parent->transform.Children(), (std::vector<Transform*>{kids[2], kids[0], kids[1]}));
+    EXPECT_EQ(kids[0]->SiblingIndex(), 1u);
 }
 
 TEST(Engine, FixedStepsPerSimulatedSecondAreFiftyWhateverTheFrameDuration) {
