@@ -208,6 +208,7 @@ void FrontEnd::Draw() {
     const ui::Screen& screen = ui::Screen::Current();
     canvas_->Begin(static_cast<float>(screen.width), static_cast<float>(screen.height));
     DrawFrame(engine_, *canvas_);
+    canvas_->End();
     if (screenshotWanted_) {
         screenshotWanted_ = false;
         std::string error;

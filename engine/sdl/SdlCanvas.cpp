@@ -92,7 +92,10 @@ void SdlCanvas::Begin(float width, float height) {
     width_ = width;
     height_ = height;
     pictures_.NextFrame();
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    batchVertices_.clear();
+    batchIndices_.clear();
+    clipState_ = ClipState::Unknown;
+    ClearClip();
     SetBlend(Blend::Normal);
     SDL_SetRenderDrawColor(renderer_, 30, 38, 56, 255);
     SDL_RenderClear(renderer_);
@@ -114,7 +117,7 @@ void SdlCanvas::FillGradient(const std::vector<Vec2>& pts, Color top, Color bott
     std::vector<int> idx;
     idx.reserve((pts.size() - 2) * 3);
     for (int i = 1; i + 1 < static_cast<int>(pts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
-    SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+    Submit(v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 void SdlCanvas::FillQuad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color ca, Color cb, Color cc, Color cd) {
@@ -123,7 +126,7 @@ void SdlCanvas::FillQuad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color ca, Color cb, Col
                        {At(c.x, c.y), ToSdl(cc), {0, 0}},
                        {At(d.x, d.y), ToSdl(cd), {0, 0}}};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6);
+    Submit(v, 4, idx, 6);
 }
 
 void SdlCanvas::SoftDot(Vec2 c, float r, Color color) {
@@ -140,30 +143,61 @@ void SdlCanvas::SoftDot(Vec2 c, float r, Color color) {
     }
     std::vector<int> idx;
     for (int i = 1; i <= n; ++i) idx.insert(idx.end(), {0, i, i % n + 1});
-    SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+    Submit(v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+void SdlCanvas::Submit(const SDL_Vertex* vertices, int count, const int* indices, int indexCount) {
+    // A bound on what waits, so a frame of many shapes holds little.
+    constexpr size_t kMostVertices = 16384;
+    if (batchVertices_.size() + static_cast<size_t>(count) > kMostVertices) Flush();
+    const int base = static_cast<int>(batchVertices_.size());
+    batchVertices_.insert(batchVertices_.end(), vertices, vertices + count);
+    for (int i = 0; i < indexCount; ++i) batchIndices_.push_back(base + indices[i]);
+}
+
+void SdlCanvas::Flush() {
+    if (batchIndices_.empty()) return;
+    SDL_RenderGeometry(renderer_, nullptr, batchVertices_.data(), static_cast<int>(batchVertices_.size()),
+                       batchIndices_.data(), static_cast<int>(batchIndices_.size()));
+    batchVertices_.clear();
+    batchIndices_.clear();
 }
 
 void SdlCanvas::SetBlend(Blend blend) {
+    if (blend != blend_) Flush();
     blend_ = blend;
     SDL_SetRenderDrawBlendMode(renderer_, blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
 }
 
-void SdlCanvas::SetClip(const Rect& r) {
-    SDL_Rect clip = ToSdlRect(upsideDown_ > 0 ? Rect{r.x, upsideDown_ - r.y - r.height, r.width, r.height} : r);
-    SDL_RenderSetClipRect(renderer_, &clip);
+void SdlCanvas::ApplyClip(const SDL_Rect* clip) {
+    const ClipState state = clip ? ClipState::Rect : ClipState::None;
+    const std::array<int, 4> rect =
+        clip ? std::array<int, 4>{clip->x, clip->y, clip->w, clip->h} : std::array<int, 4>{};
+    if (state == clipState_ && rect == clip_) return; // what the renderer has already
+    Flush();
+    SDL_RenderSetClipRect(renderer_, clip);
+    clipState_ = state;
+    clip_ = rect;
 }
 
-void SdlCanvas::ClearClip() { SDL_RenderSetClipRect(renderer_, nullptr); }
+void SdlCanvas::SetClip(const Rect& r) {
+    SDL_Rect clip = ToSdlRect(upsideDown_ > 0 ? Rect{r.x, upsideDown_ - r.y - r.height, r.width, r.height} : r);
+    ApplyClip(&clip);
+}
+
+void SdlCanvas::ClearClip() { ApplyClip(nullptr); }
 
 Vec2 SdlCanvas::MeasureText(const std::string& markup, float size) { return fonts_.Measure(markup, size); }
 
 ui::LineMetrics SdlCanvas::TextMetrics(float size) { return fonts_.Metrics(size); }
 
 Vec2 SdlCanvas::DrawText(const std::string& markup, float size, Color color, float x, float y, TextAlign align) {
+    Flush();
     return fonts_.RenderText(renderer_, markup, size, color, x, y, ToFonts(align), upsideDown_).size;
 }
 
 void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std::function<void(Canvas&)>& paint) {
+    Flush();
     const int w = static_cast<int>(std::lround(width_)), h = static_cast<int>(std::lround(height_));
     if (w <= 0 || h <= 0) return;
     Layer& layer = layers_[key];
@@ -187,18 +221,22 @@ void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std:
         SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
         const Blend blend = blend_;
         SDL_SetRenderTarget(renderer_, layer.texture);
+        clipState_ = ClipState::Unknown; // each target has a clip of its own
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
         SDL_RenderClear(renderer_);
         SetBlend(Blend::Normal);
         paint(*this);
         // A layer that covers the whole canvas (the room) is copied, not
         // blended: the same pixels at a fraction of the work.
+        Flush();
         if (Opaque(w, h)) SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_NONE);
         SDL_SetRenderTarget(renderer_, previous);
+        clipState_ = ClipState::Unknown;
         SetBlend(blend);
         ClearClip();
         ++layerPaints_;
     }
+    Flush();
     SDL_RenderCopy(renderer_, layer.texture, nullptr, nullptr);
 }
 
@@ -234,6 +272,7 @@ void SdlCanvas::KeptPicture(uint64_t key, const Rect* clip, const std::function<
         SetClip(*clip);
     else
         ClearClip();
+    Flush();
     const SDL_Rect dst{area.x, area.y, area.width, area.height};
     if (kept->upsideDown)
         SDL_RenderCopyEx(renderer_, kept->texture, nullptr, &dst, 0, nullptr, SDL_FLIP_VERTICAL);
@@ -246,6 +285,7 @@ std::unique_ptr<PictureCache::Pixels> SdlCanvas::PaintKept(const PictureRecorder
     SDL_Texture* target =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area.width, area.height);
     if (!target) return nullptr;
+    Flush();
     if (premultiplied_ < 0) premultiplied_ = SDL_SetTextureBlendMode(target, PremultipliedBlend()) == 0 ? 1 : 0;
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
     const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
@@ -253,12 +293,14 @@ std::unique_ptr<PictureCache::Pixels> SdlCanvas::PaintKept(const PictureRecorder
     SDL_RenderGetClipRect(renderer_, &clip);
     const Blend blend = blend_;
     SDL_SetRenderTarget(renderer_, target);
+    clipState_ = ClipState::Unknown; // each target has a clip of its own
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
     SetBlend(Blend::Normal);
     const bool flipped = FlippedTargets();
     if (flipped) upsideDown_ = static_cast<float>(area.height);
     picture.Replay(*this, static_cast<float>(-area.x), static_cast<float>(-area.y));
+    Flush();
     upsideDown_ = 0;
     SDL_Texture* shown = target;
     if (premultiplied_ == 1) {
@@ -278,7 +320,8 @@ std::unique_ptr<PictureCache::Pixels> SdlCanvas::PaintKept(const PictureRecorder
         }
     }
     SDL_SetRenderTarget(renderer_, previous);
-    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    clipState_ = ClipState::Unknown;
+    ApplyClip(clipped ? &clip : nullptr);
     SetBlend(blend);
     if (shown != target) SDL_DestroyTexture(target);
     if (!shown) return nullptr;

@@ -9,13 +9,17 @@
 #include "engine/Canvas.h"
 #include "engine/Picture.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_FPoint;
+struct SDL_Rect;
+struct SDL_Vertex;
 
 namespace engine::sdl {
 
@@ -30,6 +34,9 @@ public:
 
     // Starts a frame of this size: clears it to the backdrop colour.
     void Begin(float width, float height);
+    // Hands the renderer what is still gathered; before the frame is shown
+    // or read.
+    void End() { Flush(); }
 
     float Width() const override { return width_; }
     float Height() const override { return height_; }
@@ -64,6 +71,19 @@ private:
     };
 
     bool FlippedTargets();
+    // Untextured triangles are gathered while the blend and the clip stay,
+    // and go to the renderer as one call: each call is a draw of its own for
+    // the GPU (or Mesa's threads), the same triangles in the same order give
+    // the same pixels.
+    void Submit(const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
+    void Flush();
+    void ApplyClip(const SDL_Rect* clip);
+    std::vector<SDL_Vertex> batchVertices_;
+    std::vector<int> batchIndices_;
+    // The clip the renderer has: none, a rectangle, or unknown (after a
+    // change of target) so that the next one is set whatever it is.
+    enum class ClipState { Unknown, None, Rect } clipState_ = ClipState::Unknown;
+    std::array<int, 4> clip_{}; // x, y, width, height
     // A point as drawn: mirrored while a picture is drawn upside down.
     SDL_FPoint At(float x, float y) const;
     // Whether every pixel of the render target's top left width x height is opaque.

@@ -389,12 +389,14 @@ TEST(KeptPictureOnRenderers, ShowsWhatDrawingItDirectlyGives) {
                 engine::PictureRecorder picture(canvas);
                 card(dx, dy)(picture);
                 picture.Replay(canvas, 0, 0, &view);
+                canvas.End();
                 return ReadScreen(renderer, W, H);
             };
             auto kept = [&](float dx, float dy) {
                 canvas.Begin(W, H);
                 background(canvas);
                 canvas.KeptPicture(7, &view, card(dx, dy));
+                canvas.End();
                 return ReadScreen(renderer, W, H);
             };
             const auto expected = direct(0, 0), expectedMoved = direct(-30, 52);
