@@ -775,7 +775,14 @@ void Engine::Step(double dt) {
         sched_->timers_.pop();
         ResumeTask(t.ctx, t.h);
     }
+    // Most frames nothing was posted: a look under the lock, and no new
+    // queue (a deque allocates as it is made).
+    bool posted = false;
     {
+        std::lock_guard lock(sched_->mailbox_->mutex);
+        posted = !sched_->mailbox_->posted.empty();
+    }
+    if (posted) {
         std::deque<std::function<void()>> work;
         {
             std::lock_guard lock(sched_->mailbox_->mutex);

@@ -52,6 +52,7 @@ void ElementListController::Awake() {
         scroll->onValueChanged.Subscribe(this, [this](engine::Vec2 position) { OnScroll(position); });
     if (auto* items = itemContainer.Get()) core::Utils::DestroyAllChildren(items->transform);
     cards_.clear();
+    shown_.clear();
     lastMade_ = 0;
     CreateBatch(0);
 }
@@ -107,13 +108,19 @@ void ElementListController::Search(const std::string&) {
 }
 
 void ElementListController::HideCards() {
-    for (auto& card : cards_)
-        if (auto* c = card.Get()) c->SetActive(false);
+    for (size_t i : shown_)
+        if (auto* c = i < cards_.size() ? cards_[i].Get() : nullptr) c->SetActive(false);
+    shown_.clear();
 }
 
 const ElementListController::Symbol& ElementListController::SymbolOf(size_t i) {
     if (symbols_.size() != elements.size()) symbols_.assign(elements.size(), {});
     Symbol& s = symbols_[i];
+    // Read again for another entry or a new language, and then only when
+    // the formula changed.
+    if (s.of == elements[i].get() && s.version == symbolsVersion_) return s;
+    s.of = elements[i].get();
+    s.version = symbolsVersion_;
     if (s.symbol != elements[i]->Symbol) {
         s.symbol = elements[i]->Symbol;
         s.lower = Lower(s.symbol);
@@ -144,6 +151,7 @@ void ElementListController::SetNote(const char* key, const char* english) {
 void ElementListController::OnLanguageChanged(const ui::LanguageController& language) {
     for (auto& entry : elements)
         if (entry) entry->Symbol = language.TranslateSymbol(entry->Symbol);
+    ++symbolsVersion_;
 }
 
 const std::string& ElementListController::FoldedNames(size_t i) {
@@ -210,7 +218,7 @@ void ElementListController::OrderCards() {
 
 // The card of entry i is made once and kept: a search that finds it again
 // shows it, one that does not hides it. Shown again, it is filled in anew,
-// as a new card would be.
+// as a new card would be, but for the copy of its substance it still holds.
 void ElementListController::CreateCard(size_t i) {
     auto* items = itemContainer.Get();
     if (cards_.size() != elements.size()) cards_.resize(elements.size());
@@ -236,9 +244,15 @@ void ElementListController::CreateCard(size_t i) {
         avatar->OnClick.Subscribe(this, [this, i] { Press(i); });
     }
     if (!avatar) return;
+    shown_.push_back(i);
     const auto& entry = elements[i];
     avatar->SetName(WrittenSymbol(i));
-    avatar->SetElement(core::Element::Copy(*entry));
+    // Its own copy of the entry; one shown again keeps the copy it has while
+    // that still reads as the entry does (the language moves both alike).
+    const auto& held = avatar->element;
+    const bool current = held && held->ID == entry->ID && held->Symbol == entry->Symbol && held->CurrentState &&
+                         entry->CurrentState && held->CurrentState->ID == entry->CurrentState->ID;
+    avatar->SetElement(current ? held : core::Element::Copy(*entry));
     // The card shows its own state: a solution's colour, not its solid's.
     core::ElementState_DetailPtr detail;
     for (auto& d : entry->AvaiableStateDetails)

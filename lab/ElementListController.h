@@ -68,12 +68,16 @@ private:
     // the formula stays.
     struct Symbol {
         std::string symbol, lower, written;
+        const core::Element* of = nullptr; // the entry it was read from
+        uint64_t version = 0;              // at this symbolsVersion_
     };
+    uint64_t symbolsVersion_ = 1; // moves when the entries' formulas change
     const Symbol& SymbolOf(size_t i);
     const std::string& LowerSymbol(size_t i) { return SymbolOf(i).lower; }
     const std::string& WrittenSymbol(size_t i);
     std::vector<Symbol> symbols_;
     std::vector<engine::Ref<engine::SceneObject>> cards_; // by entry, once made
+    std::vector<size_t> shown_;                           // the entries whose cards show, so a search hides only those
     size_t lastMade_ = 0;                                 // one past the last entry whose card was made
     bool outOfOrder_ = false;                             // a card was made before one further down
     void OrderCards();

@@ -76,21 +76,27 @@ core::ElementPtr PhenomenaStage::Fuel(const core::Reaction& reaction, int& state
 }
 
 bool PhenomenaStage::CloudSinks(const std::vector<core::ElementPtr>& contents) {
-    std::vector<core::ElementPtr> gases, coloured;
-    for (const auto& e : contents) {
-        if (!InState(e, Utils::State_Air)) continue;
-        gases.push_back(e);
+    // Asked every frame: the gases are walked in place, no list is made.
+    auto coloured = [](const core::ElementPtr& e) {
         engine::Color c;
-        if (ColourIn(*e, Utils::State_Air, c) && !Utils::IsTransparentAir(c)) coloured.push_back(e);
-    }
-    const auto& cloud = coloured.empty() ? gases : coloured;
+        return ColourIn(*e, Utils::State_Air, c) && !Utils::IsTransparentAir(c);
+    };
+    bool anyColoured = false;
+    for (const auto& e : contents)
+        if (InState(e, Utils::State_Air) && coloured(e)) {
+            anyColoured = true;
+            break;
+        }
+    // The coloured gases make the cloud when there are any, else all of them.
     double sum = 0;
     int known = 0;
-    for (const auto& g : cloud)
-        if (double m = core::MolarMass(g->Symbol); m > 0) {
+    for (const auto& e : contents) {
+        if (!InState(e, Utils::State_Air) || (anyColoured && !coloured(e))) continue;
+        if (double m = core::MolarMass(e->Symbol); m > 0) {
             sum += m;
             ++known;
         }
+    }
     return known > 0 && sum / known > core::kAirMolarMass;
 }
 

@@ -146,7 +146,7 @@ void CardContents(engine::SceneObject& card) {
     auto* avatar = card.GetComponent<lab::ElementAvatar>();
     if (!avatar) return;
     engine::Engine& e = card.GetEngine();
-    const std::vector<std::string> lumps = avatar->solid_sprites;
+    const std::vector<std::string>& lumps = avatar->solid_sprites;
     auto outer = Picture<lab::draw::FlaskPicture>(e, &card.transform, "flask", "flask-outline");
     auto inside = Picture<lab::draw::FlaskPicture>(e, &card.transform, "flask liquid", "flask-liquid",
                                                    [](lab::draw::FlaskPicture& f) { f.liquid = true; });
@@ -184,9 +184,8 @@ engine::SceneObject* Card(engine::Engine& e, engine::Transform* parent) {
     card->GetComponent<engine::ui::RectTransform>()->offsetMax = {150, kCardHeight};
     card->AddComponent<engine::ui::Image>([](engine::ui::Image& i) { i.color = {0.95f, 0.96f, 0.98f, 1}; });
     card->AddComponent<lab::draw::CardPicture>();
-    auto* avatar = card->AddComponent<lab::ElementAvatar>([](lab::ElementAvatar& a) {
-        a.solid_sprites = {"lump-0", "lump-1", "lump-2", "lump-3"};
-    });
+    static const std::vector<std::string> kLumps = {"lump-0", "lump-1", "lump-2", "lump-3"};
+    auto* avatar = card->AddComponent<lab::ElementAvatar>([](lab::ElementAvatar& a) { a.solid_sprites = kLumps; });
     engine::Ref<lab::ElementAvatar> ref(avatar);
     card->AddComponent<engine::ui::Button>()->onClick.Subscribe(avatar, [ref] {
         if (auto* a = ref.Get()) a->Click();

@@ -171,7 +171,6 @@ void ScrollView::SetHorizontalNormalizedPosition(float h) {
 void GridLayout::Arrange() {
     auto* self = Owner().GetComponent<RectTransform>();
     if (!self) return;
-    const float scale = self->ScaleFactor();
     ScrollView* view = nullptr;
     RectTransform* viewport = nullptr;
     if (Transform* up = GetTransform().Parent()) {
@@ -181,7 +180,12 @@ void GridLayout::Arrange() {
             viewport = up->Owner().GetComponent<RectTransform>();
         }
     }
-    const Rect area = viewport ? viewport->ScreenRect() : self->ScreenRect();
+    // One walk up gives the area and its scale; the grid's own is the
+    // view's, its parent's, unless it has a scaler of its own.
+    const Placed placed = Place(viewport ? *viewport : *self);
+    const Rect area = placed.rect;
+    const auto* own = Owner().GetComponent<CanvasScaler>();
+    const float scale = viewport && own && own->Enabled() ? self->ScaleFactor() : placed.scale;
     const float width = area.width / scale;
 
     // Most frames nothing has moved: the same cells, the same view. The
