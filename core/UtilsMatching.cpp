@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <span>
 #include <unordered_map>
 
 namespace core {
@@ -81,46 +82,71 @@ std::string Prefix(const std::vector<ElementPtr>& subset) {
 // run a reaction when it holds a substance of every input's ID, so the
 // reactions worth trying are those whose every input substance is in the
 // vessel; the subsets worth trying are built from those substances.
+// Kept in a few flat arrays, made in one pass when the tables change.
 struct MatchIndex {
     const Datas* datas = nullptr;
     uint64_t generation = 0;
-    struct Entry {
-        std::vector<int32_t> ids; // the distinct input substance IDs, sorted
-        const Reaction* owner = nullptr; // the reaction the first input's ReactionID names
-    };
-    std::vector<Entry> entries; // by table position; no owner: never matches
-    std::unordered_map<int32_t, std::vector<size_t>> byElement;
+    // By table position: the distinct input substance IDs, sorted, at
+    // ids[idStart[r]] up to ids[idStart[r + 1]]; the reaction the first
+    // input's ReactionID names (none: never matches).
+    std::vector<int32_t> ids;
+    std::vector<uint32_t> idStart;
+    std::vector<const Reaction*> owners;
+    // (substance ID, table position) for every reaction naming it, in order.
+    std::vector<std::pair<int32_t, uint32_t>> byElement;
+
+    size_t IdCount(size_t r) const { return idStart[r + 1] - idStart[r]; }
+    std::span<const int32_t> IdsOf(size_t r) const { return {ids.data() + idStart[r], IdCount(r)}; }
+    // The table positions of the reactions naming `id`.
+    std::span<const std::pair<int32_t, uint32_t>> Naming(int32_t id) const {
+        auto lo = std::lower_bound(byElement.begin(), byElement.end(), std::pair<int32_t, uint32_t>{id, 0});
+        auto hi = lo;
+        while (hi != byElement.end() && hi->first == id) ++hi;
+        return {lo, hi};
+    }
 
     void Build(const std::vector<ReactionPtr>& reactions) {
-        entries.assign(reactions.size(), Entry{});
+        ids.clear();
+        idStart.assign(1, 0);
+        owners.assign(reactions.size(), nullptr);
         byElement.clear();
-        std::unordered_map<int32_t, const Reaction*> firstByID;
-        for (const auto& r : reactions) firstByID.emplace(r->ID, r.get());
+        // The first reaction of each ID, as the table lists them.
+        std::vector<std::pair<int32_t, uint32_t>> byID;
+        byID.reserve(reactions.size());
+        for (size_t i = 0; i < reactions.size(); ++i) byID.emplace_back(reactions[i]->ID, static_cast<uint32_t>(i));
+        std::sort(byID.begin(), byID.end());
+        auto firstOf = [&](int32_t id) -> const Reaction* {
+            auto it = std::lower_bound(byID.begin(), byID.end(), std::pair<int32_t, uint32_t>{id, 0});
+            return it != byID.end() && it->first == id ? reactions[it->second].get() : nullptr;
+        };
         for (size_t i = 0; i < reactions.size(); ++i) {
+            const size_t start = ids.size();
             const auto& input = reactions[i]->Inputs;
-            if (input.empty() || !input.front()) continue;
-            bool named = true;
-            std::vector<int32_t> ids;
-            for (auto& in : input) {
-                if (!in || !in->Element) {
+            bool named = !input.empty() && input.front();
+            for (size_t k = 0; named && k < input.size(); ++k) {
+                if (!input[k] || !input[k]->Element)
                     named = false; // an input nothing can fill
-                    break;
-                }
-                ids.push_back(in->Element->ID);
+                else
+                    ids.push_back(input[k]->Element->ID);
             }
-            auto owner = firstByID.find(input.front()->ReactionID);
-            if (!named || owner == firstByID.end()) continue;
-            std::sort(ids.begin(), ids.end());
-            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-            for (int32_t id : ids) byElement[id].push_back(i);
-            entries[i] = Entry{std::move(ids), owner->second};
+            const Reaction* owner = named ? firstOf(input.front()->ReactionID) : nullptr;
+            if (!owner) {
+                ids.resize(start);
+            } else {
+                std::sort(ids.begin() + static_cast<std::ptrdiff_t>(start), ids.end());
+                ids.erase(std::unique(ids.begin() + static_cast<std::ptrdiff_t>(start), ids.end()), ids.end());
+                for (size_t k = start; k < ids.size(); ++k) byElement.emplace_back(ids[k], static_cast<uint32_t>(i));
+                owners[i] = owner;
+            }
+            idStart.push_back(static_cast<uint32_t>(ids.size()));
         }
+        std::sort(byElement.begin(), byElement.end());
     }
 
     static MatchIndex& For(const Datas& d) {
         static engine::PerEngine<MatchIndex> index;
         MatchIndex& m = index.Get();
-        if (m.datas != &d || m.generation != d.TablesGeneration() || m.entries.size() != d.allReactions.size()) {
+        if (m.datas != &d || m.generation != d.TablesGeneration() || m.owners.size() != d.allReactions.size()) {
             m.Build(d.allReactions);
             m.datas = &d;
             m.generation = d.TablesGeneration();
@@ -195,9 +221,8 @@ std::vector<ReactionPtr> Utils::FindAllAvaiableReaction(const std::vector<Elemen
     // The reactions whose every input substance is in the vessel.
     std::vector<size_t> hits(reactions.size(), 0), touching;
     for (const auto& [id, positions] : at)
-        if (auto it = index.byElement.find(id); it != index.byElement.end())
-            for (size_t r : it->second)
-                if (++hits[r] == index.entries[r].ids.size()) touching.push_back(r);
+        for (const auto& naming : index.Naming(id))
+            if (const size_t r = naming.second; ++hits[r] == index.IdCount(r)) touching.push_back(r);
 
     // Every subset of the reaction's size holding a substance of each input
     // ID: some of those substances' positions, the rest from the others
@@ -210,29 +235,30 @@ std::vector<ReactionPtr> Utils::FindAllAvaiableReaction(const std::vector<Elemen
     std::vector<size_t> named, others, fromNamed, fromOthers, subset;
     std::vector<ElementPtr> elements;
     for (size_t r : touching) {
-        const auto& entry = index.entries[r];
+        const auto entryIds = index.IdsOf(r);
+        const Reaction* owner = index.owners[r];
         const auto& input = reactions[r]->Inputs;
         named.clear();
-        for (int32_t id : entry.ids) named.insert(named.end(), at[id].begin(), at[id].end());
+        for (int32_t id : entryIds) named.insert(named.end(), at[id].begin(), at[id].end());
         std::sort(named.begin(), named.end());
         others.clear();
         for (size_t i = 0, j = 0; i < src.size(); ++i) {
             if (j < named.size() && named[j] == i) ++j;
             else others.push_back(i);
         }
-        for (size_t take = entry.ids.size(); take <= std::min(input.size(), named.size()); ++take)
+        for (size_t take = entryIds.size(); take <= std::min(input.size(), named.size()); ++take)
             ForEachChoice(named, take, fromNamed, [&](const std::vector<size_t>& part) {
                 std::vector<int32_t> ids;
                 for (size_t i : part) ids.push_back(src[i]->ID);
                 std::sort(ids.begin(), ids.end());
-                if (std::unique(ids.begin(), ids.end()) - ids.begin() != static_cast<std::ptrdiff_t>(entry.ids.size()))
+                if (std::unique(ids.begin(), ids.end()) - ids.begin() != static_cast<std::ptrdiff_t>(entryIds.size()))
                     return; // some input ID is missing from this part
                 ForEachChoice(others, input.size() - take, fromOthers, [&](const std::vector<size_t>& rest) {
                     subset.clear();
                     std::merge(part.begin(), part.end(), rest.begin(), rest.end(), std::back_inserter(subset));
                     elements.clear();
                     for (size_t i : subset) elements.push_back(src[i]);
-                    if (AllInputsFilled(elements, input, *entry.owner)) matches.push_back({subset, r});
+                    if (AllInputsFilled(elements, input, *owner)) matches.push_back({subset, r});
                 });
             });
     }
