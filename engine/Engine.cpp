@@ -457,23 +457,28 @@ void Engine::Compact(bool release) {
     if (!release && !releaseNow_ && (deadObjects_ < kReleaseBatch || deadObjects_ * 8 < objects_.size())) return;
     releaseNow_ = false;
     deadObjects_ = 0;
-    // The type lists lose the dead with the main list and stay in step with it.
-    for (auto& [type, list] : typeLists_) {
-        CatchUp(list);
-        std::erase_if(list.components, [](Component* c) { return !c->IsAlive(); });
-    }
+    // The type lists lose the dead with the main list and stay in step with
+    // it: what a list had not looked at yet it finds where the survivors
+    // moved to (a list nobody asks for again is not brought up to date).
+    std::vector<size_t> keptBefore(components_.size() + 1, 0); // survivors before each place
     {
         size_t kept = 0;
-        for (size_t i = 0; i < components_.size(); ++i)
+        for (size_t i = 0; i < components_.size(); ++i) {
+            keptBefore[i] = kept;
             if (components_[i]->IsAlive()) {
                 components_[kept] = components_[i];
                 kinds_[kept] = kinds_[i];
                 ++kept;
             }
+        }
+        keptBefore[components_.size()] = kept;
         components_.resize(kept);
         kinds_.resize(kept);
     }
-    for (auto& [type, list] : typeLists_) list.scanned = components_.size();
+    for (auto& [type, list] : typeLists_) {
+        std::erase_if(list.components, [](Component* c) { return !c->IsAlive(); });
+        list.scanned = keptBefore[std::min(list.scanned, keptBefore.size() - 1)];
+    }
     for (auto& o : objects_)
         std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
     std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o->IsAlive(); });

@@ -350,6 +350,38 @@ TEST(Engine, DestroyedObjectsLeaveEveryLookupAndTheirMemoryFollows) {
     EXPECT_EQ(gone, 102);
 }
 
+// A type asked for before a batch of dead objects is freed still finds,
+// afterwards, what came after its last look and lived, in creation order;
+// so does a type asked for only afterwards.
+TEST(Engine, LookupsFindWhatCameSinceTheirLastLookAfterABatchIsFreed) {
+    Engine e;
+    HeadlessRunner run(e);
+    std::vector<SceneObject*> dead, counted;
+    for (int i = 0; i < 100; ++i) dead.push_back(e.CreateObject("dead" + std::to_string(i)));
+    for (int i = 0; i < 3; ++i) {
+        counted.push_back(e.CreateObject("early" + std::to_string(i)));
+        counted.back()->AddComponent<Counted>();
+    }
+    ASSERT_EQ(e.FindObjectsOfType<Counted>().size(), 3u); // the list's last look
+    for (int i = 0; i < 100; ++i) dead.push_back(e.CreateObject("dead late" + std::to_string(i)));
+    for (int i = 0; i < 3; ++i) {
+        counted.push_back(e.CreateObject("late" + std::to_string(i)));
+        counted.back()->AddComponent<Counted>();
+        counted.back()->AddComponent<Counter>();
+    }
+    e.Destroy(counted[1]);
+    e.Destroy(counted[4]);
+    for (auto* d : dead) e.Destroy(d); // enough to be freed as a batch
+    run.Frame();
+    ASSERT_EQ(e.Objects().size(), 4u) << "the batch was freed";
+    std::vector<std::string> names;
+    for (auto* c : e.FindObjectsOfType<Counted>()) names.push_back(c->Owner().Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"early0", "early2", "late0", "late2"}));
+    names.clear();
+    for (auto* c : e.FindObjectsOfType<Counter>()) names.push_back(c->Owner().Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"late0", "late2"}));
+}
+
 // The children's version moves with every change a layout reads from the
 // children, and only then.
 TEST(Engine, ChildrenVersionMovesWhenTheChildrenChange) {
