@@ -102,7 +102,7 @@ struct MatchIndex {
         auto lo = std::lower_bound(byElement.begin(), byElement.end(), std::pair<int32_t, uint32_t>{id, 0});
         auto hi = lo;
         while (hi != byElement.end() && hi->first == id) ++hi;
-        return {lo, hi};
+        return {byElement.data() + (lo - byElement.begin()), static_cast<size_t>(hi - lo)};
     }
 
     void Build(const std::vector<ReactionPtr>& reactions) {

@@ -151,18 +151,20 @@ class QuitInEachState(unittest.TestCase):
                 db.execute("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")
                 db.execute("INSERT INTO settings VALUES('google_client_id', 2, 'test-client')")
             # Headless frames run as fast as they can, so a wait in game time
-            # may end before the server has answered and the sign-in (with
-            # its Google button) shows: a run that finds no button yet is
-            # made again with a wait ten times as long.
+            # may end before the services have started and the reminders'
+            # question shows, or before the server has answered and the
+            # sign-in (with its Google button) shows: a run that finds either
+            # button not there yet is made again with waits ten times as long.
             env_extra = {"MOLARION_CLOUD_SERVER": "http://127.0.0.1:%d" % port,
                          "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
             for wait in (300, 3000, 30000):
                 try:
-                    took, status, out = quit_time("google", "click Deny notifications\nwait %d\nclick Google\nwait 1"
-                                                  % wait, env_extra=env_extra)
+                    took, status, out = quit_time("google", "wait %d\nclick Deny notifications\nwait %d\nclick Google\nwait 1"
+                                                  % (wait // 100, wait), env_extra=env_extra)
                     break
                 except AssertionError as e:
-                    if "no button named 'Google'" not in str(e) or wait == 30000:
+                    missing = "no button named 'Google'" in str(e) or "no button named 'Deny notifications'" in str(e)
+                    if not missing or wait == 30000:
                         raise
             self.assertTrue(os.path.exists(opened), "the browser was never opened:\n" + out[-3000:])
         finally:
