@@ -113,7 +113,7 @@ void ElementListController::HideCards() {
     shown_.clear();
 }
 
-const ElementListController::Symbol& ElementListController::SymbolOf(size_t i) {
+ElementListController::Symbol& ElementListController::SymbolOf(size_t i) {
     if (symbols_.size() != elements.size()) symbols_.assign(elements.size(), {});
     Symbol& s = symbols_[i];
     // Read again for another entry or a new language, and then only when
@@ -130,8 +130,7 @@ const ElementListController::Symbol& ElementListController::SymbolOf(size_t i) {
 }
 
 const std::string& ElementListController::WrittenSymbol(size_t i) {
-    SymbolOf(i);
-    Symbol& s = symbols_[i];
+    Symbol& s = SymbolOf(i);
     if (s.written.empty()) s.written = core::Utils::GetElementSymbol(s.symbol);
     return s.written;
 }

@@ -72,7 +72,7 @@ private:
         uint64_t version = 0;              // at this symbolsVersion_
     };
     uint64_t symbolsVersion_ = 1; // moves when the entries' formulas change
-    const Symbol& SymbolOf(size_t i);
+    Symbol& SymbolOf(size_t i);
     const std::string& LowerSymbol(size_t i) { return SymbolOf(i).lower; }
     const std::string& WrittenSymbol(size_t i);
     std::vector<Symbol> symbols_;

@@ -187,6 +187,12 @@ void SdlCanvas::SetClip(const Rect& r) {
 
 void SdlCanvas::ClearClip() { ApplyClip(nullptr); }
 
+void SdlCanvas::SetTarget(SDL_Texture* target) {
+    Flush(); // what was gathered belongs to the target before
+    SDL_SetRenderTarget(renderer_, target);
+    clipState_ = ClipState::Unknown; // each target has a clip of its own
+}
+
 Vec2 SdlCanvas::MeasureText(const std::string& markup, float size) { return fonts_.Measure(markup, size); }
 
 ui::LineMetrics SdlCanvas::TextMetrics(float size) { return fonts_.Metrics(size); }
@@ -197,7 +203,6 @@ Vec2 SdlCanvas::DrawText(const std::string& markup, float size, Color color, flo
 }
 
 void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std::function<void(Canvas&)>& paint) {
-    Flush();
     const int w = static_cast<int>(std::lround(width_)), h = static_cast<int>(std::lround(height_));
     if (w <= 0 || h <= 0) return;
     Layer& layer = layers_[key];
@@ -220,8 +225,7 @@ void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std:
         SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_BLEND);
         SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
         const Blend blend = blend_;
-        SDL_SetRenderTarget(renderer_, layer.texture);
-        clipState_ = ClipState::Unknown; // each target has a clip of its own
+        SetTarget(layer.texture);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
         SDL_RenderClear(renderer_);
         SetBlend(Blend::Normal);
@@ -230,8 +234,7 @@ void SdlCanvas::CachedLayer(const std::string& key, uint64_t version, const std:
         // blended: the same pixels at a fraction of the work.
         Flush();
         if (Opaque(w, h)) SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_NONE);
-        SDL_SetRenderTarget(renderer_, previous);
-        clipState_ = ClipState::Unknown;
+        SetTarget(previous);
         SetBlend(blend);
         ClearClip();
         ++layerPaints_;
@@ -285,15 +288,13 @@ std::unique_ptr<PictureCache::Pixels> SdlCanvas::PaintKept(const PictureRecorder
     SDL_Texture* target =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area.width, area.height);
     if (!target) return nullptr;
-    Flush();
     if (premultiplied_ < 0) premultiplied_ = SDL_SetTextureBlendMode(target, PremultipliedBlend()) == 0 ? 1 : 0;
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
     const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
     SDL_Rect clip{};
     SDL_RenderGetClipRect(renderer_, &clip);
     const Blend blend = blend_;
-    SDL_SetRenderTarget(renderer_, target);
-    clipState_ = ClipState::Unknown; // each target has a clip of its own
+    SetTarget(target);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
     SetBlend(Blend::Normal);
@@ -319,8 +320,7 @@ std::unique_ptr<PictureCache::Pixels> SdlCanvas::PaintKept(const PictureRecorder
             }
         }
     }
-    SDL_SetRenderTarget(renderer_, previous);
-    clipState_ = ClipState::Unknown;
+    SetTarget(previous);
     ApplyClip(clipped ? &clip : nullptr);
     SetBlend(blend);
     if (shown != target) SDL_DestroyTexture(target);

@@ -78,6 +78,8 @@ private:
     void Submit(const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
     void Flush();
     void ApplyClip(const SDL_Rect* clip);
+    // Draws into `target` (null: the window) from now on.
+    void SetTarget(SDL_Texture* target);
     std::vector<SDL_Vertex> batchVertices_;
     std::vector<int> batchIndices_;
     // The clip the renderer has: none, a rectangle, or unknown (after a
