@@ -139,8 +139,8 @@ engine::Ref<engine::ui::Image> Picture(engine::Engine& e, engine::Transform* par
     return obj->AddComponent<engine::ui::Image>([&](engine::ui::Image& i) { i.sprite = sprite; });
 }
 
-// A card: button, formula label and the four state pictures. The labels and
-// pictures are made when the card first shows (or is asked for them): a wide
+// What a card shows: its formula, name and state labels and its four state
+// pictures, made when the card first shows (or is asked for them): a wide
 // search lists hundreds of cards, of which a few rows are in sight.
 void CardContents(engine::SceneObject& card) {
     auto* avatar = card.GetComponent<lab::ElementAvatar>();
@@ -179,6 +179,7 @@ void CardContents(engine::SceneObject& card) {
     avatar->ContentsMade();
 }
 
+// A card: its face, its substance and its button, with what it shows to come.
 engine::SceneObject* Card(engine::Engine& e, engine::Transform* parent) {
     auto* card = Widget(e, "ElementCard", parent, {0, 0}, {0, 0});
     card->GetComponent<engine::ui::RectTransform>()->offsetMax = {150, kCardHeight};
