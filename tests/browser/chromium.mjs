@@ -1,4 +1,4 @@
-// What both browser tests start from: Debian's Chromium (or
+// What the browser tests start from: Debian's Chromium (or
 // $MOLARION_CHROMIUM) and puppeteer-core. A missing Chromium skips the test
 // (exit 77); a missing puppeteer-core fails it.
 import fs from "node:fs";
@@ -55,4 +55,25 @@ export function servePage(pageFolder, isolated) {
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// A browser test's report: `step` prints "ok N - name" for each step done,
+// `done` the last line of a run that got through, `failed` the error and the
+// last line of one that did not (and sets the exit status).
+export function report() {
+  let passed = 0;
+  return {
+    step(name) {
+      passed += 1;
+      console.log(`ok ${passed} - ${name}`);
+    },
+    done() {
+      console.log(`${passed} passed, 0 failed`);
+    },
+    failed(e) {
+      console.error(e);
+      console.log(`${passed} passed, 1 failed`);
+      process.exitCode = 1;
+    },
+  };
 }

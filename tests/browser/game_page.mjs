@@ -14,7 +14,7 @@ import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 
-import { chromium, puppeteer, servePage, waitForLine as waitFor } from "./chromium.mjs";
+import { chromium, puppeteer, report, servePage, waitForLine as waitFor } from "./chromium.mjs";
 
 const [folderArgument, shots] = process.argv.slice(2);
 const pageFolder = path.resolve(folderArgument);
@@ -22,11 +22,7 @@ for (const file of ["index.html", "molarion.js", "molarion.wasm", "molarion.data
   assert.ok(fs.existsSync(path.join(pageFolder, file)), `the page has ${file}`);
 fs.mkdirSync(shots, { recursive: true });
 
-let passed = 0;
-function step(name) {
-  passed += 1;
-  console.log(`ok ${passed} - ${name}`);
-}
+const { step, done, failed } = report();
 
 const servers = [];
 const lines = [];
@@ -229,11 +225,10 @@ try {
   assert.match(note, /Cross-Origin-Embedder-Policy: require-corp/);
   step("without cross-origin isolation the page names the headers it needs");
 
-  console.log(`${passed} passed`);
+  done();
 } catch (e) {
   console.error("the page's console:\n  " + lines.join("\n  "));
-  console.error(e);
-  process.exitCode = 1;
+  failed(e);
 } finally {
   if (browser) await browser.close();
   for (const s of servers) s.close();

@@ -19,19 +19,14 @@ import os from "node:os";
 import path from "node:path";
 
 import { call, startCloud } from "./cloud.mjs";
-import { chromium, puppeteer, servePage, waitForLine as waitFor } from "./chromium.mjs";
+import { chromium, puppeteer, report, servePage, waitForLine as waitFor } from "./chromium.mjs";
 
 const [cloudBinary, pageArgument, shots] = process.argv.slice(2);
 const pageFolder = path.resolve(pageArgument);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "molarion-quiz-reload-"));
 fs.mkdirSync(shots, { recursive: true });
 let server, plain, browser;
-let passed = 0;
-
-function step(name) {
-  passed += 1;
-  console.log(`ok ${passed} - ${name}`);
-}
+const { step, done, failed } = report();
 
 try {
   server = startCloud(cloudBinary, ["--sqlite", path.join(scratch, "cloud.sqlite"), "--access-log", "none",
@@ -203,11 +198,9 @@ try {
   step(`after a reload the pupil (${pupil}) is still signed in and finds the quiz at question 2`);
 
   assert.deepEqual(problems, [], "no script error and nothing refused by the page's policy");
-  console.log(`${passed} passed, 0 failed`);
+  done();
 } catch (e) {
-  console.error(e);
-  console.log(`${passed} passed, 1 failed`);
-  process.exitCode = 1;
+  failed(e);
 } finally {
   if (browser) await browser.close();
   if (plain) plain.close();

@@ -15,7 +15,7 @@ import os from "node:os";
 import path from "node:path";
 
 import { call, startCloud } from "./cloud.mjs";
-import { chromium, puppeteer } from "./chromium.mjs";
+import { chromium, puppeteer, report } from "./chromium.mjs";
 
 const [cloudBinary, shots] = process.argv.slice(2);
 
@@ -24,12 +24,7 @@ const store = path.join(scratch, "cloud.sqlite");
 const accessLog = path.join(scratch, "access.log");
 fs.mkdirSync(shots, { recursive: true });
 let server, browser, forger;
-let passed = 0;
-
-function step(name) {
-  passed += 1;
-  console.log(`ok ${passed} - ${name}`);
-}
+const { step, done, failed } = report();
 
 // The real server on a free port, on a store of its own.
 async function startServer() {
@@ -221,11 +216,9 @@ try {
   assert.ok(!log.includes("ann@school.example") && !log.includes(code), "the access log names no pupil and no code");
   step("no script errors; the access log names no pupil's address");
 
-  console.log(`${passed} passed, 0 failed`);
+  done();
 } catch (e) {
-  console.error(e);
-  console.log(`${passed} passed, 1 failed`);
-  process.exitCode = 1;
+  failed(e);
 } finally {
   if (browser) await browser.close();
   if (forger) forger.close();

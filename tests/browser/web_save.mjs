@@ -17,19 +17,14 @@ import os from "node:os";
 import path from "node:path";
 
 import { call, startCloud } from "./cloud.mjs";
-import { chromium, puppeteer } from "./chromium.mjs";
+import { chromium, puppeteer, report } from "./chromium.mjs";
 
 const [cloudBinary, pageFolder] = process.argv.slice(2);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "molarion-websave-"));
 const store = path.join(scratch, "cloud.sqlite");
 const profile = path.join(scratch, "profile");
 let server, browser;
-let passed = 0;
-
-function step(name) {
-  passed += 1;
-  console.log(`ok ${passed} - ${name}`);
-}
+const { step, done, failed } = report();
 
 async function startServer() {
   server = startCloud(cloudBinary, ["--sqlite", store, "--access-log", "none", "--play", pageFolder]);
@@ -164,11 +159,9 @@ try {
   step("the guest's progress and the player's session outlive the browser");
 
   assert.deepEqual(page.problems, [], "no script error and nothing refused by the page's policy");
-  console.log(`${passed} passed, 0 failed`);
+  done();
 } catch (e) {
-  console.error(e);
-  console.log(`${passed} passed, 1 failed`);
-  process.exitCode = 1;
+  failed(e);
 } finally {
   if (browser) await browser.close();
   if (server) server.kill("SIGTERM");
